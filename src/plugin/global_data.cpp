@@ -39,6 +39,10 @@ global_data* state = nullptr;
 files::filepath folder_or_empty(files::filepath (*get)(), const char* what) {
     try {
         return get();
+    } catch (const platform::home_folder_error& e) {
+        // Every folder of a home that cannot be had says the same: said once.
+        if (e.is_first()) log_error(e.what());
+        return files::filepath();
     } catch (const err::exception& e) {
         log_error(std::string("global_data: no ") + what + " folder: " + e.what());
         return files::filepath();
@@ -242,6 +246,8 @@ void global_data::init_logbook() {
             log.set_thresholds(corvath::log_debug, 0, 0);
         else
             log.set_thresholds(corvath::log_error, 0, 0);
+    } catch (const platform::home_folder_error& e) {
+        if (e.is_first()) log_error(e.what());
     } catch (const err::exception& e) {
         log_error(e.what());
     }

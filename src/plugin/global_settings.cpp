@@ -363,7 +363,10 @@ void global_settings::write() const {
 
 files::filepath global_settings::default_user_folder() {
     try {
-        return files::get_or_create_folder_path(platform::get_user_documents_path(), "HOLVO/Oberlune");
+        return files::get_or_create_folder_path(platform::get_user_documents_path(), user_folder_in_documents);
+    } catch (const platform::home_folder_error& e) {
+        if (e.is_first()) log_problem(e.what());
+        return files::filepath();
     } catch (const err::exception& e) {
         log_problem(std::string("no default user folder: ") + e.what());
         return files::filepath();

@@ -39,6 +39,9 @@ private:
     std::size_t maximum_;
 };
 
+// The user folder's place in the documents folder unless the settings name another.
+inline constexpr const char* user_folder_in_documents = "HOLVO/Oberlune";
+
 // Dotted version text as four numbers; missing or unreadable pieces are 0.
 struct version_number {
     int32_t major = 0, minor = 0, patch = 0, build = 0;

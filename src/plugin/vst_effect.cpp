@@ -616,6 +616,7 @@ void CVSTEffect::load_project_bytes(std::string_view bytes) {
     // The engine installs it whole, at the host's current rate, outputs and block size.
     engine_->load_project_chunk(bytes, format);
     oberlune::note_project_saved(*engine_);
+    missing_samples_ = context.missing;
 }
 
 void CVSTEffect::add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer) {
@@ -652,7 +653,7 @@ uint32_t CVSTEffect::heard_midi_channels() {
 
 void CVSTEffect::load_file(const std::string& path) {
     std::error_code missing;
-    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
+    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder");
     const files::filepath file(path);
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
     const dsp::sampler::multi_host_objects host = host_objects();
@@ -678,24 +679,26 @@ void CVSTEffect::load_file(const std::string& path) {
             selected = std::max(engine_->get_project().get_selected_multi_position(), 0);
         }
         replace_with_editor([&] { engine_->replace_layer_set(std::size_t(selected), reader.release_multi()); });
+        missing_samples_ = context.missing;
         return;
     }
     case files::file_kind_layer: {
         layer_patch_reader reader(view, host, layer_patch_reader::layer_chunk, false, &context);
         if (reader.failed()) throw err::runtime_error(reader.get_error());
         add_loaded_layer(reader.release_layer());
+        missing_samples_ = context.missing;
         return;
     }
     default:
-        throw err::runtime_error("not a project, layer set or layer file: " + path);
+        throw err::runtime_error("not a project, layer set or layer file");
     }
 }
 
 void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
     std::error_code missing;
-    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
+    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder");
     const files::filepath folder(path);
-    if (!folder.is_folder()) throw err::runtime_error("not a folder of WAV files: " + path);
+    if (!folder.is_folder()) throw err::runtime_error("not a folder of WAV files");
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
     // Every part is built before the first goes in: a failure leaves the project as it was.
     for (auto& part : oberlune::build_wav_folder_parts(folder, channels, host_objects(), context))
@@ -750,15 +753,28 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
                                 : nullptr;
         if (parts != nullptr && parts->path == nullptr) return 0;
         const std::string path(parts != nullptr ? parts->path : static_cast<const char*>(ptr));
+        missing_samples_.clear();
         try {
             if (parts != nullptr) load_folder_parts(path, parts->channels);
             else load_file(path);
             set_error(std::string());
             return 1;
         } catch (const err::exception& e) {
-            set_error(std::string("cannot load ") + path + ": " + e.what());
+            // The path once: a reason that ends with it ("no WAV file in the folder X") drops it.
+            std::string reason = e.what();
+            if (reason.size() > path.size() + 1 && reason.compare(reason.size() - path.size(), path.size(), path) == 0 &&
+                reason[reason.size() - path.size() - 1] == ' ')
+                reason.resize(reason.size() - path.size() - 1);
+            set_error("cannot load " + path + ": " + reason);
             return 0;
         }
+    }
+    if (value == vst::oberlune_request::get_missing_samples) {
+        std::string lines;
+        for (const std::string& name : missing_samples_)
+            if (lines.size() + name.size() + 1 < vst::oberlune_request::missing_samples_text_size) lines += name + "\n";
+        copy_text(static_cast<char*>(ptr), lines.c_str(), vst::oberlune_request::missing_samples_text_size);
+        return intptr_t(missing_samples_.size());
     }
     return 0;
 }

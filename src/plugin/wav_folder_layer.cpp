@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <mutex>
@@ -170,13 +171,15 @@ std::unique_ptr<dsp::sampler::dsp_modifier> assignment(dsp::sampler::layer_audio
     return made;
 }
 
-// What a General MIDI part does with its channel's messages, in the layer's own assignments:
-// velocity follows the usual 40 log10(value / 127) dB, the channel volume (CC 7) and
-// expression (CC 11) follow it closely (within 3 dB down to -30 dB), pan (CC 10) goes
-// from left to right, pitch bend reaches 2 semitones either way. Sustain (CC 64) is the
-// layer's own. Until a controller comes the layer plays as at volume 100 (its own 0 dB), full
-// expression, centred.
-void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup& section) {
+// The layer's own assignments for what a General MIDI part follows: velocity along the usual
+// 40 log10(value / 127) dB, pan (CC 10) from left to right, pitch bend 2 semitones either way;
+// sustain (CC 64) is the layer's own. Channel volume (CC 7) and expression (CC 11) drive the
+// layer's and the section's volume through a power curve, which can only come near that curve:
+// within 0.3 dB from 64 up, 2.7 dB at 32, 7 dB at 16, and -55 dB at 0. The parts of the
+// render (general_midi_part) set their level exactly instead; a project saved from them keeps
+// these. Until a controller comes the layer plays as at volume 100 (its own 0 dB), full
+// expression, centred. Returns the bend's assignment.
+dsp::sampler::dsp_modifier& follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup& section) {
     using dsp::sampler::automation_item;
     // A note's velocity sets its gain from nothing to full along (velocity / 127)^2, exactly the
     // usual curve: the curve -11.1 makes the power 2.
@@ -190,9 +193,87 @@ void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup&
     layer.apply_automation_item(controller_item(11, automation_item::target_section_parameter, section.get_id(), 14,
                                                 volume_at(-60.0f), volume_at(0.0f), bend));
     layer.apply_automation_item(controller_item(10, automation_item::target_layer_value, 0, 1, 0.0f, 1.0f, 0.0f));
-    section.modifiers().add(
-        assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f));
+    auto made = assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f);
+    dsp::sampler::dsp_modifier& pitch_bend = *made;
+    section.modifiers().add(std::move(made));
+    return pitch_bend;
 }
+
+// One part of a General MIDI player: a folder layer that hears one channel and follows it as
+// General MIDI practice has it. Channel volume and expression set the level together, each
+// along 40 log10(value / 127) dB, 0 silent, volume 100 the layer's own 0 dB. RPN 0 sets the
+// bend range (data entry: semitones, its fine part cents) for the notes that start after it.
+// Reset All Controllers (CC 121) resets expression, wheel, bend, pressure and pedals, and
+// deselects the RPN, but keeps volume, pan and the bend range. Program changes and bank
+// selects change nothing: the folder has one sound. Everything here runs in the layer's block.
+class general_midi_part final : public dsp::sampler::layer_audio {
+public:
+    using layer_audio::layer_audio;
+
+    // The layer's own 0 dB is volume 100 and full expression, where a channel starts. The bend's
+    // assignment is found by its id when RPN 0 changes it: an edit may have removed it.
+    void follow(const dsp::sampler::dsp_modifier& pitch_bend) noexcept { pitch_bend_id_ = pitch_bend.get_id(); }
+
+    void control_change(uint8_t controller, uint8_t value, int32_t frame_offset) override {
+        switch (controller) {
+        case 7:
+            volume_ = value;
+            apply_level();
+            return;
+        case 11:
+            expression_ = value;
+            apply_level();
+            return;
+        case 101: rpn_coarse_ = value; break;
+        case 100: rpn_fine_ = value; break;
+        // Data entry after an NRPN is not ours to follow.
+        case 99:
+        case 98: rpn_coarse_ = rpn_fine_ = 127; break;
+        case 6:
+        case 38:
+            if (rpn_coarse_ == 0 && rpn_fine_ == 0) {
+                (controller == 6 ? bend_semitones_ : bend_cents_) = value;
+                apply_bend_range();
+            }
+            break;
+        case 121:
+            expression_ = 127;
+            rpn_coarse_ = rpn_fine_ = 127;
+            apply_level();
+            break;
+        default: break;
+        }
+        layer_audio::control_change(controller, value, frame_offset);
+    }
+    void bank_select(int32_t, int32_t) override {}
+    void program_change(uint8_t, int32_t) override {}
+
+private:
+    void apply_level() noexcept {
+        // The gain (volume / 100)^2 (expression / 127)^2 in the layer volume's decibels, which
+        // double the gain every 6.
+        float db = -120.0f;
+        if (volume_ != 0 && expression_ != 0)
+            db = float(12.0 * std::log2(double(volume_) / 100.0) + 12.0 * std::log2(double(expression_) / 127.0));
+        set_layer_value_normalized(0, volume_at(std::max(db, -120.0f)));
+    }
+    void apply_bend_range() noexcept {
+        dsp::sampler::keygroup* section = get_default_section();
+        if (section == nullptr) return;
+        const float range = float(bend_semitones_) + float(std::min<uint8_t>(bend_cents_, 99)) / 100.0f;
+        for (dsp::sampler::dsp_modifier& m : section->modifiers())
+            if (m.get_id() == pitch_bend_id_ && m.get_source_kind() == dsp::sampler::source_pitchbend) {
+                m.set_lower(-range);
+                m.set_upper(range);
+            }
+    }
+
+    int32_t pitch_bend_id_ = -1;
+    uint8_t volume_ = 100;
+    uint8_t expression_ = 127;
+    uint8_t rpn_coarse_ = 127, rpn_fine_ = 127;
+    uint8_t bend_semitones_ = 2, bend_cents_ = 0;
+};
 
 // A layer of the planned samples that hears the channel (-1: every channel).
 std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::filepath& folder,
@@ -200,7 +281,10 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
                                                                const std::string& name, int32_t channel,
                                                                const dsp::sampler::multi_host_objects& host,
                                                                quendel::filez::audio_load_context& context) {
-    auto layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
+    // A part of one channel follows it as a General MIDI player does.
+    std::unique_ptr<dsp::sampler::layer_audio> layer;
+    if (channel >= 0) layer = std::make_unique<general_midi_part>(name, 0, host, &context);
+    else layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
     layer->set_midi_input(0, channel);
     std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
     dsp::sampler::keygroup* section = layer->get_default_section();
@@ -226,7 +310,8 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
                                               : dsp::sampler::zone::play_sample;
         layer->add_zone(dsp::sampler::zone(settings, part));
     }
-    follow_the_player(*layer, *section);
+    dsp::sampler::dsp_modifier& pitch_bend = follow_the_player(*layer, *section);
+    if (auto* part = dynamic_cast<general_midi_part*>(layer.get())) part->follow(pitch_bend);
     return layer;
 }
 

@@ -1,6 +1,7 @@
 #include "vsthost/midi_schedule.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -123,13 +124,23 @@ struct tick_signature {
     int8_t denominator;
 };
 
+// A General MIDI System On: its tick, and how many channel events the importer took before it
+// (its ids count them in the same walk), which places it among the events of its tick.
+struct tick_reset {
+    uint64_t tick;
+    int32_t events_before;
+};
+
 // One track's bytes [pos, end), stepped through as the importer steps through them, for the
 // tempo and time signature events with their ticks.
 class meta_reader {
 public:
     meta_reader(const uint8_t* data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
 
-    void read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures) {
+    // events: the importer's count of the channel events it takes (all but note-offs), on from
+    // the tracks before.
+    void read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures, std::vector<tick_reset>& resets,
+              int32_t& events) {
         uint8_t running = 0;
         uint64_t ticks = 0;
         while (pos_ < end_) {
@@ -151,6 +162,11 @@ public:
             if (status == 0xF0 || status == 0xF7) {
                 uint32_t length = 0;
                 if (!number(length)) return;
+                // General MIDI System On (GM 1 or 2) to any device: F0 7E <device> 09 01|03 F7.
+                const uint8_t* d = data_ + pos_;
+                if (status == 0xF0 && length == 5 && end_ - pos_ >= 5 && d[0] == 0x7E && d[2] == 0x09 &&
+                    (d[3] == 0x01 || d[3] == 0x03) && d[4] == 0xF7)
+                    resets.push_back({ticks, events});
                 skip(length);
                 continue;
             }
@@ -160,7 +176,13 @@ public:
             }
             running = status;
             const uint8_t kind = status & 0xF0;
-            skip((kind == 0xC0 || kind == 0xD0 ? 1u : 2u) - (have_first ? 1u : 0u));
+            const bool one_data_byte = kind == 0xC0 || kind == 0xD0;
+            // A note-off (or a note-on of velocity 0) closes a note; every other event is one.
+            const std::size_t velocity_at = pos_ + (have_first ? 0 : 1);
+            if (kind != 0x80 && !(kind == 0x90 && velocity_at < end_ && data_[velocity_at] == 0) &&
+                pos_ + (one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u) <= end_)
+                ++events;
+            skip((one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u));
         }
     }
 
@@ -209,17 +231,19 @@ double ticks_per_beat(uint32_t division) {
     return rate * double(division & 0xFF) * 0.5;
 }
 
-midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate) {
+midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate,
+                            std::vector<tick_reset>& resets) {
     const uint32_t division = uint32_t(data[12]) << 8 | data[13];
     const double per_beat = ticks_per_beat(division);
     std::vector<tick_tempo> tempos;
     std::vector<tick_signature> signatures;
     uint64_t offset = header_size;
+    int32_t events = 0;
     for (uint32_t t = 0; t < tracks && offset + track_header_size <= size; ++t) {
         if (std::memcmp(data + offset, "MTrk", 4) != 0) break;
         const uint64_t begin = offset + track_header_size;
         const uint64_t end = std::min<uint64_t>(begin + chunks::read_be32(data + offset + 4), size);
-        meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures);
+        meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, resets, events);
         offset = begin + chunks::read_be32(data + offset + 4);
     }
     // Of events at one tick the last track's holds; within a track the later one.
@@ -292,7 +316,8 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
     }
     midi_schedule schedule;
     schedule.truncated = layout.truncated;
-    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate);
+    std::vector<tick_reset> resets;
+    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate, resets);
     const double per_beat = ticks_per_beat(division);
     const auto frame_of = [&](int32_t tick) {
         return uint64_t(std::llround(schedule.time.frame_of_beat(double(std::max(tick, 0)) / per_beat)));
@@ -309,10 +334,13 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
     if (message_count > max_messages) throw too_many();
     // At one frame: note-offs, so that a note played again right after its end starts anew;
     // then controllers, programs and bends, so that the notes start with them; then note-ons;
-    // last the ends of notes that start at that frame too.
+    // last the ends of notes that start at that frame too. Of one kind, in the file's order
+    // (the importer's ids count the events as read; the region keeps the last of a tick first):
+    // an RPN's data entry after its selection, a program change after its bank.
     struct ordered {
         timed_midi_message message;
         int order;
+        int32_t id;
     };
     std::vector<ordered> all;
     for (const midi::region_event& e : events) {
@@ -325,18 +353,18 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
         m.data[1] = uint8_t(e.data1 & 0x7F);
         m.data[2] = uint8_t(e.data2 & 0x7F);
         if (e.kind != midi::region_event::kind_note) {
-            all.push_back({m, 1});
+            all.push_back({m, 1, e.id});
             continue;
         }
         if (m.data[2] == 0) continue;
         schedule.note_channels = uint16_t(schedule.note_channels | 1u << channel);
-        all.push_back({m, 2});
+        all.push_back({m, 2, e.id});
         timed_midi_message off;
         off.frame = frame_of(e.end < 0 ? last_tick : std::max(e.end, e.start));
         off.data[0] = uint8_t(0x80 | channel);
         off.data[1] = m.data[1];
         off.data[2] = uint8_t(e.data3 & 0x7F);
-        all.push_back({off, off.frame == m.frame ? 3 : 0});
+        all.push_back({off, off.frame == m.frame ? 3 : 0, e.id});
     }
     if (schedule.note_channels == 0) {
         if (!layout.truncated.empty())
@@ -344,10 +372,23 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
         throw err::runtime_error("no MIDI notes in " + name);
     }
     std::stable_sort(all.begin(), all.end(), [](const ordered& a, const ordered& b) {
-        return a.message.frame != b.message.frame ? a.message.frame < b.message.frame : a.order < b.order;
+        if (a.message.frame != b.message.frame) return a.message.frame < b.message.frame;
+        return a.order != b.order ? a.order < b.order : a.id < b.id;
     });
     schedule.messages.reserve(all.size());
     for (const ordered& o : all) schedule.messages.push_back(o.message);
+    // A reset goes before the first message of a later frame, or of its frame and no note-off
+    // that the file has after it.
+    for (const tick_reset& r : resets) {
+        const uint64_t frame =
+            frame_of(int32_t(std::min<uint64_t>(r.tick, uint64_t(std::numeric_limits<int32_t>::max()))));
+        const auto after = std::find_if(all.begin(), all.end(), [&](const ordered& o) {
+            return o.message.frame > frame || (o.message.frame == frame && o.order >= 1 && o.id > r.events_before);
+        });
+        schedule.general_midi_resets.push_back({frame, std::size_t(after - all.begin())});
+    }
+    std::stable_sort(schedule.general_midi_resets.begin(), schedule.general_midi_resets.end(),
+                     [](const midi_schedule::reset& a, const midi_schedule::reset& b) { return a.before < b.before; });
     return schedule;
 }
 

@@ -68,6 +68,14 @@ struct midi_schedule {
     std::string truncated;
     // Bit c: the file has notes on MIDI channel c + 1.
     uint16_t note_channels = 0;
+    // The file's General MIDI System On messages (system exclusive, which the messages leave
+    // out), in order: the frame of each, and the index of the message it comes before (the
+    // count: after the last).
+    struct reset {
+        uint64_t frame = 0;
+        std::size_t before = 0;
+    };
+    std::vector<reset> general_midi_resets;
 };
 
 // The most messages one render plays (a note is two): a file with more is refused before its

@@ -30,6 +30,11 @@ inline constexpr intptr_t get_heard_channels = VST_FOUR_CC('h', 'e', 'a', 'r');
 // ptr: a uint64_t that receives how many voices of notes were not started since the plug-in
 // was made, for want of room in the voice pools (counted in the whole process).
 inline constexpr intptr_t get_refused_voices = VST_FOUR_CC('r', 'f', 's', 'd');
+// ptr: a buffer of missing_samples_text_size bytes; receives the samples that the last load
+// request did not find, one a line (a path, or the sample's URL where it names no path), as
+// many whole lines as fit. The answer is their count, 0 for none.
+inline constexpr intptr_t get_missing_samples = VST_FOUR_CC('m', 'i', 's', 's');
+inline constexpr std::size_t missing_samples_text_size = 16384;
 // ptr: a buffer of error_text_size bytes; receives the last failed request's message.
 inline constexpr intptr_t get_error_text = VST_FOUR_CC('e', 'r', 'r', 't');
 inline constexpr std::size_t error_text_size = 1024;

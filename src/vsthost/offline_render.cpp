@@ -1,6 +1,7 @@
 #include "vsthost/offline_render.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 
 #include "audio/files/wave_file_writer.h"
 #include "base/err/exception.h"
@@ -31,6 +33,11 @@ namespace {
 constexpr int32_t oberlune_unique_id = VST_FOUR_CC('z', 'r', 'l', '2');
 constexpr int32_t max_block_size = 8192;
 constexpr uint32_t max_sample_rate = 768000;
+// After the file's end: below -120 dBFS is silence; this long of it ends the render; what still
+// sounds at the bound fades out over the last fade_seconds.
+constexpr float silence = 1e-6f;
+constexpr double quiet_seconds = 0.5;
+constexpr double fade_seconds = 0.1;
 
 // Why a path cannot be read as a file: the system's reason, or what it is instead.
 std::string unreadable_reason(const std::string& path, int system_error) {
@@ -81,6 +88,64 @@ void check_instrument_readable(const std::string& path) {
     ::close(fd);
 }
 
+// A SoundFont ("RIFF" of form "sfbk") is no instrument Oberlune plays: said with the way that is.
+void refuse_a_soundfont(const std::string& path) {
+    const int fd = files::open_regular_file(path);
+    if (fd < 0) return;
+    char head[12] = {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0)
+        throw err::runtime_error("cannot load " + path +
+                                 ": it is a SoundFont, which Oberlune does not play; give a folder of WAV files "
+                                 "instead, each named by its root key (\"piano_C3.wav\", see --help)");
+}
+
+// A file the user may not write is kept as it is, as a player's own writer leaves it: the safe
+// write would otherwise rename a new file onto it.
+void refuse_read_only(const std::string& path, const char* what) {
+    if (path.empty()) return;
+    const std::string file = files::replacement_file::followed_path(path);
+    struct stat info;
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const bool no_write_bit = (info.st_mode & 0222) == 0;
+    if (!no_write_bit && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0) return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
+    throw err::runtime_error(std::string("cannot write ") + what + " " + path + ": " +
+                             (no_write_bit ? "it is read-only (mode " : "you may not write it (mode ") + mode +
+                             "), so it is not replaced");
+}
+
+// The samples the loaded instrument refers to that were not found, as the plug-in tells them:
+// "3 samples of the instrument X were not found (the notes that play them are silent): a, b
+// and c", at most ten named.
+std::string missing_samples_warning(vst_plugin& plugin, const std::string& instrument) {
+    if (plugin.get_unique_id() != oberlune_unique_id) return std::string();
+    std::vector<char> text(oberlune_request::missing_samples_text_size, 0);
+    const intptr_t count =
+        plugin.dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::get_missing_samples, text.data());
+    if (count <= 0) return std::string();
+    std::vector<std::string> names;
+    const std::string lines(text.data(), strnlen(text.data(), text.size()));
+    constexpr std::size_t most_named = 10;
+    for (std::size_t at = 0; at < lines.size() && names.size() < most_named;) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        if (end > at) names.push_back(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size() && std::size_t(count) == names.size();
+        list += i == 0 ? "" : last ? " and " : ", ";
+        list += names[i];
+    }
+    if (std::size_t(count) > names.size()) list += " and " + std::to_string(std::size_t(count) - names.size()) + " more";
+    return (count == 1 ? "1 sample" : std::to_string(count) + " samples") + " of the instrument " + instrument +
+           (count == 1 ? " was" : " were") + " not found (the notes that play " + (count == 1 ? "it" : "them") +
+           " are silent): " + list;
+}
+
 // The channels a folder instrument cannot follow as a General MIDI player would: notes on
 // channel 10 (drums there) and program changes, each said once.
 void warn_of_what_a_folder_cannot_follow(const midi_schedule& schedule, const std::string& midi_path,
@@ -90,8 +155,9 @@ void warn_of_what_a_folder_cannot_follow(const midi_schedule& schedule, const st
                            " has notes on channel 10 (drums in General MIDI): the folder instrument plays them "
                            "as its own notes");
     uint16_t programs = 0;
+    // Program 0 (the first General MIDI sound) is the folder's one sound: followed already.
     for (const timed_midi_message& m : schedule.messages)
-        if ((m.data[0] & 0xF0) == 0xC0) programs = uint16_t(programs | 1u << (m.data[0] & 0x0F));
+        if ((m.data[0] & 0xF0) == 0xC0 && m.data[1] != 0) programs = uint16_t(programs | 1u << (m.data[0] & 0x0F));
     if (programs != 0) {
         std::string channels;
         for (int c = 0; c < 16; ++c)
@@ -186,13 +252,55 @@ uint64_t refused_voices(vst_plugin& plugin) {
     return refused;
 }
 
-void save_state(vst_plugin& plugin, const std::string& path) {
+std::string state_chunk(vst_plugin& plugin, const std::string& path) {
     if (!(plugin.get_effect()->flags & effFlagsProgramChunks))
         throw err::runtime_error("the plug-in keeps no state chunk to save in " + path);
     void* data = nullptr;
     const intptr_t size = plugin.dispatch(effGetChunk, 0, 0, &data);
     if (size <= 0 || !data) throw err::runtime_error(plugin_error(plugin, "the plug-in gave no state for " + path));
-    write_file_bytes(path, data, std::size_t(size));
+    return std::string(static_cast<const char*>(data), std::size_t(size));
+}
+
+// A folder instrument's parts take a General MIDI System On as the channel messages of what it
+// resets on every channel: the controllers (CC 121), volume 100, pan centre, and the bend range
+// of 2 semitones (RPN 0, then no RPN selected). One after the file's last message resets
+// nothing that plays. A project hears no system exclusive.
+std::vector<timed_midi_message> with_general_midi_resets(const midi_schedule& schedule) {
+    static constexpr uint8_t reset[][2] = {{121, 0}, {7, 100}, {10, 64}, {101, 0}, {100, 0},
+                                           {6, 2},   {38, 0},  {101, 127}, {100, 127}};
+    std::vector<timed_midi_message> messages;
+    messages.reserve(schedule.messages.size() + schedule.general_midi_resets.size() * 16 * std::size(reset));
+    std::size_t next = 0;
+    for (const midi_schedule::reset& r : schedule.general_midi_resets) {
+        if (r.before >= schedule.messages.size()) break;
+        while (next < r.before) messages.push_back(schedule.messages[next++]);
+        const uint64_t frame = r.frame;
+        for (uint8_t channel = 0; channel < 16; ++channel)
+            for (const auto& [controller, value] : reset)
+                messages.push_back({frame, {uint8_t(0xB0 | channel), controller, value}});
+    }
+    messages.insert(messages.end(), schedule.messages.begin() + std::ptrdiff_t(next), schedule.messages.end());
+    return messages;
+}
+
+// What a player sends when a file ends: on every channel the pedals up (sustain, sostenuto),
+// then all notes off.
+std::vector<timed_midi_message> end_of_file_messages(uint64_t frame) {
+    std::vector<timed_midi_message> messages;
+    for (uint8_t channel = 0; channel < 16; ++channel)
+        for (const uint8_t controller : {64, 66, 123}) messages.push_back({frame, {uint8_t(0xB0 | channel), controller, 0}});
+    return messages;
+}
+
+// Samples past full scale stay in the float WAV; a copy in whole numbers clips them unless it
+// is made quieter by the peak's excess.
+std::string clip_warning(const offline_render_result& result, const std::string& output) {
+    const double peak_db = 20.0 * std::log10(double(result.peak));
+    char text[160];
+    std::snprintf(text, sizeof text, " are above 0 dBFS (peak %+.1f dBFS): the float WAV keeps them, but converting it "
+                  "to 16 or 24 bits clips them unless it is lowered by %.1f dB or more", peak_db,
+                  std::ceil(peak_db * 10.0) / 10.0);
+    return std::to_string(result.clipped) + " samples of " + output + text;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -264,6 +372,8 @@ offline_render_result render_offline(const offline_render_request& request, cons
         throw err::runtime_error("the tail must be 0..3600 seconds");
 
     refuse_writing_over_inputs(request);
+    refuse_read_only(request.output_path, "the WAV file");
+    refuse_read_only(request.state_path, "the project");
     std::error_code missing;
     const midi_schedule schedule =
         schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path,
@@ -287,6 +397,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
     bool folder_instrument = false;
     if (!request.instrument_path.empty()) {
         check_instrument_readable(request.instrument_path);
+        refuse_a_soundfont(request.instrument_path);
         folder_instrument = std::filesystem::is_directory(request.instrument_path, missing);
     }
     if (folder_instrument) warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, result.warnings);
@@ -309,10 +420,15 @@ offline_render_result render_offline(const offline_render_request& request, cons
     plugin->dispatch(effSetBlockSize, 0, request.block_size);
     if (folder_instrument) load_folder_parts(*plugin, request.instrument_path, schedule.note_channels);
     else if (!request.instrument_path.empty()) load_instrument(*plugin, request.instrument_path);
+    if (!request.instrument_path.empty())
+        if (std::string missing = missing_samples_warning(*plugin, request.instrument_path); !missing.empty())
+            result.warnings.push_back(std::move(missing));
     if (const std::string unheard = unheard_channels(*plugin, schedule.note_channels); !unheard.empty())
         result.warnings.push_back("the MIDI file " + request.midi_path + " has notes on " + unheard +
                                   " that no layer of the instrument listens on");
-    if (!request.state_path.empty()) save_state(*plugin, request.state_path);
+    // The instrument as it was loaded, not as the file's controllers leave it; written only
+    // once the WAV is whole.
+    const std::string state = request.state_path.empty() ? std::string() : state_chunk(*plugin, request.state_path);
     plugin->dispatch(effMainsChanged, 0, 1);
     plugin->dispatch(effStartProcess);
 
@@ -326,37 +442,63 @@ offline_render_result render_offline(const offline_render_request& request, cons
                                                   std::vector<float>(std::size_t(request.block_size), 0.0f));
     std::vector<float*> input_pointers;
     for (auto& b : input_buffers) input_pointers.push_back(b.data());
-    plugin->get_midi_destination().reserve_events(schedule.messages.size() + 1);
-    midi::midi_message_list::reserve_nodes(int64_t(std::min<std::size_t>(schedule.messages.size(), 65536)));
+    const std::vector<timed_midi_message> messages =
+        folder_instrument ? with_general_midi_resets(schedule) : schedule.messages;
+    const std::vector<timed_midi_message> ending = end_of_file_messages(messages.back().frame);
+    plugin->get_midi_destination().reserve_events(messages.size() + ending.size() + 1);
+    midi::midi_message_list::reserve_nodes(int64_t(std::min<std::size_t>(messages.size(), 65536)));
 
     audiofiles::wave_file_writer writer(request.output_path, channels, request.sample_rate);
-    std::size_t next = 0;
+    // After the file's end the render goes on until the sound has been silent for quiet_frames, at
+    // most until total; what still sounds there fades out over the last fade_frames.
+    const uint64_t file_end = messages.back().frame + 1;
+    const uint64_t quiet_frames = uint64_t(std::llround(quiet_seconds * request.sample_rate));
+    const uint64_t fade_frames = std::min<uint64_t>(total, uint64_t(std::llround(fade_seconds * request.sample_rate)));
+    uint64_t sounding_until = 0; // the frame after the last one above the silence
+    std::size_t next = 0, next_ending = 0;
     midi::midi_message_list block_messages;
-    for (uint64_t start = 0; start < total;) {
+    uint64_t start = 0;
+    while (start < total && (start <= file_end || start - std::max(sounding_until, file_end) < quiet_frames)) {
         if (request.stop != nullptr)
             if (const int signal = request.stop->load(std::memory_order_relaxed); signal != 0) throw render_stopped(signal);
         const int32_t frames = int32_t(std::min<uint64_t>(uint64_t(request.block_size), total - start));
+        const uint64_t block_end = start + uint64_t(frames);
         master.set_block_start(start);
         block_messages.clear();
-        while (next < schedule.messages.size() && schedule.messages[next].frame < start + uint64_t(frames)) {
-            const timed_midi_message& m = schedule.messages[next++];
+        while (next < messages.size() && messages[next].frame < block_end) {
+            const timed_midi_message& m = messages[next++];
+            block_messages.push_back(midi::midi_message(m.data, int32_t(m.frame - start)));
+        }
+        // The file's own messages at the last frame come first.
+        while (next == messages.size() && next_ending < ending.size() && ending[next_ending].frame < block_end) {
+            const timed_midi_message& m = ending[next_ending++];
             block_messages.push_back(midi::midi_message(m.data, int32_t(m.frame - start)));
         }
         if (!block_messages.empty()) plugin->get_midi_destination().receive_messages(block_messages);
         plugin->process_replacing(input_pointers.empty() ? nullptr : input_pointers.data(), output_pointers.data(),
                                   frames);
-        for (uint32_t c = 0; c < channels; ++c)
-            for (int32_t i = 0; i < frames; ++i) {
+        for (int32_t i = 0; i < frames; ++i) {
+            const uint64_t frame = start + uint64_t(i);
+            // A raised cosine down to exactly 0 at the bound, the last frame.
+            if (frame + fade_frames >= total) {
+                const double left = double(total - 1 - frame) / double(std::max<uint64_t>(fade_frames - 1, 1));
+                const float gain = float(0.5 - 0.5 * std::cos(std::numbers::pi * left));
+                for (uint32_t c = 0; c < channels; ++c) output_pointers[c][i] *= gain;
+            }
+            for (uint32_t c = 0; c < channels; ++c) {
                 const float magnitude = std::fabs(output_pointers[c][i]);
                 if (magnitude > 1.0f) ++result.clipped;
                 if (magnitude > result.peak) result.peak = magnitude;
+                if (magnitude > silence) sounding_until = frame + 1;
             }
+        }
         writer.write(output_pointers.data(), uint64_t(frames));
         // Between blocks this thread is the host's idle thread too, as a real host's would be.
         plugin->dispatch(effIdle);
-        start += uint64_t(frames);
+        start = block_end;
         if (progress) progress(double(start) / double(total));
     }
+    if (progress && start < total) progress(1.0);
     plugin->dispatch(effStopProcess);
     plugin->dispatch(effMainsChanged, 0, 0);
     if (const uint64_t refused = refused_voices(*plugin); refused != 0)
@@ -364,15 +506,9 @@ offline_render_result render_offline(const offline_render_request& request, cons
                                   " of the notes could not be started for want of memory: the output lacks them");
     plugin.reset();
     writer.finish();
+    if (!request.state_path.empty()) write_file_bytes(request.state_path, state.data(), state.size());
 
-    if (result.clipped != 0) {
-        char peak[32];
-        std::snprintf(peak, sizeof peak, "%+.1f", 20.0 * std::log10(double(result.peak)));
-        result.warnings.push_back(std::to_string(result.clipped) + " samples of " + request.output_path +
-                                  " are above 0 dBFS (peak " + peak +
-                                  " dBFS): a player that takes the WAV as fixed point clips them; lower the layer's "
-                                  "volume");
-    }
+    if (result.clipped != 0) result.warnings.push_back(clip_warning(result, request.output_path));
     result.frames = writer.get_frames();
     result.channels = channels;
     result.midi_messages = schedule.messages.size();

@@ -1,6 +1,8 @@
 #pragma once
 // Folders that fail as a user's disk may, made in a mount namespace of the calling thread's own
-// (what it starts, such as a program through std::system, sees them too), left at the end.
+// (what it starts, such as a program through std::system, sees them too), left at the end. Going
+// back to the outer namespace moves the thread to its root folder: the working folder is taken
+// back too, so that relative paths (a program's own name) mean what they meant.
 //
 // read_only_folder: a folder that refuses new files for the calling thread, also for root, whom a folder's mode
 // does not stop (CI runs as root): there, a read-only bind mount of the folder onto itself in
@@ -26,6 +28,7 @@ public:
         }
         // The namespace this thread came from, to go back to.
         outer_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        working_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (outer_ < 0 || ::unshare(CLONE_NEWNS) != 0) return;
         unshared_ = true;
         made_ = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
@@ -37,8 +40,10 @@ public:
         if (unshared_) {
             ::umount2(path_.c_str(), MNT_DETACH);
             ::setns(outer_, CLONE_NEWNS);
+            if (working_ >= 0) (void)::fchdir(working_);
         }
         if (outer_ >= 0) ::close(outer_);
+        if (working_ >= 0) ::close(working_);
     }
     read_only_folder(const read_only_folder&) = delete;
     read_only_folder& operator=(const read_only_folder&) = delete;
@@ -48,6 +53,7 @@ public:
 private:
     std::string path_;
     int outer_ = -1;
+    int working_ = -1;
     bool unshared_ = false;
     bool by_mode_ = false;
     bool made_ = false;
@@ -60,6 +66,7 @@ public:
     small_folder(std::string path, std::size_t bytes) : path_(std::move(path)) {
         if (::geteuid() != 0) return;
         outer_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        working_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (outer_ < 0 || ::unshare(CLONE_NEWNS) != 0) return;
         unshared_ = true;
         const std::string options = "size=" + std::to_string(bytes);
@@ -70,8 +77,10 @@ public:
         if (unshared_) {
             ::umount2(path_.c_str(), MNT_DETACH);
             ::setns(outer_, CLONE_NEWNS);
+            if (working_ >= 0) (void)::fchdir(working_);
         }
         if (outer_ >= 0) ::close(outer_);
+        if (working_ >= 0) ::close(working_);
     }
     small_folder(const small_folder&) = delete;
     small_folder& operator=(const small_folder&) = delete;
@@ -81,6 +90,7 @@ public:
 private:
     std::string path_;
     int outer_ = -1;
+    int working_ = -1;
     bool unshared_ = false;
     bool made_ = false;
 };

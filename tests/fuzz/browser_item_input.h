@@ -11,13 +11,16 @@
 
 namespace fuzz_browser {
 
+// In the temporary folder the fuzz run gives (TMPDIR), which it removes with whatever a
+// stopped target leaves there.
 inline const std::string& scratch_file() {
     static const std::string path = [] {
-        char name[] = "/tmp/oberlune-fuzz-item-XXXXXX";
-        const int fd = mkstemp(name);
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder != nullptr && folder[0] == '/' ? folder : "/tmp") + "/oberlune-fuzz-item-XXXXXX";
+        const int fd = mkstemp(name.data());
         if (fd >= 0) close(fd);
         std::atexit([] { std::remove(scratch_file().c_str()); });
-        return std::string(name);
+        return name;
     }();
     return path;
 }

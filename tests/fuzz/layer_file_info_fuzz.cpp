@@ -1,37 +1,16 @@
 // The layer browser's read of a layer file on arbitrary bytes, as a scan reads every file of a
 // "layers" folder: a file of the input's length is a layer file with its texts, or not one, or
 // an error; never a read past its end, never a hang.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/err/exception.h"
+#include "browser_item_input.h"
 #include "editor/browser/layer_browser_info.h"
 
-namespace {
-
-const std::string& scratch_file() {
-    static const std::string path = [] {
-        char name[] = "/tmp/oberlune-fuzz-layer-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        std::atexit([] { std::remove(scratch_file().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = scratch_file();
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        if (size != 0) std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
+    const std::string& path = fuzz_browser::input_file(data, size);
     try {
         const quendel::browser_layer_item item("/x.qwil", "x.qwil", files::filepath(path), 0);
         std::size_t length = 0;

@@ -27,53 +27,18 @@
 #include "engine/layer/layer_audio.h"
 #include "modulation/smf_writer.h"
 #include "plugin/layer_patch.h"
+#include "tools/render_runner.h"
 
 namespace {
 
 using testing_support::temp_folder;
 using namespace smf_writer;
-
-constexpr double rate = 44100.0;
-constexpr double frames_per_tick = 45.9375; // 480 ticks a beat at 120 BPM
-
-// The frequency whose period best repeats the signal at start: normalised autocorrelation
-// over lags within 10 % of the expected period, refined by a parabola through the peak.
-double measured_frequency(const std::vector<float>& x, std::size_t start, double expected) {
-    const std::size_t window = 8192;
-    const double period = rate / expected;
-    const auto correlation = [&](std::size_t lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (std::size_t i = start; i < start + window; ++i) {
-            xy += double(x[i]) * x[i + lag];
-            xx += double(x[i]) * x[i];
-            yy += double(x[i + lag]) * x[i + lag];
-        }
-        return xy / std::sqrt(xx * yy + 1e-30);
-    };
-    std::size_t best = std::size_t(period * 0.9);
-    double best_value = -2.0;
-    for (std::size_t lag = std::size_t(period * 0.9); lag <= std::size_t(period * 1.1) + 1; ++lag)
-        if (const double c = correlation(lag); c > best_value) {
-            best_value = c;
-            best = lag;
-        }
-    const double a = correlation(best - 1), b = best_value, c = correlation(best + 1);
-    const double shift = (a - c) / (2.0 * (a - 2.0 * b + c));
-    return rate / (double(best) + shift);
-}
-
-// A mono 16-bit WAV of a sine whose period is whole frames, 0.25 s long, its last 4800
-// frames (a whole number of periods) a seamless loop in its "smpl" chunk.
-std::string looped_tone(uint32_t period) {
-    constexpr uint32_t frames = 11025, loop_start = frames - 4800;
-    std::string data;
-    for (uint32_t f = 0; f < frames; ++f)
-        data += testing_support::sample_bytes(
-            uint16_t(int16_t(std::lround(13000.0 * std::sin(2.0 * M_PI * double(f % period) / double(period))))), 2);
-    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
-                                 testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
-                                 testing_support::chunk("data", data));
-}
+using render_testing::decibels;
+using render_testing::frames_per_tick;
+using render_testing::looped_tone;
+using render_testing::measured_frequency;
+using render_testing::rate;
+using render_testing::rms;
 
 // A mono 16-bit WAV of a sine of a whole-frame period that decays over its length, unlooped: long
 // enough that a project streams it from disk.
@@ -97,14 +62,6 @@ std::string looped_constant() {
     return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
                                  testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
                                  testing_support::chunk("data", data));
-}
-
-double decibels(double ratio) { return 20.0 * std::log10(ratio); }
-
-double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * x[i];
-    return std::sqrt(sum / double(to - from));
 }
 
 class OberluneRender : public ::testing::Test {
@@ -199,9 +156,9 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         {"missing plug-in", "--plugin " + quoted(tmp / "none.so"), "-", midi, out, 1,
          "no plug-in at " + tmp / "none.so" + " (name it with --plugin <file> or the OBERLUNE_PLUGIN variable)"},
         {"unreadable instrument", "", tmp / "nothing.qwip", midi, out, 1,
-         "cannot load " + tmp / "nothing.qwip" + ": no such file or folder: " + tmp / "nothing.qwip"},
+         "cannot load " + tmp / "nothing.qwip" + ": no such file or folder"},
         {"folder without samples", "", tmp / "empty", midi, out, 1,
-         "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
+         "cannot load " + tmp / "empty" + ": no WAV file in the folder"},
         {"no MIDI notes", "", "-", no_notes, out, 1, "no MIDI notes in " + no_notes},
         {"missing MIDI file", "", "-", tmp / "gone.mid", out, 1,
          "cannot read the MIDI file " + tmp / "gone.mid" + ": No such file or directory"},
@@ -212,7 +169,7 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         {"a sample that is no WAV file", "", tmp / "bad", midi, out, 1,
          "cannot load " + tmp / "bad" + ": cannot read the sample " + not_wav + ": it is not a WAV file (no RIFF WAVE header)"},
         {"an output name too long for the folder", "", tmp / "samples", midi, tmp / (std::string(300, 'n') + ".wav"), 1,
-         "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long (error id 36)"},
+         "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long"},
         {"a rate past 32 bits", "--rate 4294975296", "-", midi, out, 2,
          "oberlune-render: --rate needs a whole number of Hz from 8000 to 768000, not 4294975296"},
         {"a MIDI file of no bytes", "", "-", empty_midi, out, 1,
@@ -680,23 +637,28 @@ TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
     const outcome o = run_capturing(program() + " --tail 2 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
                                     quoted(full + "/out.wav"));
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: the disk is full: No space left on device (error id 28)\n");
+    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: the disk is full\n");
     EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 
-// Ctrl-C and SIGTERM in the middle of a render: no hidden WAV left beside the output, no private
-// settings folder left in the temporary folder, and the shell's exit status for the signal.
+// Ctrl-C and SIGTERM in the middle of a render: no hidden WAV left beside the output, no project
+// saved, no folder of the render's own left in the temporary folder, and the shell's exit status
+// for the signal.
 TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
     tmp.file("samples/tone_60.wav", looped_tone(200));
-    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + end_of_track()));
+    // A looped note held for an hour: the render is still writing when the signal comes.
+    const std::string midi =
+        tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480 * 7200, {0x80, 60, 0}) + end_of_track()));
     const std::string private_tmp = tmp.folder("private tmp");
     env.set("TMPDIR", private_tmp);
     tmp.folder("out");
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(signal);
         const std::string out = tmp / "out/long.wav";
+        // The project to save is not written either: it would come after the WAV.
         std::vector<std::string> args = {OBERLUNE_RENDER_PROGRAM, "--quiet", "--plugin", OBERLUNE_PLUGIN_FILE,
-                                         "--threads", "2", "--tail", "3600", tmp / "samples", midi, out};
+                                         "--threads", "2", "--tail", "3600", "--save-project", tmp / "out/saved.qwip",
+                                         tmp / "samples", midi, out};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

@@ -289,9 +289,9 @@ TEST_F(VstEffect, AFolderLoadsAsOnePartForEachChannelAskedFor) {
     const failure failures[] = {
         {"no channel", kit, 0, "cannot load " + kit + ": no MIDI channel to make a part of the folder " + kit + " for"},
         {"channels past 16 only", kit, 1u << 16, "cannot load " + kit + ": no MIDI channel to make a part of the folder " + kit + " for"},
-        {"a file", file, 1, "cannot load " + file + ": not a folder of WAV files: " + file},
-        {"a missing folder", tmp / "missing", 1, "cannot load " + tmp / "missing" + ": no such file or folder: " + tmp / "missing"},
-        {"a folder without samples", tmp / "empty", 3, "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
+        {"a file", file, 1, "cannot load " + file + ": not a folder of WAV files"},
+        {"a missing folder", tmp / "missing", 1, "cannot load " + tmp / "missing" + ": no such file or folder"},
+        {"a folder without samples", tmp / "empty", 3, "cannot load " + tmp / "empty" + ": no WAV file in the folder"},
     };
     for (const failure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -321,11 +321,10 @@ TEST_F(VstEffect, AFailedLoadKeepsTheProjectAndSaysWhy) {
         std::string message;
     };
     const failure table[] = {
-        {tmp / "missing", "cannot load " + tmp / "missing" + ": no such file or folder: " + tmp / "missing"},
-        {tmp.file("text.qwip", "just some text"),
-         "cannot load " + tmp / "text.qwip" + ": not a project, layer set or layer file: " + tmp / "text.qwip"},
+        {tmp / "missing", "cannot load " + tmp / "missing" + ": no such file or folder"},
+        {tmp.file("text.qwip", "just some text"), "cannot load " + tmp / "text.qwip" + ": not a project, layer set or layer file"},
         {tmp.file("empty/readme.txt", "x").substr(0, (tmp / "empty").size()),
-         "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
+         "cannot load " + tmp / "empty" + ": no WAV file in the folder"},
     };
     for (const failure& f : table) {
         std::string path = f.path;

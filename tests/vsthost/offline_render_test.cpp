@@ -63,6 +63,42 @@ TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
     }
 }
 
+// Messages of one tick play in the file's order, as a player sends them: a bank before the
+// program it selects, an RPN's data entry after its selection, across the file's tracks too; a
+// General MIDI System On (system exclusive, which the messages leave out) keeps its place
+// among them.
+TEST(ScheduleMidiFile, MessagesOfOneTickKeepTheFilesOrder) {
+    const std::string gm_system_on = event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    const std::string file =
+        header(1, 2, 480) +
+        track(event(0, {0xB0, 0, 1}) + event(0, {0xB0, 32, 2}) + event(0, {0xC0, 5}) + gm_system_on +
+              event(0, {0xB0, 101, 0}) + event(0, {0xB0, 100, 0}) + event(0, {0xB0, 6, 12}) + event(0, {0x90, 60, 100}) +
+              event(480, {0x80, 60, 0}) + gm_system_on + event(0, {0xB0, 7, 90}) + event(480, {0x91, 62, 100}) +
+              event(240, {0x81, 62, 0}) + gm_system_on + end_of_track()) +
+        track(event(0, {0xB1, 10, 30}) + event(0, {0xB1, 11, 40}) + end_of_track());
+    const vst::midi_schedule schedule = vst::schedule_midi_file(file, rate, "order.mid");
+    const std::vector<std::vector<int>> expected = {
+        {0xB0, 0, 1},   {0xB0, 32, 2},  {0xC0, 5, 0},   {0xB0, 101, 0}, {0xB0, 100, 0},
+        {0xB0, 6, 12},  {0xB1, 10, 30}, {0xB1, 11, 40}, {0x90, 60, 100}, {0x80, 60, 0},
+        {0xB0, 7, 90},  {0x91, 62, 100}, {0x81, 62, 0},
+    };
+    ASSERT_EQ(schedule.messages.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((std::vector<int>{schedule.messages[i].data[0], schedule.messages[i].data[1], schedule.messages[i].data[2]}),
+                  expected[i]);
+    }
+    // After the program change; after the note-off and before the volume at tick 480; after
+    // the last message at tick 1200.
+    ASSERT_EQ(schedule.general_midi_resets.size(), 3u);
+    const uint64_t frames[] = {0, uint64_t(std::llround(480 * frames_per_tick)), uint64_t(std::llround(1200 * frames_per_tick))};
+    const std::size_t before[] = {3, 10, 13};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(schedule.general_midi_resets[i].frame, frames[i]) << i;
+        EXPECT_EQ(schedule.general_midi_resets[i].before, before[i]) << i;
+    }
+}
+
 TEST(ScheduleMidiFile, RefusesFilesWithoutNotes) {
     EXPECT_EQ(error_text([] { vst::schedule_midi_file(one_track_file(event(0, {0xB0, 7, 100})), rate, "cc.mid"); }),
               "no MIDI notes in cc.mid");

@@ -41,16 +41,25 @@ const char* const usage =
     "                        its bin folder, ~/.vst, /usr/local/lib/vst or /usr/lib/vst)\n"
     "  --rate <hz>           sample rate, 8000..768000 (44100)\n"
     "  --block <frames>      host block size, 1..8192 (256)\n"
-    "  --tail <seconds>      rendered after the last MIDI event, 0..3600 (2)\n"
+    "  --tail <seconds>      the most rendered after the last MIDI event, 0..3600 (2): there the file's\n"
+    "                        end lifts the pedals and ends the notes on every channel, the render goes on\n"
+    "                        until the sound has been silent (below -120 dBFS) for 0.5 s, and what still\n"
+    "                        sounds at the end of the tail fades out over its last 0.1 s\n"
     "  --threads <n>         Oberlune's \"cpu cores to use\" for this render, 1 or more (default: the\n"
     "                        settings')\n"
-    "  --save-project <file> also write the loaded instrument as a project file\n"
+    "  --save-project <file> also write the loaded instrument as a project file, once the WAV is written\n"
     "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
-    "  --quiet, -q           no progress (warnings and errors are still said)\n"
-    "The output is a 32-bit float WAV; the end says its peak, and warns when samples pass 0 dBFS.\n"
+    "  --quiet, -q           no progress (warnings and errors are still said); progress is shown only\n"
+    "                        on a terminal\n"
+    "The output is a 32-bit float WAV; the end says its peak, and warns when samples pass 0 dBFS and of\n"
+    "samples of the instrument that were not found (their notes are silent; the exit status stays 0).\n"
     "A folder instrument has a part for each channel the MIDI file plays notes on, as a General MIDI\n"
-    "player has: each follows its own channel's velocity, volume (CC 7), expression (CC 11), pan\n"
-    "(CC 10), sustain (CC 64) and pitch bend (+-2 semitones).\n"
+    "player has: each follows its own channel's velocity, volume (CC 7) and expression (CC 11) along\n"
+    "40 log10(value / 127) dB, pan (CC 10), sustain (CC 64), pitch bend (2 semitones, or what RPN 0\n"
+    "sets), Reset All Controllers (CC 121) and the General MIDI System On message.\n"
+    "The plug-in runs with settings, log and user folders of the render's own, removed afterwards (the\n"
+    "settings a copy of the user's), unless OBERLUNE_PREFS_DIR, OBERLUNE_LOG_DIR or\n"
+    "OBERLUNE_DOCUMENTS_DIR name others; an existing user folder of the plug-in is read where it is.\n"
     "Relative paths, also in the OBERLUNE_*_DIR folders, are taken from the working folder.\n";
 
 struct options {
@@ -188,49 +197,87 @@ void resolve_folder_variables() {
 
 // The signal that stops the render (SIGINT, SIGTERM, SIGHUP), 0 while none came.
 std::atomic<int> g_stop{0};
-// The private settings folder, for the signal thread to remove should the render not stop in time.
+// The render's own folders, for the signal thread to remove should the render not stop in time.
 std::mutex g_folder_lock;
 std::string g_private_folder;
 
-// The plug-in reads its settings from its preferences folder: a render with its own thread
-// count gets a private copy of that folder, removed afterwards.
-class private_preferences {
+bool is_folder(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_directory(path, error);
+}
+
+// The plug-in keeps its settings, logs and user files in the user's home, and makes what is
+// missing there. A render runs it with folders of its own instead, in the temporary folder and
+// removed afterwards, so that nothing is made or written in the home; a folder the user names
+// in the environment (OBERLUNE_LOG_DIR and the others) is used as it is. The settings are a
+// copy of the user's, so that the render plays with the user's settings and libraries, and
+// --threads changes the copy only. The user's folder of the plug-in is read where it is, if
+// there is one: a project's samples may lie in it.
+class private_folders {
 public:
-    explicit private_preferences(int threads) {
-        if (threads <= 0) return;
+    explicit private_folders(int threads) {
         const char* set = std::getenv("TMPDIR");
         const std::string temporary = set != nullptr && set[0] == '/' ? set : "/tmp";
         std::string pattern = temporary + "/oberlune-render-XXXXXX";
         if (!mkdtemp(pattern.data()))
-            throw err::runtime_error("cannot make a folder for the render's settings in " + temporary + ": " +
+            throw err::runtime_error("cannot make a folder for the render's own settings in " + temporary + ": " +
                                      std::strerror(errno));
         folder_ = pattern;
         {
             std::lock_guard<std::mutex> hold(g_folder_lock);
             g_private_folder = folder_;
         }
-        const files::filepath own = platform::get_preferences_path();
-        std::error_code error;
-        for (const fs::directory_entry& item : fs::directory_iterator(own.get_path(), error))
-            if (item.is_regular_file(error)) fs::copy_file(item.path(), fs::path(folder_) / item.path().filename(), error);
-        quendel::settings::global_settings settings{files::filepath(folder_)};
-        settings.read();
-        settings.set_cpu_cores_to_use(threads);
-        settings.write();
-        setenv("OBERLUNE_PREFS_DIR", folder_.c_str(), 1);
+        if (threads > 0 || !named("OBERLUNE_PREFS_DIR")) copy_preferences(threads);
+        if (!named("OBERLUNE_LOG_DIR")) use("OBERLUNE_LOG_DIR", "logs");
+        if (!named("OBERLUNE_DOCUMENTS_DIR") &&
+            !is_folder(platform::find_user_documents_folder() + "/" + quendel::settings::user_folder_in_documents))
+            use("OBERLUNE_DOCUMENTS_DIR", "documents");
     }
-    ~private_preferences() {
-        if (folder_.empty()) return;
+    ~private_folders() {
         std::lock_guard<std::mutex> hold(g_folder_lock);
         std::error_code error;
         fs::remove_all(folder_, error);
         g_private_folder.clear();
     }
-    private_preferences(const private_preferences&) = delete;
-    private_preferences& operator=(const private_preferences&) = delete;
+    private_folders(const private_folders&) = delete;
+    private_folders& operator=(const private_folders&) = delete;
+
+    // What the render could not read of the user's settings; empty when nothing.
+    const std::string& get_problem() const noexcept { return problem_; }
 
 private:
+    static bool named(const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != 0;
+    }
+    // A folder of the render's own for the variable.
+    std::string use(const char* variable, const char* name) {
+        const std::string path = folder_ + "/" + name;
+        if (::mkdir(path.c_str(), 0700) != 0)
+            throw err::runtime_error("cannot make a folder for the render's own settings: " + path + ": " +
+                                     std::strerror(errno));
+        setenv(variable, path.c_str(), 1);
+        return path;
+    }
+    void copy_preferences(int threads) {
+        const std::string own = platform::find_preferences_folder();
+        const std::string copy = use("OBERLUNE_PREFS_DIR", "preferences");
+        if (is_folder(own)) {
+            std::error_code error;
+            fs::directory_iterator items(own, error);
+            if (error) problem_ = "cannot read the settings in " + own + " (" + error.message() + "): the render uses the defaults";
+            for (const fs::directory_entry& item : items)
+                if (item.is_regular_file(error)) fs::copy_file(item.path(), fs::path(copy) / item.path().filename(), error);
+        }
+        if (threads <= 0) return;
+        quendel::settings::global_settings settings{files::filepath(copy)};
+        settings.read();
+        settings.set_cpu_cores_to_use(threads);
+        settings.write();
+    }
+
     std::string folder_;
+    std::string problem_;
 };
 
 // Takes the stop signals on a thread of its own (blocked everywhere else, so the plug-in's
@@ -253,6 +300,22 @@ void start_signal_thread() {
         std::fprintf(stderr, "oberlune-render: stopped by signal %d\n", signal);
         std::_Exit(128 + signal);
     }).detach();
+}
+
+// The system's reasons as a person reads them: without the file layer's error numbers
+// ("(error id 21)"), and a full disk said once, not again in the system's own words.
+std::string plain_reasons(std::string text) {
+    const std::string id = " (error id ";
+    for (std::size_t at = text.find(id); at != std::string::npos; at = text.find(id, at)) {
+        std::size_t end = at + id.size();
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end > at + id.size() && end < text.size() && text[end] == ')') text.erase(at, end + 1 - at);
+        else at = end;
+    }
+    const std::string full = "the disk is full: " + std::string(std::strerror(ENOSPC));
+    for (std::size_t at = text.find(full); at != std::string::npos; at = text.find(full, at))
+        text.replace(at, full.size(), "the disk is full");
+    return text;
 }
 
 // An error on one line: the plug-in's and the file layer's texts put the path and the system's
@@ -282,7 +345,7 @@ std::string one_line(const std::string& text) {
         if (!out.empty()) out += ": ";
         out += line;
     }
-    return out;
+    return plain_reasons(out);
 }
 
 } // namespace
@@ -298,12 +361,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%soberlune-render: %s\n", mid_line ? "\n" : "", one_line(text).c_str());
     };
     try {
-        private_preferences preferences(o.threads);
+        const private_folders folders(o.threads);
+        if (!folders.get_problem().empty())
+            std::fprintf(stderr, "oberlune-render: warning: %s\n", folders.get_problem().c_str());
         int shown = -1;
         vst::offline_render_request request = o.request;
         request.stop = &g_stop;
         vst::render_progress progress;
-        if (!o.quiet)
+        // On a terminal only: in a file or a pipe the line would be a string of carriage returns.
+        if (!o.quiet && ::isatty(STDERR_FILENO))
             progress = [&shown, &mid_line](double fraction) {
                 const int step = int(fraction * 10.0);
                 if (step == shown) return;
@@ -315,7 +381,7 @@ int main(int argc, char** argv) {
             };
         const vst::offline_render_result result = vst::render_offline(request, progress);
         for (const std::string& warning : result.warnings)
-            std::fprintf(stderr, "oberlune-render: warning: %s\n", warning.c_str());
+            std::fprintf(stderr, "oberlune-render: warning: %s\n", plain_reasons(warning).c_str());
         char peak_text[48];
         if (result.peak > 0.0f)
             std::snprintf(peak_text, sizeof peak_text, "peak %+.1f dBFS", 20.0 * std::log10(double(result.peak)));

@@ -54,14 +54,15 @@ void wave_file_writer::write_header() {
     put32(at, uint32_t(header_bytes - 8 + data_bytes));
     put_tag(at, "WAVE");
     put_tag(at, "fmt ");
-    put32(at, 16);
+    put32(at, 18);
     put16(at, format_ieee_float);
     put16(at, channels_);
     put32(at, sample_rate_);
     put32(at, sample_rate_ * channels_ * bytes_per_sample);
     put16(at, channels_ * bytes_per_sample);
     put16(at, 8 * bytes_per_sample);
-    // Every non-PCM format carries its length in frames.
+    // A format other than PCM has the extended form: no extension bytes follow.
+    put16(at, 0);
     put_tag(at, "fact");
     put32(at, 4);
     put32(at, uint32_t(frames_));

@@ -16,8 +16,9 @@ namespace audiofiles {
 
 class wave_file_writer {
 public:
-    // The header's fields: "fmt " of 16 bytes (format 3), "fact", then "data".
-    static constexpr uint32_t header_bytes = 12 + 8 + 16 + 8 + 4 + 8;
+    // The header's fields: "fmt " of 18 bytes (format 3 with its extension size, 0), "fact"
+    // (the frames, which every format but PCM carries), then "data".
+    static constexpr uint32_t header_bytes = 12 + 8 + 18 + 8 + 4 + 8;
 
     // Starts the file; throws err::runtime_error naming the target when it cannot be made.
     wave_file_writer(const std::string& target, uint32_t channels, uint32_t sample_rate);

@@ -46,6 +46,9 @@ public:
     const void* parent_window;
     // Look for the ".ogg" form of a missing file before searching.
     bool try_ogg = false;
+    // The samples of this load that were not found, each once: a path where the URL names
+    // one, else the URL's text.
+    std::vector<std::string> missing;
 
 private:
     audio_load_host* host_;

@@ -58,6 +58,12 @@ std::string ogg_name(const std::string& file_name) {
     return (dot == std::string::npos ? file_name : file_name.substr(0, dot)) + ".ogg";
 }
 
+// How a missing sample is named to a person: its path where the URL names one.
+std::string sample_name(const sample_url& url) {
+    if (url.get_kind() != sample_url::kind_root && url.get_kind() != sample_url::kind_absolute) return url.to_string();
+    return "/" + url.get_folder() + (url.get_folder().empty() ? "" : "/") + url.get_file_name();
+}
+
 // One get_audio call: the steps run in a loop until the sample is found or given up.
 class missing_sample_search {
 public:
@@ -80,6 +86,7 @@ private:
     bool look_up_found(const sample_url& candidate, const char* verb);
     outcome accept(const sample_url& candidate);
     void message(const std::string& text) const;
+    void note_missing();
 
     audio_pools& pools_;
     audio_load_context& context_;
@@ -104,6 +111,7 @@ counted_source missing_sample_search::run() {
                 return std::move(result_);
             case outcome::none:
                 url_ = given_;
+                note_missing();
                 return counted_source();
             case outcome::again:
                 format_error_ = false;
@@ -121,7 +129,17 @@ counted_source missing_sample_search::run() {
     } catch (...) {
     }
     url_ = given_;
+    note_missing();
     return counted_source();
+}
+
+// A sample left out of a load plays as silence: said in the log, and kept for the loader.
+void missing_sample_search::note_missing() {
+    const std::string name = sample_name(given_);
+    for (const std::string& listed : context_.missing)
+        if (listed == name) return;
+    context_.missing.push_back(name);
+    err::log("sample not found: " + name, warning_level, log_file_and_console);
 }
 
 missing_sample_search::outcome missing_sample_search::pass() {

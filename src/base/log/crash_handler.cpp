@@ -141,10 +141,12 @@ int create_crash_log_file(const civil_time& t) noexcept {
         fixed_text<PATH_MAX> path;
         path.add(state.folder);
         if (path.length == 0 || path.bytes[path.length - 1] != '/') path.add("/");
-        path.add("Log ");
-        path.add_joined({t.day, t.month, t.year}, "_", 1);
-        path.add(" ");
-        path.add_joined({t.hours, t.minutes, t.seconds}, "_", 1);
+        path.add("Log_");
+        path.add_number(t.year, 4);
+        path.add("-");
+        path.add_joined({t.month, t.day}, "-", 2);
+        path.add("_");
+        path.add_joined({t.hours, t.minutes, t.seconds}, "-", 2);
         path.add("_");
         path.add(state.digits, 15);
         path.add_number(attempt, 1); // a name taken by another process gets another last digit

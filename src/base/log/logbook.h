@@ -52,7 +52,8 @@ class log_info_container : public Container::atomic_queue<log_data, std::allocat
 const char* log_level_label(uint32_t level) noexcept;
 // "hh:mm:ss:mmm", the label, the text and CR LF.
 std::string format_log_line(const log_data& entry);
-// "Log d_m_yyyy h_m_s_" + digits + ".log", numbers without leading zeros.
+// "Log_yyyy-mm-dd_hh-mm-ss_" + digits + ".log", zero-padded: listed by name, logs stand in
+// the order they were made.
 std::string log_file_name(const tools::date_time& time, const std::string& digits);
 // Makes a new log file in folder, never taking over an existing file: a name already in use
 // (another process started in the same second) is retried with new digits.

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <memory>
 #include <vector>
@@ -54,10 +56,28 @@ bool is_folder(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool is_inside(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/');
+}
+
+// The first home problem of the process is said; the rest repeat it.
+std::atomic<bool> home_problem_said{false};
+
 // Makes every missing folder of path, private to the user as the desktop's base folders are.
+// Inside the home only while the home is there; a folder that cannot be made there is a
+// home_folder_error of one line.
 void make_private_folders(const std::string& path, const std::string& message) {
-    if (!files::make_folders(path, 0700))
-        throw err::runtime_error(err::with_error_id(message, errno) + "\nfull path: \"" + path + "\"");
+    const std::string home = home_folder();
+    const bool in_home = is_inside(path, home);
+    if (in_home && !is_folder(home))
+        throw home_folder_error(message + " the home folder " + home + " does not exist",
+                                !home_problem_said.exchange(true));
+    if (files::make_folders(path, 0700)) return;
+    const int saved = errno;
+    if (in_home)
+        throw home_folder_error(message + " " + path + ": " + std::strerror(saved), !home_problem_said.exchange(true));
+    throw err::runtime_error(err::with_error_id(message, saved) + "\nfull path: \"" + path + "\"");
 }
 
 // The override when set, else the default; made when missing.
@@ -67,6 +87,12 @@ files::filepath own_folder(const char* override_variable, const std::string& fal
     if (path.empty() || path[0] != '/') throw err::runtime_error(message);
     make_private_folders(path, message);
     return files::filepath(path);
+}
+
+std::string preferences_folder() {
+    const std::string config = xdg_folder("XDG_CONFIG_HOME", ".config");
+    const std::string path = environment("OBERLUNE_PREFS_DIR");
+    return !path.empty() ? path : config.empty() ? config : config + "/Holvo/Oberlune";
 }
 
 // The desktop's folder list is a few lines; what lies past this is not read.
@@ -134,9 +160,16 @@ files::filepath get_bundle_resources_path(const std::string& identifier) {
 }
 
 files::filepath get_preferences_path() {
-    const std::string config = xdg_folder("XDG_CONFIG_HOME", ".config");
-    return own_folder("OBERLUNE_PREFS_DIR", config.empty() ? config : config + "/Holvo/Oberlune",
-                      "get_preferences_path() cannot get the application data path!");
+    const std::string message = "get_preferences_path() cannot get the application data path!";
+    const std::string path = preferences_folder();
+    if (path.empty() || path[0] != '/') throw err::runtime_error(message);
+    make_private_folders(path, message);
+    return files::filepath(path);
+}
+
+std::string find_preferences_folder() {
+    const std::string path = preferences_folder();
+    return !path.empty() && path[0] == '/' ? path : std::string();
 }
 
 files::filepath get_log_path() {
@@ -162,17 +195,25 @@ files::filepath get_factory_content_path() {
     }
 }
 
-// A minimal system or a container often has no documents folder yet: it is made, private to
-// the user as the desktop's own folders are, and only a folder that cannot be made is an error.
-files::filepath get_user_documents_path() {
+std::string find_user_documents_folder() {
     std::string path = environment("OBERLUNE_DOCUMENTS_DIR");
     if (path.empty()) path = absolute_environment("XDG_DOCUMENTS_DIR");
     if (path.empty()) path = documents_from_user_dirs();
     if (path.empty() && !home_folder().empty()) path = home_folder() + "/Documents";
+    return !path.empty() && path[0] == '/' ? path : std::string();
+}
+
+// A minimal system or a container often has no documents folder yet: it is made, private to
+// the user as the desktop's own folders are, and only a folder that cannot be made is an error.
+files::filepath get_user_documents_path() {
+    const std::string path = find_user_documents_folder();
     const std::string message = "get_user_documents_path() cannot get the documents path!";
-    if (path.empty() || path[0] != '/') throw err::runtime_error(message);
+    if (path.empty()) throw err::runtime_error(message);
     if (!is_folder(path)) make_private_folders(path, message);
     return files::filepath(path);
 }
+
+home_folder_error::home_folder_error(const std::string& message, bool first)
+    : err::runtime_error(message), first_(first) {}
 
 } // namespace platform

@@ -60,7 +60,7 @@ TEST_F(CrashHandler, CrashBeforeAnyEntryMakesTheLogFile) {
     const std::vector<std::string> names = file_names_in(tmp.path());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(std::regex_match(
-        names[0], std::regex(R"(Log \d{1,2}_\d{1,2}_\d{4} \d{1,2}_\d{1,2}_\d{1,2}_\d{16}\.log)")))
+        names[0], std::regex(R"(Log_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_\d{16}\.log)")))
         << names[0];
     const std::string text = temp_folder::read(tmp / names[0]);
     EXPECT_TRUE(std::regex_match(

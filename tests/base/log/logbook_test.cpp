@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -23,7 +24,7 @@ using testing_support::file_names_in;
 using testing_support::only_file_in;
 using testing_support::temp_folder;
 
-const std::regex log_file_pattern(R"(Log \d{1,2}_\d{1,2}_\d{4} \d{1,2}_\d{1,2}_\d{1,2}_\d{16}\.log)");
+const std::regex log_file_pattern(R"(Log_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_\d{16}\.log)");
 
 // Counts how often each line (without its CR LF) stands in the text.
 std::map<std::string, int> count_lines(const std::string& text) {
@@ -66,9 +67,31 @@ TEST(Logbook, LineAndFileNameFormats) {
     EXPECT_EQ(corvath::format_log_line(log_data{"", nullptr, 3, tools::date_time(1, 1, 2026, 17, 45, 59, 7)}),
               "17:45:59:007 (critical)\t\r\n");
     EXPECT_EQ(corvath::log_file_name(tools::date_time(13, 12, 2026, 17, 5, 3, 0), "0123456789012345"),
-              "Log 13_12_2026 17_5_3_0123456789012345.log");
+              "Log_2026-12-13_17-05-03_0123456789012345.log");
     EXPECT_EQ(corvath::log_file_name(tools::date_time(1, 2, 2027, 0, 0, 0, 0), "9999999999999999"),
-              "Log 1_2_2027 0_0_0_9999999999999999.log");
+              "Log_2027-02-01_00-00-00_9999999999999999.log");
+}
+
+// A folder listed by name shows its logs oldest first: across a day, a month, a year and the
+// step from one digit to two in every field.
+TEST(Logbook, FileNamesSortByTheTimeTheyWereMade) {
+    const tools::date_time in_order[] = {
+        {31, 12, 2026, 23, 59, 59, 0}, {1, 1, 2027, 0, 0, 0, 0},    {1, 1, 2027, 0, 0, 9, 0},
+        {1, 1, 2027, 0, 0, 10, 0},     {1, 1, 2027, 0, 9, 59, 0},   {1, 1, 2027, 0, 10, 0, 0},
+        {1, 1, 2027, 9, 59, 59, 0},    {1, 1, 2027, 10, 0, 0, 0},   {9, 1, 2027, 0, 0, 0, 0},
+        {10, 1, 2027, 0, 0, 0, 0},     {10, 9, 2027, 0, 0, 0, 0},   {1, 10, 2027, 0, 0, 0, 0},
+    };
+    std::vector<std::string> names;
+    // The random digits run against the time, so that only the time can put them in order.
+    for (std::size_t i = 0; i < std::size(in_order); ++i)
+        names.push_back(corvath::log_file_name(in_order[i], std::string(16, char('9' - i % 10))));
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find(' '), std::string::npos) << name;
+        EXPECT_TRUE(std::regex_match(name, log_file_pattern)) << name;
+    }
 }
 
 TEST(Logbook, ThresholdsDecideWhatReachesTheFile) {
@@ -292,7 +315,7 @@ TEST(Logbook, NameInUseIsNeverTakenOver) {
     int calls = 0;
     const files::filepath made =
         corvath::create_log_file(folder, when, [&calls] { return std::string(16, char('0' + calls++)); });
-    EXPECT_EQ(made.get_name(), "Log 13_12_2026 17_5_3_1111111111111111.log");
+    EXPECT_EQ(made.get_name(), "Log_2026-12-13_17-05-03_1111111111111111.log");
     EXPECT_EQ(temp_folder::read(tmp / taken), "another process's log");
     EXPECT_EQ(temp_folder::read(made.get_path()), "");
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "base/err/exception.h"
+#include "base/private_mounts.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 
@@ -145,6 +148,49 @@ TEST(Folders, AMissingDocumentsFolderIsMadeWhereTheDesktopRuleNamesIt) {
         // Asked again, the folder is there: nothing changes.
         EXPECT_EQ(platform::get_user_documents_path().get_path(), tmp / r.expected) << r.what;
     }
+}
+
+// A home that is missing (HOME=/nonexistent, as system users have) is never made, nor anything
+// in it; one that cannot be written makes nothing either. Either is one line, and once said it
+// is not the first any more: callers say only the first.
+TEST(Folders, AMissingOrUnwritableHomeIsLeftAsItIsAndSaidInOneLine) {
+    temp_folder tmp;
+    scoped_environment env;
+    isolate(env, tmp);
+    const std::string read_only = tmp.folder("read-only home");
+    testing_support::read_only_folder locked(read_only);
+    struct row {
+        const char* name;
+        std::string home;
+    };
+    std::vector<row> rows = {{"missing", tmp / "gone/home"}};
+    if (locked.made()) rows.push_back({"unwritable", read_only});
+    int firsts = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        env.set("HOME", r.home);
+        for (files::filepath (*get)() : {&platform::get_preferences_path, &platform::get_log_path,
+                                         &platform::get_user_documents_path}) {
+            try {
+                get();
+                ADD_FAILURE() << "a folder was had in " << r.home;
+            } catch (const platform::home_folder_error& e) {
+                EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(r.home), std::string::npos) << e.what();
+                firsts += e.is_first() ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_LE(firsts, 1);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "gone"));
+    EXPECT_TRUE(std::filesystem::is_empty(read_only));
+    // Outside the home a folder is made with its parents, as before.
+    env.set("OBERLUNE_LOG_DIR", tmp / "elsewhere/logs");
+    EXPECT_EQ(platform::get_log_path().get_path(), tmp / "elsewhere/logs");
+    // Where the folders would be is told without making them.
+    EXPECT_EQ(platform::find_preferences_folder(), rows.back().home + "/.config/Holvo/Oberlune");
+    EXPECT_EQ(platform::find_user_documents_folder(), rows.back().home + "/Documents");
+    EXPECT_FALSE(std::filesystem::exists(rows.back().home + "/.config"));
 }
 
 TEST(Folders, BundleIsTheObjectHoldingThisCode) {
