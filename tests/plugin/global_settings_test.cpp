@@ -259,7 +259,9 @@ TEST(GlobalSettings, AFileThatDoesNotReadIsNeverReplacedByDefaults) {
         settings.write();
         if (r.kept) {
             EXPECT_EQ(std::filesystem::file_size(path), r.size ? r.size : before.size());
-            if (!r.size) EXPECT_EQ(temp_folder::read(path), before);
+            if (!r.size) {
+                EXPECT_EQ(temp_folder::read(path), before);
+            }
             int said = 0;
             for (const auto& entry : log.at_level(err::log_level_error))
                 said += entry.message.find("is kept as it is") != std::string::npos;
