@@ -205,9 +205,13 @@ TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoaded
             EXPECT_EQ(answers.host.events_left(), 0u) << "answered as scripted";
             if (round == 1)
                 answers.host.save_last_png(menu_review::path("documents", "save_question.png"));
-            if (path.gone_on_to == nullptr) EXPECT_EQ(answered, a.request_answer);
+            if (path.gone_on_to == nullptr) {
+                EXPECT_EQ(answered, a.request_answer);
+            }
             EXPECT_EQ(std::filesystem::exists(kept + ".qwip"), a.written);
-            if (a.written) EXPECT_TRUE(holds(layers_in(kept + ".qwip", engine()), edit)) << "the edit is in the file";
+            if (a.written) {
+                EXPECT_TRUE(holds(layers_in(kept + ".qwip", engine()), edit)) << "the edit is in the file";
+            }
             if (a.gone_on && path.gone_on_to != nullptr) {
                 EXPECT_NE(&current(), edited);
                 EXPECT_EQ(shown_text(), path.gone_on_to);

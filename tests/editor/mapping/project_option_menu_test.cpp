@@ -479,7 +479,9 @@ TEST(ProjectMenuLoad, AModifiedProjectIsAskedToBeSavedBeforeAnythingReplacesIt) 
             EXPECT_EQ(f.alerts(), strings_list{"Holvo Oberlune: Do you want to save this Project?"});
             EXPECT_EQ(std::filesystem::exists(f.tmp / "home/projects/Kept.qwip"), a.save_dialog && a.confirmed);
             EXPECT_EQ(&f.current() != before, a.replaced);
-            if (!a.replaced) EXPECT_FALSE(f.current().is_empty()) << "the zone is still there";
+            if (!a.replaced) {
+                EXPECT_FALSE(f.current().is_empty()) << "the zone is still there";
+            }
         }
     }
 }
