@@ -1423,9 +1423,38 @@ private:
     preview_voice_list preview_;
     std::array<dsp::sampler::custom_control, custom_control_count> controls_;
 
-    // Loading handshake.
-    std::atomic<uint8_t> loading_requested_{0};
+    // The loading handshake. A block (rendered or idle) marks itself under way, then looks for
+    // a request; a loader raises its request, then waits for the mark to go. Both sequentially
+    // consistent, so at most one side goes ahead: while a request stands every block returns
+    // at once, and the loader waits only for the block already under way, never the other way.
+    std::atomic<uint32_t> loading_requested_{0};
     std::atomic<uint8_t> render_active_{0};
+    class block_entry {
+    public:
+        explicit block_entry(layer_audio& layer) noexcept : active_(layer.render_active_) {
+            active_.store(1);
+            admitted_ = layer.loading_requested_.load() == 0;
+        }
+        ~block_entry() { active_.store(0); }
+        block_entry(const block_entry&) = delete;
+        block_entry& operator=(const block_entry&) = delete;
+        bool admitted() const noexcept { return admitted_; }
+
+    private:
+        std::atomic<uint8_t>& active_;
+        bool admitted_ = false;
+    };
+    // For the scope of an edit that takes the layer lock as writer while the layer may play.
+    class blocks_held_off {
+    public:
+        explicit blocks_held_off(layer_audio& layer) noexcept;
+        ~blocks_held_off();
+        blocks_held_off(const blocks_held_off&) = delete;
+        blocks_held_off& operator=(const blocks_held_off&) = delete;
+
+    private:
+        std::atomic<uint32_t>& requested_;
+    };
     // Effects ran in the layer's last block: set by the thread that renders it, read when the
     // next block is shared out.
     std::atomic<bool> effects_rendered_{false};

@@ -338,8 +338,11 @@ void layer_audio::reset_soft() {
 
 // A disabled layer's MIDI, notes and voices are the same state a reset clears: the block holds
 // the layer lock as the render does, so a mute from the editor (its reset under the lock held
-// exclusively) waits for it.
+// exclusively) waits for it. While a loader holds the blocks off it returns at once, as the
+// render does: the MIDI waits for the next block.
 void layer_audio::idle_block(int32_t frames) {
+    const block_entry entry(*this);
+    if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
     meter_levels_[0].store(0.0f, std::memory_order_relaxed);

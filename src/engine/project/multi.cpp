@@ -367,8 +367,11 @@ void multi::release_sample_data() {
     for (layer_audio& layer : layers_) layer.release_zone_samples();
 }
 
+// The pools may ask the person where a sample went: only the list section is held, which no
+// block and no MIDI takes, and each layer holds off its own blocks only while it takes its
+// samples in.
 void multi::reload_sample_data(quendel::filez::audio_load_context& context) {
-    all_locks hold(*this);
+    section_lock hold(list_section_);
     for (layer_audio& layer : layers_) layer.reload_zone_samples(context, true);
 }
 

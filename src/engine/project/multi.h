@@ -147,10 +147,11 @@ public:
     void reset_soft();
     // Parameter lock: every layer queues the change for its next block.
     void set_host_parameter(int32_t parameter, float value);
-    // All locks: every layer lets go of, or loads again, its zones' samples or its section
-    // effects' data.
+    // All locks: every layer lets go of its zones' samples. List section: every layer loads
+    // them again (the layer holds off only its own blocks, and only to take them in).
     void release_sample_data();
     void reload_sample_data(quendel::filez::audio_load_context& context);
+    // All locks: every layer lets go of, or loads again, its section effects' data.
     void release_effect_data();
     void reload_effect_data(quendel::filez::audio_load_context* context);
     // Edit section: every layer drops the automation items whose target is gone.
