@@ -428,14 +428,18 @@ bool multi::answers_layer_keyswitch(int32_t key) const noexcept {
 
 // ---- MIDI ------------------------------------------------------------------------------------
 
+// Under the MIDI lock, which every change of the list takes (all locks) and no walk of the
+// editor's holds: the list section is the editor's and the loaders', held for their walks.
 void multi::receive_midi(int32_t port, const midi::midi_message& message) {
     const bool selected_only = (flags_ & flag_selected_only) != 0;
-    for_each_layer([&](layer_audio& layer) { layer.accept_midi_message(port, message, selected_only); });
+    spin_hold hold(midi_lock_);
+    for (layer_audio& layer : layers_) layer.accept_midi_message(port, message, selected_only);
 }
 
 void multi::receive_keyboard_midi(const midi::midi_message& message) {
     const bool selected_only = (flags_ & flag_selected_only) != 0;
-    for_each_layer([&](layer_audio& layer) { layer.receive_midi_message(message, selected_only); });
+    spin_hold hold(midi_lock_);
+    for (layer_audio& layer : layers_) layer.receive_midi_message(message, selected_only);
 }
 
 // ---- helpers ---------------------------------------------------------------------------------

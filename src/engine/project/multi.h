@@ -5,7 +5,9 @@
 // queue, outputs, sample rate) in step.
 //
 // Lock order: process lock, MIDI lock, parameter lock, list section, edit section, then the
-// layers' own locks. The audio thread takes only the process lock.
+// layers' own locks. The audio thread takes the process lock for its block and the MIDI lock for
+// host MIDI (effProcessEvents comes on it); every change of the list takes both. The list
+// section is the editor's and the loaders': their walks never hold up a block or a message.
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -159,7 +161,7 @@ public:
     void move_layer_before(layer_node* position, layer_node* moving);
     void move_layer_after(layer_node* position, layer_node* moving);
 
-    // ---- MIDI ---------------------------------------------------------------------------
+    // ---- MIDI (MIDI lock) ------------------------------------------------------------------
     // Every layer takes the message through its input filter (port and channel), or, from the
     // on-screen keyboard, without it; note-ons reach only the selected layers while the set
     // plays only those.
