@@ -424,8 +424,7 @@ bool layer_audio::has_automation_assignment(int32_t kind, const automation_item&
 }
 
 automation_container layer_audio::get_automation() const {
-    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
-    return automation_;
+    return automation_container::copy_under(const_cast<ranked_spin_lock&>(automation_lock_), automation_);
 }
 
 void layer_audio::set_automation(const automation_container& items) {

@@ -114,8 +114,7 @@ void project::set_automation_value(const automation_item& item, float value) {
 }
 
 dsp::sampler::automation_container project::copy_automation() {
-    spin_hold hold(automation_lock_);
-    return automation_;
+    return dsp::sampler::automation_container::copy_under(automation_lock_, automation_);
 }
 
 tagged_value project::get_automation_value(const automation_item& item) {

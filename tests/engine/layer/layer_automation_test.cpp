@@ -681,6 +681,30 @@ TEST(LayerAutomation, ReverbAutomationOnTheAudioThreadOnlyAsksForAPreparation) {
     EXPECT_FLOAT_EQ(reverb.get_state_slot().playing()->get_values().size, 80.0f);
 }
 
+// A controller drives the layer's assignments in the block under the automation lock; the copy
+// the editor and the state writer take holds that lock only to copy, never to allocate.
+TEST(LayerAutomation, TheCopyOfTheAssignmentsAllocatesNothingUnderTheBlocksLock) {
+    if (!dsp::sampler::lock_order_checked || !engine_fixture::malloc_probe::available())
+        GTEST_SKIP() << "needs the lock ranks of a debug build and the sanitizer's allocation hooks";
+    layer_audio layer("layer", 0);
+    automation_container items;
+    for (int32_t n = 0; n < 40; ++n) {
+        automation_item item = layer_value(n % 8);
+        item.kind = automation_item::kind_midi;
+        item.source_number = n;
+        items.add(item);
+    }
+    layer.set_automation(items);
+    std::size_t copied = 0;
+    {
+        engine_fixture::malloc_probe probe{int(dsp::sampler::lock_rank::layer_automation)};
+        copied = layer.get_automation().items().size();
+        EXPECT_EQ(probe.allocations(), 0u);
+        EXPECT_EQ(probe.releases(), 0u);
+    }
+    EXPECT_EQ(copied, 40u);
+}
+
 TEST(LayerAutomation, PleatraAmountKeepsTenthsOfAPercent) {
     layer_audio layer("layer", 0);
     for (const auto& [set_to, read] : {std::pair{0.12345f, 0.123f}, std::pair{2.0f, 1.0f}, std::pair{-1.0f, 0.0f}}) {
