@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/chunks/chunk.h"
+#include "engine/engine_locks.h"
 
 namespace dsp::sampler {
 
@@ -157,14 +158,12 @@ public:
         for (;;) {
             std::size_t items = 0;
             std::size_t learns = 0;
-            lock.lock();
-            const bool copied = copy.assign_within_room(from);
-            if (!copied) {
+            {
+                ranked_hold<Lock> hold(lock);
+                if (copy.assign_within_room(from)) return copy;
                 items = from.items_.size();
                 learns = from.learns_.size();
             }
-            lock.unlock();
-            if (copied) return copy;
             copy.items_.reserve(items + 4);
             copy.learns_.reserve(learns + 4);
         }

@@ -9,9 +9,9 @@
 //   layer lock (ticket, shared by the render and the key-map publisher, exclusive for
 //   structural edits) > automation lock > learn lock > zone lock (ticket) > host-parameter
 //   queue lock > keyboard-state lock > preview lock.
-// Control change completes its learn requests before it takes the automation lock. The MIDI
-// handlers run inside the layer's block on the thread that renders it; the changed-value list
-// belongs to that thread alone.
+// Control change only tries the automation and learn locks (a controller that meets them held
+// is driven at the next block). The MIDI handlers run inside the layer's block on the thread that
+// renders it; the changed-value list belongs to that thread alone.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -28,6 +28,7 @@
 #include "base/memory/buffers.h"
 #include "base/containers/item_list.h"
 #include "engine/automation/automation_item.h"
+#include "engine/automation/deferred_controllers.h"
 #include "engine/engine_locks.h"
 #include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_legato.h"
@@ -1509,6 +1510,12 @@ private:
     std::size_t host_queue_next_ = 0; // the first pair of host_queue_out_ not yet applied
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
     std::vector<learn_request> learns_;
+    // MIDI controllers whose learn requests and assignments met their locks held by another
+    // thread, driven at the start of the next block.
+    deferred_controllers deferred_controllers_;
+    // False, with nothing done, when either lock is held elsewhere.
+    bool drive_controller(uint8_t controller, float x);
+    void drive_deferred_controllers();
     int32_t pending_bank_ = -1;
     int32_t pending_program_ = -1;
     bool program_changes_enabled_ = true;

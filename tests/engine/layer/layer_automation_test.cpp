@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "fx/convolution/pleatra_test_support.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "modulation/dsp_modifier.h"
+#include "modulation/midi_message.h"
 #include "modulation/dsp_modifier_tables.h"
 
 namespace {
@@ -703,6 +706,40 @@ TEST(LayerAutomation, TheCopyOfTheAssignmentsAllocatesNothingUnderTheBlocksLock)
         EXPECT_EQ(probe.releases(), 0u);
     }
     EXPECT_EQ(copied, 40u);
+}
+
+// A controller whose assignments' lock another thread holds (the editor's copy or query, the
+// host's parameter) does not hold up the block: the latest value drives them at the start of the
+// next block. The editor here holds the lock until the block is over (1.5 s at most).
+TEST(LayerAutomation, AControllerThatMeetsItsLockHeldDrivesItsAssignmentsAtTheNextBlock) {
+    layer_audio layer("layer", 0);
+    automation_container mine;
+    automation_item transpose = layer_value(21); // 0.5 is 0 semitones, 1 is 60
+    transpose.kind = automation_item::kind_midi;
+    transpose.source_number = 7;
+    mine.add(transpose);
+    layer.set_automation(mine);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> block_over{false};
+    bool waited_out = false;
+    std::thread editor([&] {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(layer.get_automation_lock());
+        holding = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!block_over && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        waited_out = !block_over;
+    });
+    while (!holding) std::this_thread::yield();
+    layer.receive_midi_message(midi::midi_message(0xB0, 7, 20, 0, 0), false);
+    layer.receive_midi_message(midi::midi_message(0xB0, 7, 127, 0, 0), false);
+    layer.idle_block(64);
+    block_over = true;
+    editor.join();
+    EXPECT_FALSE(waited_out) << "the block waited for the lock";
+    EXPECT_EQ(layer.get_transpose(), 0) << "not driven while the lock was held";
+    EXPECT_FLOAT_EQ(layer.midi_controller(7)->get_value(), 1.0f) << "the controller's own value moved at once";
+    layer.idle_block(64);
+    EXPECT_EQ(layer.get_transpose(), 60) << "the latest value, at the next block";
 }
 
 TEST(LayerAutomation, PleatraAmountKeepsTenthsOfAPercent) {
