@@ -48,9 +48,9 @@ using update_test::update_editor;
 // The sanitizers make every block several times slower than it is, and CI shares the machine
 // with its other tests: there the bound only tells a wait behind the GUI thread (which lasted
 // up to a second) from a slow block.
-// A wait for a lock is bounded by the copy or swap its holder does under it (and the back-off's
-// nap): a block spends at most longest_wait_ms off its processor for one, where a wait behind
-// a walk that formats or allocates (a state written under the block's lock) lasts milliseconds.
+// A wait for a lock is bounded by the copy or swap its holder does under it: the GUI thread works
+// at most longest_wait_ms meanwhile, where a walk that formats or allocates under the block's
+// lock (a state written there) takes milliseconds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double worst_block_ms = 50.0;
 constexpr double longest_wait_ms = 2.0;
@@ -157,40 +157,88 @@ bool stacks_wanted() {
 // itself: a spin that outlasted its short rounds, or a critical region another thread held.
 // Its own stack is taken there; the GUI thread's by a signal, which it takes as soon as the
 // audio thread naps (it shares the processor), that is while it still holds what is waited for.
+// What tells a copy from a walk that formats is the work the GUI thread did meanwhile: its own
+// processor time from the wait to the end of the block (it cannot run once the audio thread has
+// the lock again), less the handler's. How long the audio thread was off its processor also
+// counts the other processes a busy machine runs there before the GUI thread.
 struct wait_sample {
     double at_s = 0;
-    // The block it happened in: how long it took, and how much of that the audio thread spent
-    // off its processor (waiting for the holder to let go).
-    double block_ms = 0, off_processor_ms = 0;
+    // The block it happened in: how long it took, how much of that the audio thread spent off
+    // its processor, and how much the GUI thread worked meanwhile.
+    double block_ms = 0, off_processor_ms = 0, holder_ms = 0;
+    double gui_at_wait_ms = 0;
+    std::atomic<double> handler_ms{0};
     stack_sample audio, gui;
 };
-constexpr std::size_t wait_samples = 16;
+constexpr std::size_t wait_ring = 64;
+constexpr std::size_t waits_kept = 8;
 std::atomic<pthread_t> g_waiting_audio{};
 std::atomic<pthread_t> g_waited_gui{};
+clockid_t g_gui_clock{};
 std::atomic<int64_t> g_run_start_ns{0};
 std::atomic<int> g_waits{0};
-wait_sample g_wait_samples[wait_samples];
-std::atomic<stack_sample*> g_wait_gui_slot{nullptr};
+wait_sample g_wait_ring[wait_ring];
+std::atomic<wait_sample*> g_wait_gui_slot{nullptr};
+
+double clock_ms(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 int64_t steady_now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
+// The signal's handler takes a stack; the unwinder is loaded first, outside any handler.
+void take_stacks_on(int signal, void (*handler)(int)) {
+    void* warm[4];
+    (void)backtrace(warm, 4);
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
 void take_gui_stack(int) {
-    if (stack_sample* slot = g_wait_gui_slot.exchange(nullptr)) slot->depth = backtrace(slot->frames, 48);
+    wait_sample* slot = g_wait_gui_slot.exchange(nullptr);
+    if (slot == nullptr) return;
+    const double began = clock_ms(CLOCK_THREAD_CPUTIME_ID);
+    slot->gui.depth = backtrace(slot->gui.frames, 48);
+    slot->handler_ms.store(clock_ms(CLOCK_THREAD_CPUTIME_ID) - began);
 }
 
 void audio_thread_waits() noexcept {
     if (!pthread_equal(pthread_self(), g_waiting_audio.load())) return;
-    const int n = g_waits.fetch_add(1);
-    if (n >= int(wait_samples)) return;
-    wait_sample& w = g_wait_samples[n];
+    wait_sample& w = g_wait_ring[std::size_t(g_waits.fetch_add(1)) % wait_ring];
     w.at_s = double(steady_now_ns() - g_run_start_ns.load()) / 1e9;
+    w.gui_at_wait_ms = clock_ms(g_gui_clock);
+    w.handler_ms.store(0);
+    w.gui.depth = 0;
     w.audio.depth = backtrace(w.audio.frames, 48);
-    g_wait_gui_slot.store(&w.gui);
+    g_wait_gui_slot.store(&w);
     pthread_kill(g_waited_gui.load(), SIGRTMIN + 4);
 }
+
+// The waits of the run that made the GUI thread work the longest, longest first; the audio
+// thread keeps them at the end of each block.
+struct kept_waits {
+    std::size_t count = 0;
+    struct kept {
+        double at_s, block_ms, off_processor_ms, holder_ms;
+        stack_sample audio, gui;
+    } items[waits_kept];
+    void offer(const wait_sample& w) {
+        std::size_t at = count;
+        while (at > 0 && items[at - 1].holder_ms < w.holder_ms) --at;
+        if (at >= waits_kept) return;
+        for (std::size_t i = std::min(count, waits_kept - 1); i > at; --i) items[i] = items[i - 1];
+        items[at] = {w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.audio, w.gui};
+        count = std::min(count + 1, waits_kept);
+    }
+};
 
 void print_stack(const char* who, const stack_sample& stack) {
     std::printf("    %s:", who);
@@ -308,8 +356,10 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     std::vector<double> block_ms;
     block_ms.reserve(std::size_t(realtime_seconds() * 400.0) + 1024);
     long blocks_that_slept = 0;
-    // The most time a block that waited for a lock spent off its processor.
-    double longest_wait = 0;
+    // The most work the GUI thread did while a block waited for its lock, and the most time a
+    // block that waited spent off its processor.
+    double longest_wait = 0, longest_off_processor = 0;
+    kept_waits longest_waits;
     std::vector<slow_block> slow;
     slow.reserve(4096);
     const auto run_start = std::chrono::steady_clock::now();
@@ -357,11 +407,16 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
             const double ms = std::chrono::duration<double, std::milli>(after - before).count();
             if (block_ms.size() < block_ms.capacity()) block_ms.push_back(ms);
             const double off_ms = ms - (thread_processor_ms() - processor_before);
-            for (int w = waits_before; w < std::min(g_waits.load(), int(wait_samples)); ++w) {
-                g_wait_samples[w].block_ms = ms;
-                g_wait_samples[w].off_processor_ms = off_ms;
+            const int waits_after = g_waits.load();
+            for (int n = std::max(waits_before, waits_after - int(wait_ring)); n < waits_after; ++n) {
+                wait_sample& w = g_wait_ring[std::size_t(n) % wait_ring];
+                w.block_ms = ms;
+                w.off_processor_ms = off_ms;
+                w.holder_ms = std::max(0.0, clock_ms(g_gui_clock) - w.gui_at_wait_ms - w.handler_ms.load());
+                longest_wait = std::max(longest_wait, w.holder_ms);
+                longest_off_processor = std::max(longest_off_processor, off_ms);
+                longest_waits.offer(w);
             }
-            if (g_waits.load() != waits_before) longest_wait = std::max(longest_wait, off_ms);
             if (ms > 2.0 && slow.size() < slow.capacity()) {
                 slow.push_back({std::chrono::duration<double>(before - run_start).count(), ms,
                                 thread_processor_ms() - processor_before, sleeps,
@@ -388,17 +443,10 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     if (sched_getaffinity(0, sizeof others, &others) == 0 && processor >= 0) CPU_CLR(processor, &others);
     // This thread is the host's GUI thread, on the audio thread's processor.
     const bool pinned = pin_to(processor);
-    {
-        void* warm[4];
-        (void)backtrace(warm, 4);
-        struct sigaction action {};
-        action.sa_handler = take_gui_stack;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGRTMIN + 4, &action, nullptr);
-        g_waited_gui.store(pthread_self());
-        platform::sys::set_wait_observer(audio_thread_waits);
-    }
+    take_stacks_on(SIGRTMIN + 4, take_gui_stack);
+    g_waited_gui.store(pthread_self());
+    pthread_getcpuclockid(pthread_self(), &g_gui_clock);
+    platform::sys::set_wait_observer(audio_thread_waits);
     struct observer_off {
         ~observer_off() { platform::sys::set_wait_observer(nullptr); }
     } observer_removed;
@@ -406,13 +454,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     std::atomic<std::size_t> stalls_taken{0};
     std::thread watchdog;
     if (stacks_wanted()) {
-        void* warm[4];
-        (void)backtrace(warm, 4);
-        struct sigaction action {};
-        action.sa_handler = take_stack;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGRTMIN + 3, &action, nullptr);
+        take_stacks_on(SIGRTMIN + 3, take_stack);
         const pthread_t gui = pthread_self();
         watchdog = std::thread([&, gui] {
             // Beside the two, and above the GUI thread, so it looks in time.
@@ -506,7 +548,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 2.0; });
     const auto past_period = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 1000.0 * block / rate; });
     const int waits = g_waits.load();
-    std::printf("real-time host: the longest wait for a lock kept a block %.3f ms off its processor\n", longest_wait);
+    std::printf("real-time host: while a block waited for a lock, the GUI thread worked %.3f ms at the most; the "
+                "longest wait kept a block %.3f ms off its processor\n",
+                longest_wait, longest_off_processor);
     std::printf("real-time host: %zu blocks of %d frames at %.0f Hz with MIDI in %.0f s (%s), %d restores, %d saves, "
                 "%d clicks, %d parameter calls, %d idle passes, %d openings\n  block ms: median %.3f, 99%% %.3f, "
                 "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock\n",
@@ -523,15 +567,17 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
         print_stack("audio", stalls[i].audio);
         print_stack("gui", stalls[i].gui);
     }
-    for (int i = 0; i < std::min(waits, int(wait_samples)); ++i) {
-        std::printf("  the audio thread waited for a lock at %.3f s: its block %.3f ms, %.3f ms off its processor\n",
-                    g_wait_samples[i].at_s, g_wait_samples[i].block_ms, g_wait_samples[i].off_processor_ms);
-        print_stack("audio", g_wait_samples[i].audio);
-        print_stack("gui", g_wait_samples[i].gui);
+    for (std::size_t i = 0; i < longest_waits.count; ++i) {
+        const kept_waits::kept& w = longest_waits.items[i];
+        std::printf("  the audio thread waited for a lock at %.3f s while the GUI thread worked %.3f ms: its block "
+                    "%.3f ms, %.3f ms off its processor\n",
+                    w.at_s, w.holder_ms, w.block_ms, w.off_processor_ms);
+        print_stack("audio", w.audio);
+        print_stack("gui", w.gui);
     }
     std::fflush(stdout);
     EXPECT_GT(restores, 1);
-    EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for longer than a copy (stacks above)";
+    EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
     EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
 }
 
