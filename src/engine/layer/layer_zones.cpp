@@ -518,8 +518,11 @@ void layer_audio::release_unused_zone_samples() {
         if (!z->is_midi_file() && !is_in_use(*z)) z->sample().release_audio();
 }
 
+// Reading a zone's loop again may analyse its whole sample for the pitch marks (a crossfade in
+// the time-stretch mode): the layer's blocks step aside meanwhile instead of waiting.
 void layer_audio::update_zone_file_info(const zone* only) {
     {
+        const blocks_held_off paused(*this);
         exclusive hold(layer_lock_);
         reset_hard();
         {
