@@ -39,6 +39,14 @@ automation_item layer_value(int32_t parameter) {
     return item;
 }
 
+// The layer value driven by a MIDI controller.
+automation_item controlled(int32_t parameter, int32_t controller) {
+    automation_item item = layer_value(parameter);
+    item.kind = automation_item::kind_midi;
+    item.source_number = controller;
+    return item;
+}
+
 void set(layer_audio& layer, int32_t parameter, float v) {
     const automation_item item = layer_value(parameter);
     dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(layer.get_automation_lock());
@@ -124,17 +132,10 @@ TEST(LayerAutomation, BypassedItemsAreNeitherDrivenNorSynced) {
 TEST(LayerAutomation, ControllerAssignmentsTakeTheirControllersLastValueAgain) {
     layer_audio layer("layer", 0);
     automation_container mine;
-    automation_item transpose = layer_value(21); // 0.5 is 0 semitones, 0.75 is 30
-    transpose.kind = automation_item::kind_midi;
-    transpose.source_number = 7;
+    const automation_item transpose = controlled(21, 7); // 0.5 is 0 semitones, 0.75 is 30
     mine.add(transpose);
-    automation_item tone = layer_value(3);
-    tone.kind = automation_item::kind_midi;
-    tone.source_number = 8; // never moved
-    mine.add(tone);
-    automation_item balance = layer_value(19);
-    balance.kind = automation_item::kind_midi;
-    balance.source_number = 9;
+    mine.add(controlled(3, 8)); // the tone, never moved
+    automation_item balance = controlled(19, 9);
     balance.set_flag(automation_item::flag_bypass, true);
     mine.add(balance);
     layer.set_automation(mine);
@@ -714,10 +715,7 @@ TEST(LayerAutomation, TheCopyOfTheAssignmentsAllocatesNothingUnderTheBlocksLock)
 TEST(LayerAutomation, AControllerThatMeetsItsLockHeldDrivesItsAssignmentsAtTheNextBlock) {
     layer_audio layer("layer", 0);
     automation_container mine;
-    automation_item transpose = layer_value(21); // 0.5 is 0 semitones, 1 is 60
-    transpose.kind = automation_item::kind_midi;
-    transpose.source_number = 7;
-    mine.add(transpose);
+    mine.add(controlled(21, 7)); // 0.5 is 0 semitones, 1 is 60
     layer.set_automation(mine);
     std::atomic<bool> holding{false};
     std::atomic<bool> block_over{false};
