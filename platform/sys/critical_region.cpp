@@ -16,7 +16,7 @@ critical_region::~critical_region() { pthread_mutex_destroy(&mutex_); }
 
 void critical_region::enter() noexcept {
     if (pthread_mutex_trylock(&mutex_) == 0) return;
-    note_wait();
+    note_wait(wait_kind::region);
     pthread_mutex_lock(&mutex_);
 }
 bool critical_region::try_enter() noexcept { return pthread_mutex_trylock(&mutex_) == 0; }

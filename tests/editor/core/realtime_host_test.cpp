@@ -167,7 +167,10 @@ struct wait_sample {
     // its processor, and how much the GUI thread worked meanwhile.
     double block_ms = 0, off_processor_ms = 0, holder_ms = 0;
     double gui_at_wait_ms = 0;
+    bool in_region = false;
     std::atomic<double> handler_ms{0};
+    // Set by the handler once the GUI thread's stack is whole: the audio thread reads it only then.
+    std::atomic<bool> gui_taken{false};
     stack_sample audio, gui;
 };
 constexpr std::size_t wait_ring = 64;
@@ -177,6 +180,8 @@ std::atomic<pthread_t> g_waited_gui{};
 clockid_t g_gui_clock{};
 std::atomic<int64_t> g_run_start_ns{0};
 std::atomic<int> g_waits{0};
+// Critical regions are the GUI thread's and the loaders': the audio thread never enters one.
+std::atomic<int> g_region_waits{0};
 wait_sample g_wait_ring[wait_ring];
 std::atomic<wait_sample*> g_wait_gui_slot{nullptr};
 
@@ -208,34 +213,43 @@ void take_gui_stack(int) {
     const double began = clock_ms(CLOCK_THREAD_CPUTIME_ID);
     slot->gui.depth = backtrace(slot->gui.frames, 48);
     slot->handler_ms.store(clock_ms(CLOCK_THREAD_CPUTIME_ID) - began);
+    slot->gui_taken.store(true, std::memory_order_release);
 }
 
-void audio_thread_waits() noexcept {
+void audio_thread_waits(platform::sys::wait_kind kind) noexcept {
     if (!pthread_equal(pthread_self(), g_waiting_audio.load())) return;
+    if (kind == platform::sys::wait_kind::region) g_region_waits.fetch_add(1);
     wait_sample& w = g_wait_ring[std::size_t(g_waits.fetch_add(1)) % wait_ring];
     w.at_s = double(steady_now_ns() - g_run_start_ns.load()) / 1e9;
     w.gui_at_wait_ms = clock_ms(g_gui_clock);
+    w.in_region = kind == platform::sys::wait_kind::region;
     w.handler_ms.store(0);
+    w.gui_taken.store(false);
     w.gui.depth = 0;
     w.audio.depth = backtrace(w.audio.frames, 48);
     g_wait_gui_slot.store(&w);
     pthread_kill(g_waited_gui.load(), SIGRTMIN + 4);
 }
 
-// The waits of the run that made the GUI thread work the longest, longest first; the audio
-// thread keeps them at the end of each block.
+// The waits of the run in a critical region, then those that made the GUI thread work the
+// longest, in that order; the audio thread keeps them at the end of each block.
 struct kept_waits {
     std::size_t count = 0;
     struct kept {
         double at_s, block_ms, off_processor_ms, holder_ms;
+        bool in_region;
         stack_sample audio, gui;
+        double rank() const noexcept { return in_region ? 1e9 + holder_ms : holder_ms; }
     } items[waits_kept];
     void offer(const wait_sample& w) {
+        // A handler that has not finished yet leaves no GUI stack.
+        const stack_sample gui = w.gui_taken.load(std::memory_order_acquire) ? w.gui : stack_sample{};
+        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.audio, gui};
         std::size_t at = count;
-        while (at > 0 && items[at - 1].holder_ms < w.holder_ms) --at;
+        while (at > 0 && items[at - 1].rank() < offered.rank()) --at;
         if (at >= waits_kept) return;
         for (std::size_t i = std::min(count, waits_kept - 1); i > at; --i) items[i] = items[i - 1];
-        items[at] = {w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.audio, w.gui};
+        items[at] = offered;
         count = std::min(count + 1, waits_kept);
     }
 };
@@ -365,6 +379,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto run_start = std::chrono::steady_clock::now();
     g_run_start_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(run_start.time_since_epoch()).count());
     g_waits.store(0);
+    g_region_waits.store(0);
     // The start of the block in progress (steady clock, ns), 0 between blocks.
     std::atomic<int64_t> block_started{0};
     int refused = 0;
@@ -408,6 +423,8 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
             if (block_ms.size() < block_ms.capacity()) block_ms.push_back(ms);
             const double off_ms = ms - (thread_processor_ms() - processor_before);
             const int waits_after = g_waits.load();
+            // A handler that has not begun by now takes no stack: the slot may be read below.
+            if (waits_after != waits_before) g_wait_gui_slot.store(nullptr);
             for (int n = std::max(waits_before, waits_after - int(wait_ring)); n < waits_after; ++n) {
                 wait_sample& w = g_wait_ring[std::size_t(n) % wait_ring];
                 w.block_ms = ms;
@@ -548,16 +565,19 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 2.0; });
     const auto past_period = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 1000.0 * block / rate; });
     const int waits = g_waits.load();
+    const int region_waits = g_region_waits.load();
     std::printf("real-time host: while a block waited for a lock, the GUI thread worked %.3f ms at the most; the "
                 "longest wait kept a block %.3f ms off its processor\n",
                 longest_wait, longest_off_processor);
     std::printf("real-time host: %zu blocks of %d frames at %.0f Hz with MIDI in %.0f s (%s), %d restores, %d saves, "
                 "%d clicks, %d parameter calls, %d idle passes, %d openings\n  block ms: median %.3f, 99%% %.3f, "
-                "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock\n",
+                "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock, "
+                "%d of them in a critical region\n",
                 sorted.size(), int(block), double(rate), realtime_seconds(),
                 pinned ? "one processor shared with the GUI thread" : "not pinned", restores, saves, clicks,
                 parameter_calls, idles, openings, at(0.5), at(0.99), at(0.999), sorted.back(),
-                static_cast<long long>(over), static_cast<long long>(past_period), blocks_that_slept, waits);
+                static_cast<long long>(over), static_cast<long long>(past_period), blocks_that_slept, waits,
+                region_waits);
     for (const slow_block& b : slow)
         std::printf("  block over 2 ms at %.1f s: %.3f ms, %.3f ms on the processor, %ld sleeps, %ld preemptions, "
                     "%ld page faults\n",
@@ -569,14 +589,15 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     }
     for (std::size_t i = 0; i < longest_waits.count; ++i) {
         const kept_waits::kept& w = longest_waits.items[i];
-        std::printf("  the audio thread waited for a lock at %.3f s while the GUI thread worked %.3f ms: its block "
+        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms: its block "
                     "%.3f ms, %.3f ms off its processor\n",
-                    w.at_s, w.holder_ms, w.block_ms, w.off_processor_ms);
+                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms, w.block_ms, w.off_processor_ms);
         print_stack("audio", w.audio);
         print_stack("gui", w.gui);
     }
     std::fflush(stdout);
     EXPECT_GT(restores, 1);
+    EXPECT_EQ(region_waits, 0) << "the audio thread waited in a critical region (stacks above)";
     EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
     EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
 }

@@ -49,7 +49,11 @@ TEST(CriticalRegion, IsReentrantForItsOwnerOnly) {
 }
 
 std::atomic<int> g_waits_told{0};
-void count_wait() noexcept { g_waits_told.fetch_add(1); }
+std::atomic<int> g_region_waits_told{0};
+void count_wait(platform::sys::wait_kind kind) noexcept {
+    g_waits_told.fetch_add(1);
+    if (kind == platform::sys::wait_kind::region) g_region_waits_told.fetch_add(1);
+}
 
 // The diagnostics' observer hears of a wait that outlasted the short spins (a holder that kept
 // the lock 20 ms) or met a critical region held by another thread, once each; never of a lock
@@ -57,6 +61,7 @@ void count_wait() noexcept { g_waits_told.fetch_add(1); }
 TEST(WaitObserver, HearsOfWaitsForAHolderOnlyOnceEach) {
     platform::sys::set_wait_observer(count_wait);
     g_waits_told = 0;
+    g_region_waits_told = 0;
     platform::sys::spin_lock lock;
     platform::sys::critical_region region;
     {
@@ -77,6 +82,7 @@ TEST(WaitObserver, HearsOfWaitsForAHolderOnlyOnceEach) {
         });
         while (!held) std::this_thread::yield();
         const int before = g_waits_told.load();
+        const int regions_before = g_region_waits_told.load();
         if (spin) {
             lock.lock();
             lock.unlock();
@@ -86,6 +92,7 @@ TEST(WaitObserver, HearsOfWaitsForAHolderOnlyOnceEach) {
         }
         holder.join();
         EXPECT_EQ(g_waits_told.load(), before + 1) << (spin ? "a spin lock" : "a critical region");
+        EXPECT_EQ(g_region_waits_told.load(), regions_before + (spin ? 0 : 1)) << "told which kind";
     }
     platform::sys::set_wait_observer(nullptr);
 }
