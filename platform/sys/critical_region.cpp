@@ -1,5 +1,7 @@
 #include "sys/critical_region.h"
 
+#include "sys/spin_lock.h"
+
 namespace platform::sys {
 
 critical_region::critical_region() {
@@ -12,7 +14,11 @@ critical_region::critical_region() {
 
 critical_region::~critical_region() { pthread_mutex_destroy(&mutex_); }
 
-void critical_region::enter() noexcept { pthread_mutex_lock(&mutex_); }
+void critical_region::enter() noexcept {
+    if (pthread_mutex_trylock(&mutex_) == 0) return;
+    note_wait(wait_kind::region);
+    pthread_mutex_lock(&mutex_);
+}
 bool critical_region::try_enter() noexcept { return pthread_mutex_trylock(&mutex_) == 0; }
 void critical_region::leave() noexcept { pthread_mutex_unlock(&mutex_); }
 

@@ -5,6 +5,16 @@
 
 namespace platform::sys {
 
+namespace {
+std::atomic<wait_observer> g_wait_observer{nullptr};
+} // namespace
+
+void set_wait_observer(wait_observer observer) noexcept { g_wait_observer.store(observer, std::memory_order_release); }
+
+void note_wait(wait_kind kind) noexcept {
+    if (const wait_observer observer = g_wait_observer.load(std::memory_order_acquire)) observer(kind);
+}
+
 void cpu_pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -36,6 +46,7 @@ void spin_pause(unsigned& round) noexcept {
     }
     if (round == pausing_rounds + yielding_rounds) {
         // Asked once per wait, past the short ones.
+        note_wait(wait_kind::spin);
         const int policy = sched_getscheduler(0);
         round = policy == SCHED_FIFO || policy == SCHED_RR ? nap_for_good : yield_for_good;
     }

@@ -42,4 +42,12 @@ void cpu_pause() noexcept;
 // the same core runs. round starts at 0 for each wait.
 void spin_pause(unsigned& round) noexcept;
 
+// For diagnostics (the real-time host test's watchdog): called on the waiting thread once per
+// wait that outlasted the short rounds of spin_pause, and once per critical-region enter that
+// found another thread inside. Null, the default: nothing is called.
+enum class wait_kind { spin, region };
+using wait_observer = void (*)(wait_kind kind) noexcept;
+void set_wait_observer(wait_observer observer) noexcept;
+void note_wait(wait_kind kind) noexcept;
+
 } // namespace platform::sys

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "base/sync/locks.h"
 #include "base/sync/ticket_lock.h"
@@ -163,6 +164,25 @@ private:
 
 template <class Lock>
 using ranked_hold = synchronization::scoped_lock<Lock>;
+
+// A copy of a list that a lock of the block's guards: the copy's room is made before the lock,
+// so that the hold is a copy and never an allocation.
+template <class Lock, class T>
+std::vector<T> copy_under(Lock& lock, const std::vector<T>& from) {
+    std::vector<T> copy;
+    for (;;) {
+        std::size_t count = 0;
+        {
+            ranked_hold<Lock> hold(lock);
+            count = from.size();
+            if (count <= copy.capacity()) {
+                copy.assign(from.begin(), from.end());
+                return copy;
+            }
+        }
+        copy.reserve(count + 4);
+    }
+}
 
 // Locks taken in the order given and released in reverse, also when an error passes: the
 // engine's and the project's "all locks".

@@ -412,7 +412,10 @@ quendel::filez::audio_pools* sampler_engine::sample_pools() const noexcept {
 
 // No block runs while the locks are held (the process call only tries them), and the hard
 // reset leaves no voice on a sample: the sources let go of here are read by no other thread.
-// The pools' readers may still hold pages of them, so the purge waits for those first.
+// The pools' readers may still hold pages of them, so the purge waits for those first. The
+// samples are then found under the critical section alone, which no block and no host message
+// takes: the pools may ask the person where one went for as long as that takes, while every
+// layer plays on (holding off its own blocks only to take its samples in).
 void sampler_engine::reload_samples(quendel::filez::audio_load_context& context) {
     quendel::filez::audio_pools* pools = sample_pools();
     if (pools != nullptr) pools->wait_for_pending_jobs();
@@ -425,6 +428,11 @@ void sampler_engine::reload_samples(quendel::filez::audio_load_context& context)
             pools->wait_for_pending_jobs();
             pools->purge_unused();
         }
+    }
+    {
+        // A project installed in between is whole: its zones have their samples, or get them.
+        section_hold hold(section_);
+        project& p = current();
         for (std::size_t i = 0; i < p.get_multi_count(); ++i) p.get_multi(i).reload_sample_data(context);
         bump_change_counter();
     }

@@ -148,10 +148,12 @@ public:
     void remove_unused_bus_and_custom_channels();
     void reset_hard();
     void reset_all_layers();
-    // All locks, on the calling thread: every layer stops, every zone lets go of its sample,
-    // the pools drop what no one holds any more, and every zone loads its sample again from its
-    // layer's data source (what the RAM cleaner released stays out). The audio thread renders
-    // silence meanwhile; the locks go on every path. The pools are topped up afterwards.
+    // On the calling thread. All locks: every layer stops, every zone lets go of its sample and
+    // the pools drop what no one holds any more; the audio thread renders silence meanwhile.
+    // Then, under the critical section alone, every zone loads its sample again from its
+    // layer's data source (what the RAM cleaner released stays out) while the layers play on:
+    // no block and no host message waits for the files or for a question about a missing one.
+    // The locks go on every path. The pools are topped up afterwards.
     void reload_samples(quendel::filez::audio_load_context& context);
     // Every layer hard-reset under all locks; then the pools, once their readers are idle,
     // drop every sample that only they still hold.

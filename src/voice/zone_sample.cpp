@@ -82,18 +82,37 @@ zone_sample::~zone_sample() = default;
 // --- source ------------------------------------------------------------------------------
 
 void zone_sample::reset_from_source() {
+    reset_fields_from_source();
+    reset_slices_from_source();
+}
+
+audio::loop_region zone_sample::loop_of(const audio::audio_sample_source& source) {
+    audio::loop_region loop = audio::loop_region::from_source_loop(source.get_loop());
+    if (loop.get_mode() == 0) {
+        loop.set_start(0);
+        loop.set_end(frame_word(source.get_length()));
+    }
+    return loop;
+}
+
+void zone_sample::reset_fields_from_source() noexcept {
     const auto source = source_.get_source();
     start_frame_ = 0;
     if (source) {
-        const int64_t length = source->get_length();
-        end_frame_ = frame_word(length);
-        loop_ = audio::loop_region::from_source_loop(source->get_loop());
-        if (loop_.get_mode() == 0) {
-            loop_.set_start(0);
-            loop_.set_end(frame_word(length));
-        }
+        end_frame_ = frame_word(source->get_length());
+        loop_ = loop_of(*source);
         if (const auto* file = file_of(source); file && file->get_format().tempo > 0.0f)
             tempo_.set(file->get_format().tempo);
+    } else {
+        end_frame_ = 0;
+    }
+    file_loop_mode_ = loop_.get_mode();
+}
+
+void zone_sample::reset_slices_from_source() {
+    const auto source = source_.get_source();
+    if (source) {
+        const int64_t length = source->get_length();
         const tools::mark_pos_list& marks = source->get_markers();
         if (!marks.empty()) {
             tools::marker_list list(frame_word(length));
@@ -105,18 +124,16 @@ void zone_sample::reset_from_source() {
             list.update_ends();
             slices_.create(list);
         }
-    } else {
-        end_frame_ = 0;
     }
-    file_loop_mode_ = loop_.get_mode();
     slices_.set_length(source ? frame_word(source->get_length()) : 0);
 }
 
-void zone_sample::apply_loop() {
-    audio::loop_region applied = loop_;
-    if (elastique_mode_ == 1 && (applied.get_mode() & 0xFF) == 2) applied.set_mode((applied.get_mode() & ~0xFF) | 1);
-    source_.set_loop(applied);
+audio::loop_region zone_sample::played_loop(audio::loop_region loop, int32_t mode) noexcept {
+    if (mode == 1 && (loop.get_mode() & 0xFF) == 2) loop.set_mode((loop.get_mode() & ~0xFF) | 1);
+    return loop;
 }
+
+void zone_sample::apply_loop() { source_.set_loop(played_loop(loop_, elastique_mode_)); }
 
 void zone_sample::set_elastique_mode(int32_t mode) {
     if (mode == elastique_mode_) return;
@@ -125,19 +142,48 @@ void zone_sample::set_elastique_mode(int32_t mode) {
     update_pitch_marks();
 }
 
+zone_sample::found_audio zone_sample::analyse_for_mode(int32_t mode) const {
+    found_audio analysed;
+    if (mode != 1 || !has_source()) return analysed;
+    // A copy shares the inner source and the allocator; its crossfade pages are its own.
+    x_fade_audio_sample_source over(source_);
+    over.set_loop(played_loop(loop_, mode));
+    analyse(over, analysed);
+    return analysed;
+}
+
+void zone_sample::set_elastique_mode_with(int32_t mode, found_audio& analysed) noexcept {
+    if (mode == elastique_mode_) return;
+    elastique_mode_ = mode;
+    apply_loop();
+    pitch_marks_.swap(analysed.marks);
+    pitch_mark_instance_.swap(analysed.instance);
+}
+
+void zone_sample::analyse(x_fade_audio_sample_source& over, found_audio& into) {
+    try {
+        // The crossfaded audio is what plays, so that is what is analysed.
+        auto marks = std::make_unique<elastique::soloist_pitch_marks_data>(over, analysis_block, true);
+        into.instance = memory::counted_ptr<elastique::pitch_mark_instance>(
+            new elastique::pitch_mark_instance(*marks, over.get_channels()));
+        into.marks = std::move(marks);
+    } catch (const err::exception& e) {
+        // Derived data: the sample plays on without marks.
+        into.marks.reset();
+        into.instance.reset();
+        err::log(std::string("zone_sample::update_pitch_marks() ") + e.what(), log_level, log_file_and_console);
+    }
+}
+
 void zone_sample::update_pitch_marks() {
     if (elastique_mode_ != 1 || !has_source()) {
         drop_pitch_marks();
         return;
     }
-    try {
-        // The crossfaded audio is what plays, so that is what is analysed.
-        set_pitch_marks(std::make_unique<elastique::soloist_pitch_marks_data>(source_, analysis_block, true));
-    } catch (const err::exception& e) {
-        // Derived data: the sample plays on without marks.
-        drop_pitch_marks();
-        err::log(std::string("zone_sample::update_pitch_marks() ") + e.what(), log_level, log_file_and_console);
-    }
+    found_audio analysed;
+    analyse(source_, analysed);
+    pitch_marks_ = std::move(analysed.marks);
+    pitch_mark_instance_ = std::move(analysed.instance);
 }
 
 void zone_sample::set_pitch_marks(std::unique_ptr<elastique::soloist_pitch_marks_data> marks) {
@@ -214,30 +260,93 @@ int32_t zone_sample::get_file_type() const {
 void zone_sample::release_audio() { set_source(nullptr); }
 
 void zone_sample::reload_audio(quendel::filez::audio_load_context& context, bool whole_sample) {
-    if (url_.empty()) return;
-    quendel::filez::counted_source found;
+    found_audio found = find_audio(context, whole_sample);
+    if (!found) {
+        set_source(nullptr);
+        return;
+    }
+    take_audio(found);
+    finish_take();
+}
+
+zone_sample::found_audio zone_sample::find_audio(quendel::filez::audio_load_context& context, bool whole_sample) const {
+    found_audio found;
+    if (url_.empty()) return found;
     try {
         quendel::filez::sample_url url(url_);
-        found = context.get_pools().get_audio(context, url, whole_sample);
-        if (found) url_ = url.to_string();
+        found.source = context.get_pools().get_audio(context, url, whole_sample);
+        if (!found.source) return found;
+        found.url = url.to_string();
     } catch (const err::exception& e) {
         // A URL text that names no file: the part stays without a source and keeps the text.
         err::log(std::string("zone_sample::reload_audio() ") + e.what(), log_level, log_file_and_console);
+        found.source.reset();
+        return found;
     }
-    set_source(found.get());
+    if (elastique_mode_ == 1) {
+        x_fade_audio_sample_source over(source_);
+        over.set_source(found.source.get());
+        over.set_loop(played_loop(loop_, elastique_mode_));
+        analyse(over, found);
+    }
+    return found;
+}
+
+void zone_sample::take_audio(found_audio& found) noexcept {
     if (!found) return;
-    slices_.set_length(frame_word(found->get_length()));
+    source_.set_source(found.source.get());
+    url_.swap(found.url);
     apply_loop();
-    update_pitch_marks();
+    pitch_marks_.swap(found.marks);
+    pitch_mark_instance_.swap(found.instance);
+}
+
+void zone_sample::finish_take() {
+    if (has_source()) slices_.set_length(frame_word(source_.get_length()));
 }
 
 void zone_sample::replace_audio(const std::string& url, quendel::filez::audio_load_context& context,
                                 bool whole_sample) {
-    release_audio();
-    url_ = url;
-    reload_audio(context, whole_sample);
-    reset_from_source();
+    found_audio found = find_replacement(url, context, whole_sample);
+    take_replacement(found);
+    finish_replacement();
 }
+
+zone_sample::found_audio zone_sample::find_replacement(const std::string& url,
+                                                       quendel::filez::audio_load_context& context,
+                                                       bool whole_sample) const {
+    found_audio found;
+    found.url = url;
+    if (url.empty()) return found;
+    try {
+        quendel::filez::sample_url parsed(url);
+        found.source = context.get_pools().get_audio(context, parsed, whole_sample);
+        if (found.source) found.url = parsed.to_string();
+    } catch (const err::exception& e) {
+        err::log(std::string("zone_sample::reload_audio() ") + e.what(), log_level, log_file_and_console);
+        found.source.reset();
+    }
+    if (found.source && elastique_mode_ == 1) {
+        // Analysed as it will play: the new sample's own loop.
+        x_fade_audio_sample_source over(source_);
+        over.set_source(found.source.get());
+        over.set_loop(played_loop(loop_of(*found.source), elastique_mode_));
+        analyse(over, found);
+    }
+    return found;
+}
+
+void zone_sample::take_replacement(found_audio& found) noexcept {
+    source_.set_source(found.source.get());
+    url_.swap(found.url);
+    reset_fields_from_source();
+    apply_loop();
+    if (!has_source()) return;
+    pitch_marks_.swap(found.marks);
+    pitch_mark_instance_.swap(found.instance);
+}
+
+void zone_sample::finish_replacement() { reset_slices_from_source(); }
 
 void zone_sample::normalize() {
     if (!has_source()) return;

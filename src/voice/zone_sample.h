@@ -67,6 +67,34 @@ public:
     // Asks the pools again for the sample of the URL text (nothing to do when it is empty);
     // a sample the pools cannot give leaves the part without a source, the URL kept.
     void reload_audio(quendel::filez::audio_load_context& context, bool whole_sample);
+    // The same in two steps, for a part that voices may play: what the pools give (they may
+    // ask the person where a sample went) and the pitch marks analysed over it are found aside,
+    // with no lock held; taking them in is a few swaps, under whatever keeps voices off the part.
+    struct found_audio {
+        ::audio::counted_hold<::audio::audio_sample_source> source;
+        std::string url;
+        std::unique_ptr<elastique::soloist_pitch_marks_data> marks;
+        memory::counted_ptr<elastique::pitch_mark_instance> instance;
+        explicit operator bool() const noexcept { return bool(source); }
+    };
+    // Empty when the URL text is empty or names no sample the pools give.
+    found_audio find_audio(quendel::filez::audio_load_context& context, bool whole_sample) const;
+    // Nothing for an empty find. What the part lets go of is left in `found`, to be freed
+    // after the lock; the slices learn the new length in finish_take, outside it (they publish
+    // themselves).
+    void take_audio(found_audio& found) noexcept;
+    void finish_take();
+    // The same for another URL, whose sample the part then starts from afresh (range, loop,
+    // tempo and slices of the new sample); the URL text is kept even when nothing is found.
+    found_audio find_replacement(const std::string& url, quendel::filez::audio_load_context& context,
+                                 bool whole_sample) const;
+    void take_replacement(found_audio& found) noexcept;
+    void finish_replacement();
+    // The pitch marks a time-stretch mode asks for, analysed aside over the part as it plays
+    // (none outside the mode or without a source); the mode and the marks then change together
+    // in a few swaps, what the part let go of left in `analysed`.
+    found_audio analyse_for_mode(int32_t mode) const;
+    void set_elastique_mode_with(int32_t mode, found_audio& analysed) noexcept;
     void replace_audio(const std::string& url, quendel::filez::audio_load_context& context, bool whole_sample);
     // Volume = -6 log2 of the peak over the crossfaded sample: 0 dB for a peak of 1 or more,
     // the top of the range for silence.
@@ -132,6 +160,16 @@ public:
 
 private:
     void read_record(const uint8_t* record, uint32_t version);
+    // reset_from_source in its two parts: the fields, and the slices (which allocate and
+    // publish themselves under their own lock).
+    void reset_fields_from_source() noexcept;
+    void reset_slices_from_source();
+    // The loop a sample brings: its file's, else the whole sample (mode 0).
+    static audio::loop_region loop_of(const audio::audio_sample_source& source);
+    // The loop as the crossfading source plays it in the given time-stretch mode.
+    static audio::loop_region played_loop(audio::loop_region loop, int32_t mode) noexcept;
+    // Marks and the kit's copy over the source, or none when the analysis fails (logged).
+    static void analyse(x_fade_audio_sample_source& over, found_audio& into);
     // The pitch marks of an "spmd" chunk: fitted to the source when there is one.
     void take_pitch_marks(const chunks::chunk& stored);
     void set_pitch_marks(std::unique_ptr<elastique::soloist_pitch_marks_data> marks);

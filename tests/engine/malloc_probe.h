@@ -9,6 +9,9 @@ namespace engine_fixture {
 class malloc_probe {
 public:
     malloc_probe();
+    // Only what the thread does while it holds a lock of that rank (dsp::sampler::lock_rank;
+    // debug builds keep the ranks, elsewhere nothing is counted).
+    explicit malloc_probe(int only_under_rank);
     ~malloc_probe();
     malloc_probe(const malloc_probe&) = delete;
     malloc_probe& operator=(const malloc_probe&) = delete;

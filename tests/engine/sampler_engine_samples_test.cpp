@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "engine/layer/layer_fixtures.h"
 #include "engine/sampler_engine.h"
 #include "modulation/midi_message.h"
+#include "ui/scripted_back_end.h"
 #include "voice/zone.h"
 
 namespace {
@@ -132,6 +138,94 @@ TEST(SamplerEngineSamples, TheAudioThreadRendersOnWhileSamplesReload) {
     audio.join();
     EXPECT_TRUE(finite.load());
     EXPECT_EQ(f.loaded(), 3);
+}
+
+// The person behind the sample-not-found question: it answers (Ignore, the unattended answer)
+// once the audio thread has rendered `blocks` more blocks since it was asked, or after 1.5 s.
+class slow_person : public platform::ui::scripted_back_end {
+public:
+    explicit slow_person(std::function<int()> rendered) : rendered_(std::move(rendered)) {}
+    int show_alert(const platform::ui::alert& question) override {
+        const int asked_at = rendered_();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (rendered_() < asked_at + blocks && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int during = rendered_() - asked_at;
+        fewest_ = questions_++ == 0 ? during : std::min(fewest_, during);
+        return scripted_back_end::show_alert(question);
+    }
+    static constexpr int blocks = 40;
+    int questions() const { return questions_; }
+    // The fewest blocks rendered while one question was open.
+    int fewest_blocks_during_a_question() const { return fewest_; }
+
+private:
+    std::function<int()> rendered_;
+    int questions_ = 0;
+    int fewest_ = 0;
+};
+
+// A muted and a playing layer, each with a sample that is there and one that went missing: the
+// question about the missing one stays open while the audio thread renders on, whichever layer
+// reloads (the data-mode menu's reload of one layer, or the engine's of all). No block waits
+// for the files or for the person.
+TEST(SamplerEngineSamples, NoBlockWaitsWhileAReloadAsksWhereASampleWent) {
+    testing_support::content_tree tree;
+    quendel::filez::audio_pools& pools = tree.make_pools(samples_case::no_top_up());
+    sampler_engine::services services;
+    services.pools = &pools;
+    sampler_engine engine(samples_case::settings(), 44100.0f, services);
+    layer_audio* layers[2] = {engine.new_layer(), engine.new_layer()};
+    for (layer_audio* layer : layers) {
+        for (const char* name : {"here.wav", "gone.wav"}) {
+            const std::string path = tree.audio_file(std::to_string(layer->get_id()) + name, 44100);
+            const quendel::filez::sample_url url(files::filepath(path), *tree.access);
+            layer->add_zone(dsp::sampler::zone(test_support::zone_keys(0, 0, 127),
+                                               dsp::sampler::zone_sample(nullptr, nullptr, url.to_string())));
+            if (std::string(name) == "gone.wav") std::remove(path.c_str());
+        }
+    }
+    layers[0]->set_layer_disabled(true);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> left(samples_frames), right(samples_frames);
+        float* outputs[] = {left.data(), right.data()};
+        for (int i = 0; !stop.load(); ++i) {
+            const uint8_t key = uint8_t(48 + i % 24);
+            for (uint8_t channel : {0, 1}) engine.receive_midi(0, midi::midi_message(0x90 | channel, key, 100, 0, 0));
+            engine.process(outputs, samples_frames);
+            for (uint8_t channel : {0, 1}) engine.receive_midi(0, midi::midi_message(0x80 | channel, key, 0, 0, 0));
+            blocks.fetch_add(1);
+        }
+    });
+    const struct {
+        const char* what;
+        std::function<void(quendel::filez::audio_load_context&)> reload;
+    } rows[] = {
+        {"the muted layer's own reload", [&](auto& context) { layers[0]->reload_zone_samples(context, false); }},
+        {"the playing layer's own reload", [&](auto& context) { layers[1]->reload_zone_samples(context, false); }},
+        {"the engine's reload of every layer", [&](auto& context) { engine.reload_samples(context); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (layer_audio* layer : layers) layer->release_zone_samples();
+        slow_person person([&] { return blocks.load(); });
+        platform::ui::scoped_back_end asking(person);
+        quendel::filez::audio_load_context context(pools, true);
+        r.reload(context);
+        ASSERT_GE(person.questions(), 1);
+        EXPECT_GE(person.fewest_blocks_during_a_question(), slow_person::blocks)
+            << "a block waited for the question";
+        const int reloaded = r.what == rows[2].what ? 2 : 1;
+        int here = 0;
+        for (layer_audio* layer : layers)
+            for (const auto& z : layer->get_zones()) here += z->sample().has_source() ? 1 : 0;
+        EXPECT_EQ(here, reloaded) << "the sample that is there came back, the missing one did not";
+    }
+    stop = true;
+    audio.join();
 }
 
 } // namespace

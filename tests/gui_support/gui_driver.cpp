@@ -64,10 +64,11 @@ void clear_host_calls() {
 }
 
 intptr_t recording_host(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float) {
-    // The audio thread's time query of every block is answered at once, unrecorded, with no
-    // lock, as a real-time host answers it: a record of each would grow without end, and the
-    // lock would let the GUI thread's records hold up a block.
+    // The audio thread's time and process-level queries of every block are answered at once,
+    // unrecorded, with no lock, as a real-time host answers them: a record of each would grow
+    // without end, and the lock would let the GUI thread's records hold up a block.
     if (opcode == audioMasterGetTime) return 0;
+    if (opcode == audioMasterGetCurrentProcessLevel) return kVstProcessLevelRealtime;
     // A host is called from its audio thread and its GUI thread alike.
     {
         std::lock_guard<std::mutex> hold(host_records_lock());

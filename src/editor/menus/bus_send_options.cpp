@@ -186,7 +186,8 @@ std::string bus_send_options::get_text() {
     if (!routing_send_index_valid(send)) return " -- ";
     int32_t target = 0;
     {
-        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(mixer.get_lock());
+        // Each pass: under the edit section, which the block never takes.
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer.get_edit_section());
         const dsp::mixer::channel* c = mixer.find_channel_held(channel_id);
         if (!c) return " -- ";
         target = c->get_send(send).target_id;

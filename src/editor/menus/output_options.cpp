@@ -88,9 +88,11 @@ void output_options::item_selected(platform::option_menu::native_view* view, nod
     menu::item_selected(view, item);
 }
 
+// Each pass: under the edit section, which the block never takes (the routing it reads is the
+// editor's own to change).
 std::string output_options::get_text() {
     dsp::mixer::mixer& mixer = engine.get_project().get_mixer();
-    dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(mixer.get_lock());
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer.get_edit_section());
     const channel* c = mixer.find_channel_held(channel_id);
     const channel* target = c && c->get_target_id() ? mixer.find_channel_held(c->get_target_id()) : nullptr;
     const char* prefix = target ? output_short_prefix(*target) : nullptr;

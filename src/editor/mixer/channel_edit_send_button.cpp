@@ -14,7 +14,9 @@ bus_send_ouput_options_button::~bus_send_ouput_options_button() = default;
 
 bool bus_send_ouput_options_button::read_send_off() const {
     if (!mixer || send < 0 || send >= dsp::mixer::channel::send_count) return false;
-    send_button_hold hold(mixer->get_lock());
+    // Each pass: under the edit section, which the block never takes; the flags change on this
+    // thread only.
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer->get_edit_section());
     const dsp::mixer::channel* c = mixer->find_channel_held(channel_id);
     return c && (c->get_send(send).flags & send_button_flags::off) != 0;
 }

@@ -155,7 +155,8 @@ void channel_edit_view::refresh_mute_looks() {
     bool sources = false;
     bool buses = false;
     {
-        strip_mixer_hold hold(mixer_->get_lock());
+        // The solo bits are words of their own: the edit section, which the block never takes.
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer_->get_edit_section());
         sources = mixer_->has_solo(dsp::mixer::channel::kind_layer) || mixer_->has_solo(dsp::mixer::channel::kind_custom);
         buses = mixer_->has_solo(dsp::mixer::channel::kind_bus);
     }
@@ -188,7 +189,7 @@ void channel_edit_view::update_items(CDrawContext* context_) {
 
 int32_t channel_edit_view::count_selected_items() const {
     if (!mixer_) return 0;
-    strip_mixer_hold hold(mixer_->get_lock());
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer_->get_edit_section());
     return mixer_->count_selected();
 }
 

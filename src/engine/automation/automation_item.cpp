@@ -248,6 +248,14 @@ void automation_container::clear() noexcept {
     learns_.clear();
 }
 
+bool automation_container::assign_within_room(const automation_container& other) noexcept {
+    if (other.items_.size() > items_.capacity() || other.learns_.size() > learns_.capacity()) return false;
+    items_.assign(other.items_.begin(), other.items_.end());
+    learns_.assign(other.learns_.begin(), other.learns_.end());
+    last_values_ = other.last_values_;
+    return true;
+}
+
 int32_t automation_container::max_id() const noexcept {
     int32_t highest = 0;
     for (const automation_item& item : items_) highest = std::max(highest, item.id);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/chunks/chunk.h"
+#include "engine/engine_locks.h"
 
 namespace dsp::sampler {
 
@@ -168,6 +169,28 @@ public:
     void append_all(const automation_container& from);
     void clear() noexcept;
     int32_t max_id() const noexcept;
+    // A copy of the container that a lock of the block's guards (a controller drives the
+    // assignments in the block): the copy's room is made before the lock, so that the hold is
+    // a copy and never an allocation.
+    template <class Lock>
+    static automation_container copy_under(Lock& lock, const automation_container& from) {
+        automation_container copy;
+        for (;;) {
+            std::size_t items = 0;
+            std::size_t learns = 0;
+            {
+                ranked_hold<Lock> hold(lock);
+                if (copy.assign_within_room(from)) return copy;
+                items = from.items_.size();
+                learns = from.learns_.size();
+            }
+            copy.items_.reserve(items + 4);
+            copy.learns_.reserve(learns + 4);
+        }
+    }
+    // Becomes a copy of other when its room holds other's items and learns, without
+    // allocating; false, unchanged, otherwise.
+    bool assign_within_room(const automation_container& other) noexcept;
 
     // ---- the "auct" chunk: a 1664-byte head with the last source values, then one 128-byte
     // record per item (layout in docs/formats.md). Learn requests are not stored.

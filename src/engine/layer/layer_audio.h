@@ -9,9 +9,9 @@
 //   layer lock (ticket, shared by the render and the key-map publisher, exclusive for
 //   structural edits) > automation lock > learn lock > zone lock (ticket) > host-parameter
 //   queue lock > keyboard-state lock > preview lock.
-// Control change completes its learn requests before it takes the automation lock. The MIDI
-// handlers run inside the layer's block on the thread that renders it; the changed-value list
-// belongs to that thread alone.
+// Control change only tries the automation and learn locks (a controller that meets them held
+// is driven at the next block). The MIDI handlers run inside the layer's block on the thread that
+// renders it; the changed-value list belongs to that thread alone.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -28,6 +28,7 @@
 #include "base/memory/buffers.h"
 #include "base/containers/item_list.h"
 #include "engine/automation/automation_item.h"
+#include "engine/automation/deferred_controllers.h"
 #include "engine/engine_locks.h"
 #include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_legato.h"
@@ -1444,9 +1445,38 @@ private:
     preview_voice_list preview_;
     std::array<dsp::sampler::custom_control, custom_control_count> controls_;
 
-    // Loading handshake.
-    std::atomic<uint8_t> loading_requested_{0};
+    // The loading handshake. A block (rendered or idle) marks itself under way, then looks for
+    // a request; a loader raises its request, then waits for the mark to go. Both sequentially
+    // consistent, so at most one side goes ahead: while a request stands every block returns
+    // at once, and the loader waits only for the block already under way, never the other way.
+    std::atomic<uint32_t> loading_requested_{0};
     std::atomic<uint8_t> render_active_{0};
+    class block_entry {
+    public:
+        explicit block_entry(layer_audio& layer) noexcept : active_(layer.render_active_) {
+            active_.store(1);
+            admitted_ = layer.loading_requested_.load() == 0;
+        }
+        ~block_entry() { active_.store(0); }
+        block_entry(const block_entry&) = delete;
+        block_entry& operator=(const block_entry&) = delete;
+        bool admitted() const noexcept { return admitted_; }
+
+    private:
+        std::atomic<uint8_t>& active_;
+        bool admitted_ = false;
+    };
+    // For the scope of an edit that takes the layer lock as writer while the layer may play.
+    class blocks_held_off {
+    public:
+        explicit blocks_held_off(layer_audio& layer) noexcept;
+        ~blocks_held_off();
+        blocks_held_off(const blocks_held_off&) = delete;
+        blocks_held_off& operator=(const blocks_held_off&) = delete;
+
+    private:
+        std::atomic<uint32_t>& requested_;
+    };
     // Effects ran in the layer's last block: set by the thread that renders it, read when the
     // next block is shared out.
     std::atomic<bool> effects_rendered_{false};
@@ -1501,6 +1531,12 @@ private:
     std::size_t host_queue_next_ = 0; // the first pair of host_queue_out_ not yet applied
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
     std::vector<learn_request> learns_;
+    // MIDI controllers whose learn requests and assignments met their locks held by another
+    // thread, driven at the start of the next block.
+    deferred_controllers deferred_controllers_;
+    // False, with nothing done, when either lock is held elsewhere.
+    bool drive_controller(uint8_t controller, float x);
+    void drive_deferred_controllers();
     int32_t pending_bank_ = -1;
     int32_t pending_program_ = -1;
     bool program_changes_enabled_ = true;

@@ -465,8 +465,7 @@ bool layer_audio::has_automation_assignment(int32_t kind, const automation_item&
 }
 
 automation_container layer_audio::get_automation() const {
-    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
-    return automation_;
+    return automation_container::copy_under(const_cast<ranked_spin_lock&>(automation_lock_), automation_);
 }
 
 void layer_audio::set_automation(const automation_container& items) {
@@ -478,10 +477,8 @@ void layer_audio::set_automation(const automation_container& items) {
     prepare_automated_section_delays();
 }
 
-std::vector<automation_item> layer_audio::get_note_learn_items() const {
-    spin_hold hold(learn_lock_);
-    return note_learns_;
-}
+// A note-on takes the lock for the learns it satisfies.
+std::vector<automation_item> layer_audio::get_note_learn_items() const { return copy_under(learn_lock_, note_learns_); }
 
 bool layer_audio::assigns_host_parameter(int32_t parameter) const {
     spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));

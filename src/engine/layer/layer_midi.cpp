@@ -145,15 +145,32 @@ void layer_audio::reset_all_controllers(int32_t) {
     for (const auto& value : values_) value->deactivate();
 }
 
+// The controller's value is touched at once; its learn requests and assignments need the
+// automation and learn locks, which the editor takes for its copies and queries: the block only
+// tries them, and a controller that meets them held is driven, with its latest value, at the
+// start of the next block instead of waiting for a thread of lower priority.
 void layer_audio::control_change(uint8_t controller, uint8_t value, int32_t frame_offset) {
     if (controller > 127) return;
-    complete_learn_requests(learn_request::kind_midi, controller);
     const float x = float(value) * one_127th;
-    {
-        spin_hold hold(automation_lock_);
-        drive_automation(automation_item::kind_midi, controller, x);
-    }
+    deferred_controllers_.drive(controller, x, [this](uint8_t c, float v) { return drive_controller(c, v); });
     touch(controller, frame_offset, x);
+}
+
+bool layer_audio::drive_controller(uint8_t controller, float x) {
+    // In rank order: the automation lock, then the learn lock inside it.
+    std::unique_lock<ranked_spin_lock> automation(automation_lock_, std::try_to_lock);
+    if (!automation.owns_lock()) return false;
+    std::unique_lock<ranked_spin_lock> learn(learn_lock_, std::try_to_lock);
+    if (!learn.owns_lock()) return false;
+    complete_learn_requests_locked(learn_request::kind_midi, controller);
+    learn.unlock();
+    drive_automation(automation_item::kind_midi, controller, x);
+    return true;
+}
+
+void layer_audio::drive_deferred_controllers() {
+    if (deferred_controllers_.any())
+        deferred_controllers_.retry([this](uint8_t c, float v) { return drive_controller(c, v); });
 }
 
 void layer_audio::bank_select(int32_t bank, int32_t) {
@@ -186,22 +203,7 @@ void layer_audio::remove_first_learn_request(const learn_request& request) {
     if (same != learns_.end()) learns_.erase(same);
 }
 
-std::vector<learn_request> layer_audio::get_learn_requests() const {
-    // The block takes the lock: the copy's room is made before it.
-    std::vector<learn_request> copy;
-    for (;;) {
-        std::size_t count = 0;
-        {
-            spin_hold hold(learn_lock_);
-            count = learns_.size();
-            if (count <= copy.capacity()) {
-                copy.assign(learns_.begin(), learns_.end());
-                return copy;
-            }
-        }
-        copy.reserve(count + 4);
-    }
-}
+std::vector<learn_request> layer_audio::get_learn_requests() const { return copy_under(learn_lock_, learns_); }
 
 // Requests of the kind all go, satisfied or not: one whose section or assignment vanished is
 // dropped by the next message of its kind.
@@ -338,10 +340,14 @@ void layer_audio::reset_soft() {
 
 // A disabled layer's MIDI, notes and voices are the same state a reset clears: the block holds
 // the layer lock as the render does, so a mute from the editor (its reset under the lock held
-// exclusively) waits for it.
+// exclusively) waits for it. While a loader holds the blocks off it returns at once, as the
+// render does: the MIDI waits for the next block.
 void layer_audio::idle_block(int32_t frames) {
+    const block_entry entry(*this);
+    if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
+    drive_deferred_controllers();
     meter_levels_[0].store(0.0f, std::memory_order_relaxed);
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     route_pending(frames);

@@ -88,17 +88,11 @@ struct layer_audio::mix_target {
 // An exception leaves through the dispatcher, which counts and logs it outside the audio thread;
 // the lock and the busy flag are let go on the way, and the layer has written nothing.
 void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
-    // Sequentially consistent, both here and in the loader: each side stores its byte, then
-    // reads the other's, so at most one of them goes ahead.
-    render_active_.store(1);
-    struct busy_end {
-        std::atomic<uint8_t>& flag;
-        ~busy_end() { flag.store(0); }
-    } end{render_active_};
-    if (loading_requested_.load() != 0) return;
-
+    const block_entry entry(*this);
+    if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
+    drive_deferred_controllers();
     if (solo_recompute_ != 0) {
         solo_recompute_ = 0;
         update_solo_state();

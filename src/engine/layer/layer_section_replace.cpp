@@ -20,12 +20,15 @@ constexpr uint32_t module_pasted = 0x4;
 
 // The replaced section keeps its place in the editor (editing selection), its mute and its
 // volume; the new zones get new ids and are selected. An id that names no section changes
-// nothing: the loaded layer keeps its modules.
+// nothing: the loaded layer keeps its modules. The section's copy (its effects built anew, its
+// zones copied) is made under the layer lock, so the layer's blocks step aside meanwhile
+// instead of waiting for it: the layer is silent from the reset on anyway.
 void layer_audio::replace_section_from_layer(int32_t section_id, layer_audio& loaded, const fx_load_context& effects) {
     if (&loaded == this) return;
     keygroups removed;        // destroyed after the locks
     zone_vector loaded_zones = loaded.get_zones();
     {
+        const blocks_held_off paused(*this);
         structure_hold hold(layer_lock_, automation_lock_);
         keygroup* target = sections_.find_by_id(section_id);
         if (target == nullptr) return;

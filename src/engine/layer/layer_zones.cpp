@@ -84,14 +84,25 @@ void layer_audio::rebuild_zone_lookup_for(zone& z) {
     rebuild_remember_items_for(z);
 }
 
+// The pitch marks read every sample through: analysed aside, with no lock held, and swapped in
+// with the mode under the lock.
 void layer_audio::set_elastique_mode(int32_t mode) {
     mode = mode == 1 ? 1 : 0;
     if (mode == data_mode_) return;
-    exclusive hold(layer_lock_);
-    data_mode_ = mode;
-    modified_ = 1;
-    shared_hold zones(zone_lock_);
-    for (const zone_ptr& z : zones_) z->sample().set_elastique_mode(mode);
+    std::vector<std::pair<zone_ptr, zone_sample::found_audio>> analysed;
+    {
+        shared_hold zones(zone_lock_);
+        analysed.reserve(zones_.size());
+        for (const zone_ptr& z : zones_) analysed.emplace_back(z, zone_sample::found_audio{});
+    }
+    for (auto& [z, marks] : analysed) marks = z->sample().analyse_for_mode(mode);
+    {
+        exclusive hold(layer_lock_);
+        data_mode_ = mode;
+        modified_ = 1;
+        for (auto& [z, marks] : analysed) z->sample().set_elastique_mode_with(mode, marks);
+    }
+    // The marks the zones let go of are freed here, after the lock.
 }
 
 void layer_audio::replace_selected_zone_file(const void* parent_window, quendel::filez::audio_load_context& context) {
@@ -111,20 +122,28 @@ void layer_audio::replace_selected_zone_file(const void* parent_window, quendel:
     replace_selected_zone_audio(url.to_string(), context);
 }
 
+// The new sample is found (and may be asked for) with no lock held; the zone takes it in under
+// the layer lock with the blocks held off.
 void layer_audio::replace_selected_zone_audio(const std::string& url, quendel::filez::audio_load_context& context) {
     zone_ptr replaced;
     {
-        exclusive hold(layer_lock_);
-        reset_hard();
         shared_hold zones(zone_lock_);
         const auto it = std::find_if(zones_.begin(), zones_.end(), [](const zone_ptr& z) { return z->is_selected(); });
         if (it == zones_.end()) return;
         replaced = *it;
-        replaced->sample().replace_audio(url, context, reads_whole_samples());
-        const quendel::filez::sample_url parsed(url);
-        replaced->set_name(parsed.get_folder().empty() ? parsed.get_file_name()
-                                                         : parsed.get_folder() + "/" + parsed.get_file_name());
     }
+    zone_sample::found_audio found = replaced->sample().find_replacement(url, context, reads_whole_samples());
+    {
+        const blocks_held_off paused(*this);
+        exclusive hold(layer_lock_);
+        reset_hard();
+        replaced->sample().take_replacement(found);
+    }
+    replaced->sample().finish_replacement();
+    // Only the editor reads the name.
+    const quendel::filez::sample_url parsed(url);
+    replaced->set_name(parsed.get_folder().empty() ? parsed.get_file_name()
+                                                     : parsed.get_folder() + "/" + parsed.get_file_name());
     rebuild_zone_lookup_for(*replaced);
 }
 
@@ -434,27 +453,46 @@ void layer_audio::release_zone_samples() {
     }
 }
 
-// Waits for the block that runs, holds the render off while it reloads, and lets it go again
-// whatever happens: a failure stops the reload, never the layer.
+layer_audio::blocks_held_off::blocks_held_off(layer_audio& layer) noexcept : requested_(layer.loading_requested_) {
+    requested_.fetch_add(1);
+    while (layer.render_active_.load() != 0) std::this_thread::yield();
+}
+
+layer_audio::blocks_held_off::~blocks_held_off() { requested_.fetch_sub(1); }
+
+// The samples are found with no lock held and the layer playing on: the pools read files and
+// may ask the person where one went, for as long as that takes. Only taking them in holds the
+// layer's blocks off, for a few swaps per zone. A failure stops the reload, never the layer.
 void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned) {
-    loading_requested_.store(1);
-    while (render_active_.load() != 0) std::this_thread::yield();
+    std::vector<std::pair<zone_ptr, zone_sample::found_audio>> found;
     try {
-        exclusive hold(layer_lock_);
-        reset_hard();
         {
             shared_hold zones(zone_lock_);
             const bool cleaner = (get_flags() & flag_auto_ram_cleaner) != 0;
             for (const zone_ptr& z : zones_) {
                 if (z->is_midi_file() || z->sample().has_source()) continue;
                 if (skip_cleaned && cleaner && !is_in_use(*z)) continue;
-                z->sample().reload_audio(loader, reads_whole_samples());
+                found.emplace_back(z, zone_sample::found_audio{});
             }
         }
+        for (auto& [z, audio] : found) audio = z->sample().find_audio(loader, reads_whole_samples());
+        {
+            const blocks_held_off paused(*this);
+            exclusive hold(layer_lock_);
+            reset_hard();
+            // A zone that found its sample meanwhile (another reload) keeps it.
+            for (auto& [z, audio] : found)
+                if (!z->sample().has_source()) z->sample().take_audio(audio);
+        }
+        for (auto& [z, audio] : found) z->sample().finish_take();
         rebuild_remember_list();
+    } catch (const err::exception& e) {
+        err::log(std::string("layer_audio::reload_zone_samples() ") + e.what(), err::log_level_error,
+                 err::log_file_and_console);
     } catch (...) {
+        err::log("layer_audio::reload_zone_samples() unknown error", err::log_level_error, err::log_file_and_console);
     }
-    loading_requested_.store(0);
+    // What the zones let go of, and sources the pools found for zones gone meanwhile, go here.
 }
 
 void layer_audio::set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader) {
@@ -480,8 +518,11 @@ void layer_audio::release_unused_zone_samples() {
         if (!z->is_midi_file() && !is_in_use(*z)) z->sample().release_audio();
 }
 
+// Reading a zone's loop again may analyse its whole sample for the pitch marks (a crossfade in
+// the time-stretch mode): the layer's blocks step aside meanwhile instead of waiting.
 void layer_audio::update_zone_file_info(const zone* only) {
     {
+        const blocks_held_off paused(*this);
         exclusive hold(layer_lock_);
         reset_hard();
         {

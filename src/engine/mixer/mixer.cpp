@@ -732,9 +732,12 @@ void mixer::remove_where(Pred&& pred, bool first_only, bool ungroup, bool mark_c
 
 // ---- stored form -----------------------------------------------------------------------------
 
+// The list and the groups belong to the edit section, which every change of them holds and
+// the block never takes. The block's lock is held only while a channel's header is copied out,
+// a channel at a time: never for the groups, the insert chains (each under its own lock) or
+// the walk as a whole.
 uint32_t mixer::get_chunk_size() {
     edit_hold e(edit_);
-    hold h(lock_);
     uint32_t size = chunk_header_size + groups_.get_chunk_size();
     for (channel& c : channels_) size += c.get_chunk_size();
     return size;
@@ -743,7 +746,6 @@ uint32_t mixer::get_chunk_size() {
 bool mixer::write_chunk(uint8_t* buffer, uint32_t room) {
     edit_hold e(edit_);
     const uint32_t size = get_chunk_size();
-    hold h(lock_);
     if (room < size) return false;
     std::memset(buffer, 0, chunk_header_size);
     chunks::store_tag(buffer, mxer_tag);
@@ -765,8 +767,16 @@ bool mixer::write_chunk(uint8_t* buffer, uint32_t room) {
     groups_.write_chunk(buffer + at, size - at);
     at += groups_.get_chunk_size();
     for (channel& c : channels_) {
+        // A chain that grew since the sizes were taken (its own lock, not the edit section,
+        // covers its modules) no longer fits: nothing is written, as for too little room.
         const uint32_t one = c.get_chunk_size();
-        c.write_chunk(buffer + at, size - at);
+        if (one > size - at) return false;
+        const uint32_t chain = one - channel::chunk_header_size;
+        {
+            hold h(lock_);
+            c.write_header(buffer + at, chain);
+        }
+        if (!c.write_chain(buffer + at + channel::chunk_header_size, chain)) return false;
         at += one;
     }
     return true;

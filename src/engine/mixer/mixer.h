@@ -84,7 +84,8 @@ public:
     channel* find_output(int32_t output_type, int32_t index);
     channel* find_bus(int32_t number);
     channel* find_custom_channel(int32_t number);
-    // The caller holds the mixer lock (the block, parameter and group operations).
+    // The caller holds the mixer lock (the block, parameter and group operations), or the edit
+    // section to read what only its own thread changes or what is one word.
     channel* find_channel_held(int32_t id) noexcept;
     // As find_channel_held, answered from the lookup while the channels have not changed.
     channel* find_channel_held(int32_t id, channel_lookup& lookup) noexcept {
@@ -129,7 +130,8 @@ public:
     // Every channel, with no group or solo bookkeeping; the caller holds no mixer lock.
     void clear();
 
-    // ---- selection and bulk state: the caller holds the lock ---------------------------
+    // ---- selection and bulk state: the caller holds the lock (the edit section will do to
+    // read the counts) ------------------------------------------------------------------
     void deselect_all();
     int32_t count_selected();
     bool has_solo(int32_t kind);
@@ -173,8 +175,11 @@ public:
     int32_t get_id_counter() const noexcept { return id_counter_; }
 
     // ---- stored form --------------------------------------------------------------------
+    // Both under the edit section; the block's lock is held only to copy one channel's
+    // settings at a time, never while a chain or the groups are written.
     uint32_t get_chunk_size();
-    // False, with nothing written, when room is below the size.
+    // False, with nothing written, when room is below the size; false too when an insert
+    // chain grew in between (its own lock covers it), and what was written is to be dropped.
     bool write_chunk(uint8_t* buffer, uint32_t room);
     // Appends what a whole 'mxer' chunk holds (header included); the caller clears first.
     // Counts and sizes are bounded by the chunk; what does not fit is not read.

@@ -610,8 +610,13 @@ uint32_t channel::get_chunk_size() { return chunk_header_size + chain_.get_chunk
 
 bool channel::write_chunk(uint8_t* buffer, uint32_t room) {
     const uint32_t chain_size = chain_.get_chunk_size();
+    if (room < chunk_header_size + chain_size) return false;
+    write_header(buffer, chain_size);
+    return write_chain(buffer + chunk_header_size, chain_size);
+}
+
+void channel::write_header(uint8_t* buffer, uint32_t chain_size) const noexcept {
     const uint32_t size = chunk_header_size + chain_size;
-    if (room < size) return false;
     uint8_t* p = buffer;
     std::memset(p, 0, chunk_header_size);
     chunks::store_tag(p, chnl_tag);
@@ -640,7 +645,6 @@ bool channel::write_chunk(uint8_t* buffer, uint32_t room) {
     for (int32_t k = 0; k < send_count; ++k)
         sampler::smoothed_volume_write(sends_[std::size_t(k)], p + 204 + k * sampler::smoothed_volume::record_size);
     chunks::write_be32(p + 460, uint32_t(route_kind_));
-    return chain_.save_chunk(p + chunk_header_size, chain_size);
 }
 
 std::unique_ptr<channel> channel::create_from_chunk(const memory::data_ptr& data, uint64_t offset, uint64_t size,

@@ -223,7 +223,12 @@ public:
 
     // ---- stored form -----------------------------------------------------------------------
     uint32_t get_chunk_size();
+    // The whole chunk: the header (its settings, held under the mixer lock) and the insert
+    // chain (under the chain's own lock). The caller holds the mixer lock for at most the
+    // header: write_header with the chain's size, then the chain after the lock.
     bool write_chunk(uint8_t* buffer, uint32_t room);
+    void write_header(uint8_t* buffer, uint32_t chain_size) const noexcept;
+    bool write_chain(uint8_t* buffer, uint32_t chain_size) { return chain_.save_chunk(buffer, chain_size); }
     // A channel from a whole 'chnl' chunk (header included), or null when the tag, version or
     // size is not one this reads.
     static std::unique_ptr<channel> create_from_chunk(const memory::data_ptr& data, uint64_t offset, uint64_t size,

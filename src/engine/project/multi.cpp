@@ -380,8 +380,11 @@ void multi::release_sample_data() {
     for (layer_audio& layer : layers_) layer.release_zone_samples();
 }
 
+// The pools may ask the person where a sample went: only the list section is held, which no
+// block and no MIDI takes, and each layer holds off its own blocks only while it takes its
+// samples in.
 void multi::reload_sample_data(quendel::filez::audio_load_context& context) {
-    all_locks hold(*this);
+    section_lock hold(list_section_);
     for (layer_audio& layer : layers_) layer.reload_zone_samples(context, true);
 }
 
@@ -438,14 +441,18 @@ bool multi::answers_layer_keyswitch(int32_t key) const noexcept {
 
 // ---- MIDI ------------------------------------------------------------------------------------
 
+// Under the MIDI lock, which every change of the list takes (all locks) and no walk of the
+// editor's holds: the list section is the editor's and the loaders', held for their walks.
 void multi::receive_midi(int32_t port, const midi::midi_message& message) {
     const bool selected_only = (flags_ & flag_selected_only) != 0;
-    for_each_layer([&](layer_audio& layer) { layer.accept_midi_message(port, message, selected_only); });
+    spin_hold hold(midi_lock_);
+    for (layer_audio& layer : layers_) layer.accept_midi_message(port, message, selected_only);
 }
 
 void multi::receive_keyboard_midi(const midi::midi_message& message) {
     const bool selected_only = (flags_ & flag_selected_only) != 0;
-    for_each_layer([&](layer_audio& layer) { layer.receive_midi_message(message, selected_only); });
+    spin_hold hold(midi_lock_);
+    for (layer_audio& layer : layers_) layer.receive_midi_message(message, selected_only);
 }
 
 // ---- helpers ---------------------------------------------------------------------------------

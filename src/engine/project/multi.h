@@ -5,7 +5,9 @@
 // queue, outputs, sample rate) in step.
 //
 // Lock order: process lock, MIDI lock, parameter lock, list section, edit section, then the
-// layers' own locks. The audio thread takes only the process lock.
+// layers' own locks. The audio thread takes the process lock for its block and the MIDI lock for
+// host MIDI (effProcessEvents comes on it); every change of the list takes both. The list
+// section is the editor's and the loaders': their walks never hold up a block or a message.
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -150,10 +152,11 @@ public:
     void reset_soft();
     // Parameter lock: every layer queues the change for its next block.
     void set_host_parameter(int32_t parameter, float value);
-    // All locks: every layer lets go of, or loads again, its zones' samples or its section
-    // effects' data.
+    // All locks: every layer lets go of its zones' samples. List section: every layer loads
+    // them again (the layer holds off only its own blocks, and only to take them in).
     void release_sample_data();
     void reload_sample_data(quendel::filez::audio_load_context& context);
+    // All locks: every layer lets go of, or loads again, its section effects' data.
     void release_effect_data();
     void reload_effect_data(quendel::filez::audio_load_context* context);
     // Edit section: every layer drops the automation items whose target is gone.
@@ -161,7 +164,7 @@ public:
     void move_layer_before(layer_node* position, layer_node* moving);
     void move_layer_after(layer_node* position, layer_node* moving);
 
-    // ---- MIDI ---------------------------------------------------------------------------
+    // ---- MIDI (MIDI lock) ------------------------------------------------------------------
     // Every layer takes the message through its input filter (port and channel), or, from the
     // on-screen keyboard, without it; note-ons reach only the selected layers while the set
     // plays only those.

@@ -244,6 +244,8 @@ void project::receive_keyboard_midi(const midi::midi_message& message) {
 }
 
 void project::dispatch_midi(int32_t frames) {
+    if (deferred_controllers_.any())
+        deferred_controllers_.retry([this](uint8_t c, float v) { return try_apply_controller(c, v); });
     midi::midi_message_list arrived;
     {
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(incoming_lock_);
@@ -261,8 +263,7 @@ void project::dispatch_midi(int32_t frames) {
 void project::dispatch_message(const midi::midi_message& message) {
     const uint8_t status = message.status();
     if (message.kind() == 0xB0) {
-        apply_source_value(dsp::sampler::automation_item::kind_midi, message.data1() & 0x7F,
-                           float(message.data2()) * 0.007874016f);
+        apply_controller(message.data1() & 0x7F, float(message.data2()) * 0.007874016f);
         return;
     }
     if (status < 0xF0) return;

@@ -26,6 +26,7 @@
 #include "engine/layer/preview_voice_list.h"
 #include "fx/core/parameter_values.h"
 #include "engine/automation/automation_item.h"
+#include "engine/automation/deferred_controllers.h"
 #include "modulation/dsp_module.h"
 #include "modulation/media_synchronization.h"
 #include "modulation/midi_message.h"
@@ -143,6 +144,11 @@ public:
     // and every enabled assignment of it moves its mixer target. Runs on the audio thread for
     // controllers; allocates nothing unless a learn request of the kind is waiting.
     void apply_source_value(int32_t kind, int32_t number, float value);
+    // Audio thread, in the block: a MIDI controller of the project's channel. The automation
+    // lock is only tried (the editor and the host's parameters take it for their copies and
+    // walks); a controller that meets it held is applied, with its latest value, at the start
+    // of the next block's MIDI.
+    void apply_controller(int32_t number, float value);
     // A control moved the item's target to the value 0..1. Layer targets go to the layer with
     // the item's layer id (0: the selected layer). Mixer targets feed the value back to every
     // enabled assignment of that target (a controller is sent the value as a control change,
@@ -496,6 +502,9 @@ private:
     platform::sys::spin_lock incoming_lock_;
     midi::midi_message_list incoming_midi_;
     midi::midi_message_list pending_midi_;
+    // The controllers apply_controller could not apply yet.
+    dsp::sampler::deferred_controllers deferred_controllers_;
+    bool try_apply_controller(int32_t number, float value);
     int32_t layer_number_counter_ = 0;
     // The layer sets go before the mixer and the queue their layers refer to, and after the
     // dispatcher's workers that render them.

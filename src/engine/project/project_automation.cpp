@@ -95,6 +95,19 @@ void project::apply_source_value(int32_t kind, int32_t number, float value) {
     automation_.drive_source(kind, number, value, [&](const automation_item& item) { set_mixer_target(item, item.value); });
 }
 
+void project::apply_controller(int32_t number, float value) {
+    deferred_controllers_.drive(uint8_t(number), value,
+                                [this](uint8_t c, float v) { return try_apply_controller(c, v); });
+}
+
+bool project::try_apply_controller(int32_t number, float value) {
+    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(automation_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) return false;
+    automation_.drive_source(automation_item::kind_midi, number, value,
+                             [&](const automation_item& item) { set_mixer_target(item, item.value); });
+    return true;
+}
+
 void project::set_automation_value(const automation_item& item, float value) {
     spin_hold outer(outer_lock_);
     spin_hold hold(automation_lock_);
@@ -125,8 +138,7 @@ void project::set_automation_value(const automation_item& item, float value) {
 }
 
 dsp::sampler::automation_container project::copy_automation() {
-    spin_hold hold(automation_lock_);
-    return automation_;
+    return dsp::sampler::automation_container::copy_under(automation_lock_, automation_);
 }
 
 tagged_value project::get_automation_value(const automation_item& item) {

@@ -1,8 +1,12 @@
 // The plug-in in a host whose audio thread runs at real-time priority (SCHED_FIFO, as hosts on
-// JACK and PipeWire run it), sharing one processor with the host's GUI thread: 64-frame blocks
-// paced in real time while the GUI thread restores states, sets parameters and shows the mixer
-// page and the MIDI browser, opening, idling and closing the editor. No block may wait behind
-// the GUI thread. Skipped, with a message, where real-time scheduling is refused (CI runs as
+// JACK and PipeWire run it), sharing one processor with the host's GUI thread: 128-frame blocks
+// at 48 kHz paced in real time, each with its MIDI through effProcessEvents (notes, bends,
+// pedals, controllers, program changes that load a layer file), while the GUI thread idles the
+// editor, clicks in it (so that the idle pass compares the state with the host's), saves and
+// restores states, sets parameters and changes pages, opening and closing the editor. No block
+// may wait behind the GUI thread: every wait of the audio thread for a lock that outlasts the
+// short spins (a lower-priority holder on its processor) is caught where it happens, with both
+// threads' stacks. Skipped, with a message, where real-time scheduling is refused (CI runs as
 // root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said).
 #include <execinfo.h>
 #include <malloc.h>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +35,9 @@
 #include "editor/core/main_view.h"
 #include "engine/engine_locks.h"
 #include "modulation/midi_message.h"
+#include "plugin/layer_patch.h"
+#include "plugin/patch_files.h"
+#include "sys/spin_lock.h"
 #include "update_fixture.h"
 #include "voice/zone.h"
 
@@ -40,16 +48,31 @@ using update_test::update_editor;
 // The sanitizers make every block several times slower than it is, and CI shares the machine
 // with its other tests: there the bound only tells a wait behind the GUI thread (which lasted
 // up to a second) from a slow block.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer, after a long suite, a block was seen to run for most of a second on its
+// processor in the sanitizer's own runtime: no bound on the block holds there.
+// A wait for a lock is bounded by the copy or swap its holder does under it: the GUI thread works
+// at most longest_wait_ms meanwhile, where a walk that formats or allocates under the block's
+// lock (a state written there) takes milliseconds.
+#if defined(__SANITIZE_THREAD__)
+constexpr double worst_block_ms = 1e9;
+constexpr double longest_wait_ms = 2.0;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr double worst_block_ms = 50.0;
+constexpr double longest_wait_ms = 2.0;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer)
+constexpr double worst_block_ms = 1e9;
+constexpr double longest_wait_ms = 2.0;
+#elif __has_feature(address_sanitizer)
 constexpr double worst_block_ms = 50.0;
+constexpr double longest_wait_ms = 2.0;
 #else
 constexpr double worst_block_ms = 2.0;
+constexpr double longest_wait_ms = 0.5;
 #endif
 #else
 constexpr double worst_block_ms = 2.0;
+constexpr double longest_wait_ms = 0.5;
 #endif
 
 double realtime_seconds() {
@@ -138,14 +161,169 @@ bool stacks_wanted() {
     return text != nullptr && std::string(text) == "1";
 }
 
+// The waits of the audio thread, caught by the platform's wait observer on the audio thread
+// itself: a spin that outlasted its short rounds, or a critical region another thread held.
+// Its own stack is taken there; the GUI thread's by a signal, which it takes as soon as the
+// audio thread naps (it shares the processor), that is while it still holds what is waited for.
+// What tells a copy from a walk that formats is the work the GUI thread did meanwhile: its own
+// processor time from the wait to the end of the block (it cannot run once the audio thread has
+// the lock again), less the handler's. How long the audio thread was off its processor also
+// counts the other processes a busy machine runs there before the GUI thread.
+struct wait_sample {
+    double at_s = 0;
+    // The block it happened in: how long it took, how much of that the audio thread spent off
+    // its processor, and how much the GUI thread worked meanwhile.
+    double block_ms = 0, off_processor_ms = 0, holder_ms = 0;
+    double gui_at_wait_ms = 0;
+    bool in_region = false;
+    std::atomic<double> handler_ms{0};
+    // Set by the handler once the GUI thread's stack is whole: the audio thread reads it only then.
+    std::atomic<bool> gui_taken{false};
+    stack_sample audio, gui;
+};
+constexpr std::size_t wait_ring = 64;
+constexpr std::size_t waits_kept = 8;
+std::atomic<pthread_t> g_waiting_audio{};
+std::atomic<pthread_t> g_waited_gui{};
+clockid_t g_gui_clock{};
+std::atomic<int64_t> g_run_start_ns{0};
+std::atomic<int> g_waits{0};
+// Critical regions are the GUI thread's and the loaders': the audio thread never enters one.
+std::atomic<int> g_region_waits{0};
+wait_sample g_wait_ring[wait_ring];
+std::atomic<wait_sample*> g_wait_gui_slot{nullptr};
+
+double clock_ms(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+int64_t steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The signal's handler takes a stack; the unwinder is loaded first, outside any handler.
+void take_stacks_on(int signal, void (*handler)(int)) {
+    void* warm[4];
+    (void)backtrace(warm, 4);
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+void take_gui_stack(int) {
+    wait_sample* slot = g_wait_gui_slot.exchange(nullptr);
+    if (slot == nullptr) return;
+    const double began = clock_ms(CLOCK_THREAD_CPUTIME_ID);
+    slot->gui.depth = backtrace(slot->gui.frames, 48);
+    slot->handler_ms.store(clock_ms(CLOCK_THREAD_CPUTIME_ID) - began);
+    slot->gui_taken.store(true, std::memory_order_release);
+}
+
+void audio_thread_waits(platform::sys::wait_kind kind) noexcept {
+    if (!pthread_equal(pthread_self(), g_waiting_audio.load())) return;
+    if (kind == platform::sys::wait_kind::region) g_region_waits.fetch_add(1);
+    wait_sample& w = g_wait_ring[std::size_t(g_waits.fetch_add(1)) % wait_ring];
+    w.at_s = double(steady_now_ns() - g_run_start_ns.load()) / 1e9;
+    w.gui_at_wait_ms = clock_ms(g_gui_clock);
+    w.in_region = kind == platform::sys::wait_kind::region;
+    w.handler_ms.store(0);
+    w.gui_taken.store(false);
+    w.gui.depth = 0;
+    w.audio.depth = backtrace(w.audio.frames, 48);
+    g_wait_gui_slot.store(&w);
+    pthread_kill(g_waited_gui.load(), SIGRTMIN + 4);
+}
+
+// The waits of the run in a critical region, then those that made the GUI thread work the
+// longest, in that order; the audio thread keeps them at the end of each block.
+struct kept_waits {
+    std::size_t count = 0;
+    struct kept {
+        double at_s, block_ms, off_processor_ms, holder_ms;
+        bool in_region;
+        stack_sample audio, gui;
+        double rank() const noexcept { return in_region ? 1e9 + holder_ms : holder_ms; }
+    } items[waits_kept];
+    void offer(const wait_sample& w) {
+        // A handler that has not finished yet leaves no GUI stack.
+        const stack_sample gui = w.gui_taken.load(std::memory_order_acquire) ? w.gui : stack_sample{};
+        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.audio, gui};
+        std::size_t at = count;
+        while (at > 0 && items[at - 1].rank() < offered.rank()) --at;
+        if (at >= waits_kept) return;
+        for (std::size_t i = std::min(count, waits_kept - 1); i > at; --i) items[i] = items[i - 1];
+        items[at] = offered;
+        count = std::min(count + 1, waits_kept);
+    }
+};
+
+void print_stack(const char* who, const stack_sample& stack) {
+    std::printf("    %s:", who);
+    for (int f = 0; f < stack.depth; ++f) std::printf(" %p", stack.frames[f]);
+    std::printf("\n");
+}
+
+// The host's MIDI of one block, as a player at a keyboard with a wheel and a pedal sends it, on
+// the three layers' channels by turns: a note each block (the one before it ends halfway
+// through), a bend each block, the wheel every fourth, the pedal down and up every sixteen, and a
+// program change every 1500 blocks (about four seconds).
+class block_midi {
+public:
+    static constexpr int capacity = 8;
+    VstEvents* next(uint64_t block, int32_t frames) {
+        count_ = 0;
+        const uint8_t channel = uint8_t(block % 3);
+        const uint8_t key = uint8_t(48 + block % 24);
+        if (block > 0) add(0x80 | last_channel_, last_key_, 0, frames / 2);
+        add(0x90 | channel, key, uint8_t(60 + block % 60), 0);
+        const int bend = int(8192 + 4000 * ((block % 64) < 32 ? int(block % 32) : 32 - int(block % 32)) / 32);
+        add(0xE0 | channel, uint8_t(bend & 0x7F), uint8_t((bend >> 7) & 0x7F), frames / 4);
+        if (block % 4 == 0) add(0xB0 | channel, 1, uint8_t(block % 128), frames / 3);
+        if (block % 16 == 0) add(0xB0 | channel, 64, 127, 1);
+        if (block % 16 == 8) add(0xB0 | channel, 64, 0, 1);
+        if (block % 1500 == 750) add(0xC0 | channel, 0, 0, 0);
+        last_channel_ = channel;
+        last_key_ = key;
+        list()->numEvents = count_;
+        list()->reserved = 0;
+        return list();
+    }
+
+private:
+    VstEvents* list() { return reinterpret_cast<VstEvents*>(room_); }
+    void add(int status, uint8_t data1, uint8_t data2, int32_t offset) {
+        VstMidiEvent& e = events_[count_];
+        e = VstMidiEvent{};
+        e.type = kVstMidiType;
+        e.byteSize = int32_t(sizeof(VstMidiEvent));
+        e.deltaFrames = offset;
+        e.midiData[0] = char(status);
+        e.midiData[1] = char(data1);
+        e.midiData[2] = char(data2);
+        VstEventSlots(list())[count_++] = reinterpret_cast<VstEvent*>(&e);
+    }
+
+    alignas(VstEvents) unsigned char room_[sizeof(VstEvents) + capacity * sizeof(VstEvent*)] = {};
+    VstMidiEvent events_[capacity];
+    int32_t count_ = 0;
+    uint8_t last_channel_ = 0;
+    uint8_t last_key_ = 0;
+};
+
 class RealTimeHost : public ::testing::Test, public update_editor {
 protected:
-    static constexpr int32_t block = 64;
-    static constexpr int64_t frames = 44100 * 4;
+    static constexpr int32_t block = 128;
+    static constexpr float rate = 48000.0f;
+    static constexpr int64_t frames = 48000 * 4;
 
     RealTimeHost() : data_(std::size_t(frames), 0.25f) {
         channels_[0] = data_.data();
-        source_ = std::make_unique<audio::static_buffer_sample_source>(channels_, frames, 1, 0, 44100.0f);
+        source_ = std::make_unique<audio::static_buffer_sample_source>(channels_, frames, 1, 0, rate);
         for (int n = 0; n < 3; ++n) {
             dsp::sampler::layer_audio* layer = add_layer_with_sections(2, 1);
             dsp::sampler::zone_settings s;
@@ -156,7 +334,13 @@ protected:
             dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
             layer->add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(source_.get(), nullptr, "constant")));
         }
-        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        // Program 0 of bank 0 is a copy of the first layer: a program change replaces a layer.
+        std::string bytes;
+        patch_files::create_layer_chunk(bytes, current().get_selected_multi()[0]);
+        const std::string bank = plugin->get_global_data().get_program_change_folder().get_path() + "/Bank 000";
+        std::filesystem::create_directories(bank);
+        patch_files::write_patch_file(bank + "/000 Constant.qwil", bytes);
+        dispatch(effSetSampleRate, 0, 0, nullptr, rate);
         dispatch(effSetBlockSize, 0, block);
         dispatch(effMainsChanged, 0, 1);
     }
@@ -183,7 +367,7 @@ protected:
     int host_window_ = 0;
 };
 
-TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersChange) {
+TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRestore) {
     const int processor = shared_processor();
     const std::string saved = state();
     ASSERT_FALSE(saved.empty());
@@ -192,16 +376,20 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     std::atomic<int> started{0}; // 1 running, -1 refused
     std::atomic<bool> stop{false};
     std::vector<double> block_ms;
-    block_ms.reserve(std::size_t(realtime_seconds() * 1000.0) + 1024);
+    block_ms.reserve(std::size_t(realtime_seconds() * 400.0) + 1024);
+    long blocks_that_slept = 0;
+    // The most work the GUI thread did while a block waited for its lock, and the most time a
+    // block that waited spent off its processor.
+    double longest_wait = 0, longest_off_processor = 0;
+    kept_waits longest_waits;
     std::vector<slow_block> slow;
     slow.reserve(4096);
     const auto run_start = std::chrono::steady_clock::now();
+    g_run_start_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(run_start.time_since_epoch()).count());
+    g_waits.store(0);
+    g_region_waits.store(0);
     // The start of the block in progress (steady clock, ns), 0 between blocks.
     std::atomic<int64_t> block_started{0};
-    const auto steady_ns = [] {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    };
     int refused = 0;
     std::thread audio([&] {
         sched_param param{};
@@ -211,34 +399,52 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
             started.store(-1);
             return;
         }
-        if (stacks_wanted()) {
-            void* warm[4];
-            (void)backtrace(warm, 4);  // loads the unwinder before the run
-            g_sampled_audio.store(pthread_self());
-        }
+        void* warm[4];
+        (void)backtrace(warm, 4); // loads the unwinder before the run
+        g_sampled_audio.store(pthread_self());
+        g_waiting_audio.store(pthread_self());
         started.store(1);
         std::vector<float> left(block), right(block);
         float* outputs[2] = {left.data(), right.data()};
-        // 64 frames at 44.1 kHz: a block every 1.451 ms, on an absolute schedule.
-        const long period_ns = 1'451'247;
+        block_midi midi;
+        // 128 frames at 48 kHz: a block every 2.667 ms, on an absolute schedule.
+        const long period_ns = 2'666'667;
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
-        while (!stop.load(std::memory_order_relaxed)) {
+        for (uint64_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
             rusage usage_before{};
             getrusage(RUSAGE_THREAD, &usage_before);
             const double processor_before = thread_processor_ms();
+            const int waits_before = g_waits.load();
             const auto before = std::chrono::steady_clock::now();
-            block_started.store(steady_ns(), std::memory_order_relaxed);
+            block_started.store(steady_now_ns(), std::memory_order_relaxed);
+            // As hosts call them: the block's events, then the block.
+            effect->dispatcher(effect, effProcessEvents, 0, 0, midi.next(n, block), 0.0f);
             effect->processReplacing(effect, nullptr, outputs, block);
             block_started.store(0, std::memory_order_relaxed);
             const auto after = std::chrono::steady_clock::now();
+            rusage usage_after{};
+            getrusage(RUSAGE_THREAD, &usage_after);
+            const long sleeps = usage_after.ru_nvcsw - usage_before.ru_nvcsw;
+            if (sleeps != 0) ++blocks_that_slept;
             const double ms = std::chrono::duration<double, std::milli>(after - before).count();
             if (block_ms.size() < block_ms.capacity()) block_ms.push_back(ms);
+            const double off_ms = ms - (thread_processor_ms() - processor_before);
+            const int waits_after = g_waits.load();
+            // A handler that has not begun by now takes no stack: the slot may be read below.
+            if (waits_after != waits_before) g_wait_gui_slot.store(nullptr);
+            for (int n = std::max(waits_before, waits_after - int(wait_ring)); n < waits_after; ++n) {
+                wait_sample& w = g_wait_ring[std::size_t(n) % wait_ring];
+                w.block_ms = ms;
+                w.off_processor_ms = off_ms;
+                w.holder_ms = std::max(0.0, clock_ms(g_gui_clock) - w.gui_at_wait_ms - w.handler_ms.load());
+                longest_wait = std::max(longest_wait, w.holder_ms);
+                longest_off_processor = std::max(longest_off_processor, off_ms);
+                longest_waits.offer(w);
+            }
             if (ms > 2.0 && slow.size() < slow.capacity()) {
-                rusage usage_after{};
-                getrusage(RUSAGE_THREAD, &usage_after);
                 slow.push_back({std::chrono::duration<double>(before - run_start).count(), ms,
-                                thread_processor_ms() - processor_before, usage_after.ru_nvcsw - usage_before.ru_nvcsw,
+                                thread_processor_ms() - processor_before, sleeps,
                                 usage_after.ru_nivcsw - usage_before.ru_nivcsw,
                                 usage_after.ru_minflt - usage_before.ru_minflt + usage_after.ru_majflt -
                                     usage_before.ru_majflt});
@@ -262,17 +468,18 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     if (sched_getaffinity(0, sizeof others, &others) == 0 && processor >= 0) CPU_CLR(processor, &others);
     // This thread is the host's GUI thread, on the audio thread's processor.
     const bool pinned = pin_to(processor);
+    take_stacks_on(SIGRTMIN + 4, take_gui_stack);
+    g_waited_gui.store(pthread_self());
+    pthread_getcpuclockid(pthread_self(), &g_gui_clock);
+    platform::sys::set_wait_observer(audio_thread_waits);
+    struct observer_off {
+        ~observer_off() { platform::sys::set_wait_observer(nullptr); }
+    } observer_removed;
     std::vector<stall_sample> stalls(stacks_wanted() ? 64 : 0);
     std::atomic<std::size_t> stalls_taken{0};
     std::thread watchdog;
     if (stacks_wanted()) {
-        void* warm[4];
-        (void)backtrace(warm, 4);
-        struct sigaction action {};
-        action.sa_handler = take_stack;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGRTMIN + 3, &action, nullptr);
+        take_stacks_on(SIGRTMIN + 3, take_stack);
         const pthread_t gui = pthread_self();
         watchdog = std::thread([&, gui] {
             // Beside the two, and above the GUI thread, so it looks in time.
@@ -283,7 +490,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
             int64_t sampled = 0;
             while (!stop.load(std::memory_order_relaxed) && stalls_taken.load() < stalls.size()) {
                 const int64_t start = block_started.load(std::memory_order_relaxed);
-                if (start != 0 && start != sampled && steady_ns() - start > 2'000'000) {
+                if (start != 0 && start != sampled && steady_now_ns() - start > 2'000'000) {
                     sampled = start;
                     stall_sample& s = stalls[stalls_taken.load()];
                     s.at_s = double(start - std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -307,7 +514,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
 
     ASSERT_TRUE(open_editor());
     std::printf("real-time host: at the start, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
-    int restores = 0, parameter_calls = 0, openings = 1, idles = 0;
+    int restores = 0, saves = 0, clicks = 0, parameter_calls = 0, openings = 1, idles = 0;
     const auto began = std::chrono::steady_clock::now();
     const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
     // A long run (the soak) tells its memory every five minutes.
@@ -323,13 +530,22 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
             std::fflush(stdout);
             next_report += std::chrono::minutes(5);
         }
-        // The mixer page and the MIDI browser by turns, idled as a host idles its editor.
-        show(round % 2 == 0 ? 6 : 5, round % 2 != 0);
+        // The mixer, the MIDI browser, the section and the quick-edit page by turns, idled as a
+        // host idles its editor; a click in it first, after which the pass compares the state
+        // with the one the host has.
+        constexpr int32_t pages[] = {6, 5, 1, 0};
+        show(pages[round % 4], round % 4 == 1);
+        driver.click(890, 640);
+        ++clicks;
         for (int i = 0; i < 4; ++i, ++idles) {
             driver.advance_ms(30);
             dispatch(effEditIdle);
             for (int32_t p = 0; p < 16; ++p, ++parameter_calls)
                 effect->setParameter(effect, (round * 16 + p) % 128, float((round + p) % 100) / 99.0f);
+        }
+        if (round % 2 == 1) {
+            ASSERT_FALSE(state().empty());
+            ++saves;
         }
         if (round % 3 == 0) {
             ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(saved.size()), const_cast<char*>(saved.data())), 1);
@@ -344,6 +560,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     }
     stop.store(true);
     audio.join();
+    platform::sys::set_wait_observer(nullptr);
     if (watchdog.joinable()) watchdog.join();
     dispatch(effEditIdle);
     dispatch(effEditClose);
@@ -354,26 +571,42 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     std::sort(sorted.begin(), sorted.end());
     const auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))]; };
     const auto over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 2.0; });
-    std::printf("real-time host: %zu blocks in %.0f s (%s), %d restores, %d parameter calls, %d idle passes, "
-                "%d openings\n  block ms: median %.3f, 99%% %.3f, 99.9%% %.3f, worst %.3f; %lld over 2 ms\n",
-                sorted.size(), realtime_seconds(), pinned ? "one processor shared with the GUI thread" : "not pinned",
-                restores, parameter_calls, idles, openings, at(0.5), at(0.99), at(0.999), sorted.back(),
-                static_cast<long long>(over));
+    const auto past_period = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 1000.0 * block / rate; });
+    const int waits = g_waits.load();
+    const int region_waits = g_region_waits.load();
+    std::printf("real-time host: while a block waited for a lock, the GUI thread worked %.3f ms at the most; the "
+                "longest wait kept a block %.3f ms off its processor\n",
+                longest_wait, longest_off_processor);
+    std::printf("real-time host: %zu blocks of %d frames at %.0f Hz with MIDI in %.0f s (%s), %d restores, %d saves, "
+                "%d clicks, %d parameter calls, %d idle passes, %d openings\n  block ms: median %.3f, 99%% %.3f, "
+                "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock, "
+                "%d of them in a critical region\n",
+                sorted.size(), int(block), double(rate), realtime_seconds(),
+                pinned ? "one processor shared with the GUI thread" : "not pinned", restores, saves, clicks,
+                parameter_calls, idles, openings, at(0.5), at(0.99), at(0.999), sorted.back(),
+                static_cast<long long>(over), static_cast<long long>(past_period), blocks_that_slept, waits,
+                region_waits);
     for (const slow_block& b : slow)
         std::printf("  block over 2 ms at %.1f s: %.3f ms, %.3f ms on the processor, %ld sleeps, %ld preemptions, "
                     "%ld page faults\n",
                     b.at_s, b.ms, b.on_processor_ms, b.sleeps, b.preemptions, b.page_faults);
     for (std::size_t i = 0; i < stalls_taken.load(); ++i) {
-        const auto print = [](const char* who, const stack_sample& stack) {
-            std::printf("    %s:", who);
-            for (int f = 0; f < stack.depth; ++f) std::printf(" %p", stack.frames[f]);
-            std::printf("\n");
-        };
         std::printf("  stall at %.3f s\n", stalls[i].at_s);
-        print("audio", stalls[i].audio);
-        print("gui", stalls[i].gui);
+        print_stack("audio", stalls[i].audio);
+        print_stack("gui", stalls[i].gui);
     }
+    for (std::size_t i = 0; i < longest_waits.count; ++i) {
+        const kept_waits::kept& w = longest_waits.items[i];
+        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms: its block "
+                    "%.3f ms, %.3f ms off its processor\n",
+                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms, w.block_ms, w.off_processor_ms);
+        print_stack("audio", w.audio);
+        print_stack("gui", w.gui);
+    }
+    std::fflush(stdout);
     EXPECT_GT(restores, 1);
+    EXPECT_EQ(region_waits, 0) << "the audio thread waited in a critical region (stacks above)";
+    EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
     EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "fx/convolution/pleatra_test_support.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "modulation/dsp_modifier.h"
+#include "modulation/midi_message.h"
 #include "modulation/dsp_modifier_tables.h"
 
 namespace {
@@ -33,6 +36,14 @@ automation_item layer_value(int32_t parameter) {
     automation_item item;
     item.target_type = automation_item::target_layer_value;
     item.parameter = parameter;
+    return item;
+}
+
+// The layer value driven by a MIDI controller.
+automation_item controlled(int32_t parameter, int32_t controller) {
+    automation_item item = layer_value(parameter);
+    item.kind = automation_item::kind_midi;
+    item.source_number = controller;
     return item;
 }
 
@@ -121,17 +132,10 @@ TEST(LayerAutomation, BypassedItemsAreNeitherDrivenNorSynced) {
 TEST(LayerAutomation, ControllerAssignmentsTakeTheirControllersLastValueAgain) {
     layer_audio layer("layer", 0);
     automation_container mine;
-    automation_item transpose = layer_value(21); // 0.5 is 0 semitones, 0.75 is 30
-    transpose.kind = automation_item::kind_midi;
-    transpose.source_number = 7;
+    const automation_item transpose = controlled(21, 7); // 0.5 is 0 semitones, 0.75 is 30
     mine.add(transpose);
-    automation_item tone = layer_value(3);
-    tone.kind = automation_item::kind_midi;
-    tone.source_number = 8; // never moved
-    mine.add(tone);
-    automation_item balance = layer_value(19);
-    balance.kind = automation_item::kind_midi;
-    balance.source_number = 9;
+    mine.add(controlled(3, 8)); // the tone, never moved
+    automation_item balance = controlled(19, 9);
     balance.set_flag(automation_item::flag_bypass, true);
     mine.add(balance);
     layer.set_automation(mine);
@@ -679,6 +683,61 @@ TEST(LayerAutomation, ReverbAutomationOnTheAudioThreadOnlyAsksForAPreparation) {
         reverb.process_replacing(io.get(), 256, scratch);
     }
     EXPECT_FLOAT_EQ(reverb.get_state_slot().playing()->get_values().size, 80.0f);
+}
+
+// A controller drives the layer's assignments in the block under the automation lock; the copy
+// the editor and the state writer take holds that lock only to copy, never to allocate.
+TEST(LayerAutomation, TheCopyOfTheAssignmentsAllocatesNothingUnderTheBlocksLock) {
+    if (!dsp::sampler::lock_order_checked || !engine_fixture::malloc_probe::available())
+        GTEST_SKIP() << "needs the lock ranks of a debug build and the sanitizer's allocation hooks";
+    layer_audio layer("layer", 0);
+    automation_container items;
+    for (int32_t n = 0; n < 40; ++n) {
+        automation_item item = layer_value(n % 8);
+        item.kind = automation_item::kind_midi;
+        item.source_number = n;
+        items.add(item);
+    }
+    layer.set_automation(items);
+    std::size_t copied = 0;
+    {
+        engine_fixture::malloc_probe probe{int(dsp::sampler::lock_rank::layer_automation)};
+        copied = layer.get_automation().items().size();
+        EXPECT_EQ(probe.allocations(), 0u);
+        EXPECT_EQ(probe.releases(), 0u);
+    }
+    EXPECT_EQ(copied, 40u);
+}
+
+// A controller whose assignments' lock another thread holds (the editor's copy or query, the
+// host's parameter) does not hold up the block: the latest value drives them at the start of the
+// next block. The editor here holds the lock until the block is over (1.5 s at most).
+TEST(LayerAutomation, AControllerThatMeetsItsLockHeldDrivesItsAssignmentsAtTheNextBlock) {
+    layer_audio layer("layer", 0);
+    automation_container mine;
+    mine.add(controlled(21, 7)); // 0.5 is 0 semitones, 1 is 60
+    layer.set_automation(mine);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> block_over{false};
+    bool waited_out = false;
+    std::thread editor([&] {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(layer.get_automation_lock());
+        holding = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!block_over && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        waited_out = !block_over;
+    });
+    while (!holding) std::this_thread::yield();
+    layer.receive_midi_message(midi::midi_message(0xB0, 7, 20, 0, 0), false);
+    layer.receive_midi_message(midi::midi_message(0xB0, 7, 127, 0, 0), false);
+    layer.idle_block(64);
+    block_over = true;
+    editor.join();
+    EXPECT_FALSE(waited_out) << "the block waited for the lock";
+    EXPECT_EQ(layer.get_transpose(), 0) << "not driven while the lock was held";
+    EXPECT_FLOAT_EQ(layer.midi_controller(7)->get_value(), 1.0f) << "the controller's own value moved at once";
+    layer.idle_block(64);
+    EXPECT_EQ(layer.get_transpose(), 60) << "the latest value, at the next block";
 }
 
 TEST(LayerAutomation, PleatraAmountKeepsTenthsOfAPercent) {

@@ -16,6 +16,8 @@
 
 #include "base/chunks/byte_order.h"
 #include "engine/engine_fixtures.h"
+#include "engine/engine_locks.h"
+#include "fx/utility/volume_dsp_fx_module.h"
 
 namespace {
 
@@ -367,6 +369,34 @@ TEST(Mixer, StoredFormHasItsLayout) {
     EXPECT_EQ(std::bit_cast<float>(chunks::read_be32(chnl + 212)), -7.5f);
     EXPECT_EQ(chunks::read_be32(chnl + 216), 1u);
     EXPECT_EQ(std::memcmp(chnl + 1048, "mfxc", 4), 0);
+}
+
+// The state a host saves (and the editor compares on its idle pass) is written without holding
+// up a block for longer than a copy: the block's lock covers one channel's settings at a time,
+// never an insert chain (written under its own lock) nor the walk.
+TEST(Mixer, TheStoredFormHoldsTheBlocksLockOnlyToCopyAChannelsSettings) {
+    if (!dsp::sampler::lock_order_checked) GTEST_SKIP() << "the lock ranks are kept in debug builds only";
+    struct watched_volume : dsp::sampler::volume_dsp_fx_module {
+        watched_volume() : volume_dsp_fx_module("volume", 0, 2, -3.0f) {}
+        bool save_chunk(void* buffer, uint32_t capacity) const override {
+            ++saves;
+            under_block_lock = under_block_lock || dsp::sampler::holds_lock_rank(dsp::sampler::lock_rank::mixer);
+            return volume_dsp_fx_module::save_chunk(buffer, capacity);
+        }
+        mutable int saves = 0;
+        mutable bool under_block_lock = false;
+    };
+    stored_mixer s;
+    auto module = std::make_unique<watched_volume>();
+    const watched_volume& watched = *module;
+    s.m.find_channel(s.bus)->get_chain().add_module(std::move(module));
+    const std::vector<uint8_t> bytes = written(s.m);
+    EXPECT_EQ(watched.saves, 1) << "written once, into room enough";
+    EXPECT_FALSE(watched.under_block_lock);
+
+    mixer again{1, 2, true, 0};
+    read_into(again, bytes);
+    EXPECT_EQ(written(again), bytes) << "what was written reads back whole";
 }
 
 TEST(Mixer, StoredFormReadsBackInEveryVersion) {

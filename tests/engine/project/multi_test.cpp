@@ -18,6 +18,7 @@
 #include "engine/project/layer_update_source.h"
 #include "engine/project/project.h"
 #include "engine/script/lua_performance.h"
+#include "modulation/midi_message.h"
 
 namespace {
 
@@ -406,6 +407,36 @@ TEST(LayerSet, PrepareTakesTheReplacedLayersNumberAndKeepFlags) {
     set.prepare_layer(12345, next);
     EXPECT_EQ(next.get_layer_number(), 4);
     EXPECT_EQ(set.size(), 2) << "preparing links nothing";
+}
+
+// The editor walks the layer list under the list section (its counts, the state it writes for
+// the host); host MIDI reaches the layers under the set's MIDI lock, which every change of the
+// list takes too, and never waits for such a walk. The walk here lasts until the message came
+// (1.5 s at most).
+TEST(LayerSet, HostMidiReachesTheLayersWhileTheEditorWalksTheList) {
+    auto set = new_set();
+    const auto layers = fill(*set, 2);
+    std::atomic<bool> walking{false};
+    std::atomic<bool> delivered{false};
+    bool waited_out = false;
+    std::thread editor([&] {
+        set->for_each_layer([&](layer_audio&) {
+            walking = true;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (!delivered && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waited_out = waited_out || !delivered;
+        });
+    });
+    while (!walking) std::this_thread::yield();
+    set->receive_midi(0, midi::midi_message(0xE0, 0, 96, 0, 0));
+    delivered = true;
+    editor.join();
+    EXPECT_FALSE(waited_out) << "the message waited for the walk";
+    for (layer_audio* layer : layers) {
+        layer->idle_block(64);
+        EXPECT_GT(layer->get_last_pitch_bend(), 0.0f) << "the bend reached every layer";
+    }
 }
 
 TEST(LayerSet, DeleteSelectedAndMoveLayers) {

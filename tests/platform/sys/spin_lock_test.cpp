@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,55 @@ TEST(CriticalRegion, IsReentrantForItsOwnerOnly) {
         if (other_entered) region.leave();
     }).join();
     EXPECT_TRUE(other_entered);
+}
+
+std::atomic<int> g_waits_told{0};
+std::atomic<int> g_region_waits_told{0};
+void count_wait(platform::sys::wait_kind kind) noexcept {
+    g_waits_told.fetch_add(1);
+    if (kind == platform::sys::wait_kind::region) g_region_waits_told.fetch_add(1);
+}
+
+// The diagnostics' observer hears of a wait that outlasted the short spins (a holder that kept
+// the lock 20 ms) or met a critical region held by another thread, once each; never of a lock
+// taken at once, nor of the owner entering its region again.
+TEST(WaitObserver, HearsOfWaitsForAHolderOnlyOnceEach) {
+    platform::sys::set_wait_observer(count_wait);
+    g_waits_told = 0;
+    g_region_waits_told = 0;
+    platform::sys::spin_lock lock;
+    platform::sys::critical_region region;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> free_lock(lock);
+        platform::sys::scoped_lock<platform::sys::critical_region> free_region(region);
+        platform::sys::scoped_lock<platform::sys::critical_region> again(region);
+    }
+    EXPECT_EQ(g_waits_told.load(), 0) << "free locks and the owner's re-entry";
+    for (const bool spin : {true, false}) {
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            if (spin) lock.lock();
+            else region.enter();
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (spin) lock.unlock();
+            else region.leave();
+        });
+        while (!held) std::this_thread::yield();
+        const int before = g_waits_told.load();
+        const int regions_before = g_region_waits_told.load();
+        if (spin) {
+            lock.lock();
+            lock.unlock();
+        } else {
+            region.enter();
+            region.leave();
+        }
+        holder.join();
+        EXPECT_EQ(g_waits_told.load(), before + 1) << (spin ? "a spin lock" : "a critical region");
+        EXPECT_EQ(g_region_waits_told.load(), regions_before + (spin ? 0 : 1)) << "told which kind";
+    }
+    platform::sys::set_wait_observer(nullptr);
 }
 
 } // namespace
