@@ -16,12 +16,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             platform::ui::file_dialog question;
             question.kind = kind;
             const std::vector<std::string> paths = platform::ui::chooser_answer_paths(program, output, question);
-            if (answer.empty() != paths.empty()) __builtin_trap();
+            // kdialog's lines before the first that begins with "/" are never a path of their own.
+            std::string expected = answer;
+            if (program == platform::ui::chooser_program::kdialog &&
+                kind == platform::ui::dialog_kind::open_files) {
+                std::size_t first = 0;
+                while (first < expected.size() && expected[first] != '/') {
+                    const std::size_t line = expected.find('\n', first);
+                    first = line == std::string::npos ? expected.size() : line + 1;
+                }
+                expected = expected.substr(first);
+            }
+            if (expected.empty() != paths.empty()) __builtin_trap();
             std::string joined;
             const std::string separator = program == platform::ui::chooser_program::zenity ? "//" : "\n";
             for (std::size_t i = 0; i < paths.size(); ++i) joined += (i ? separator : "") + paths[i];
             // A separator at the very end stands before nothing and is dropped.
-            if (joined != answer && joined + separator != answer) __builtin_trap();
+            if (joined != expected && joined + separator != expected) __builtin_trap();
             if (kind == platform::ui::dialog_kind::open_file && paths.size() > 1) __builtin_trap();
         }
     return 0;

@@ -11,8 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string scrambled = fuzz_plain::scrambled(data, size);
-    const std::string bytes = patch_files::read_patch_file(files::filepath(fuzz_plugin::input_file(
-        reinterpret_cast<const uint8_t*>(scrambled.data()), scrambled.size())));
+    std::string bytes;
+    try {
+        bytes = patch_files::read_patch_file(files::filepath(fuzz_plugin::input_file(
+            reinterpret_cast<const uint8_t*>(scrambled.data()), scrambled.size())));
+    } catch (const files::error::file&) {
+        return 0; // longer than its header says: refused unread, as the loader refuses it
+    }
     layer_patch_reader reader(bytes, {}, layer_patch_reader::section_file_chunk, false, nullptr);
     if (auto sections = reader.release_layer()) {
         dsp::sampler::layer_audio target("target", 0);
