@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/files/file_error.h"
 #include "plain_layer_chunks.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_files.h"
