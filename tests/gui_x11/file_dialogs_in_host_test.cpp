@@ -825,6 +825,16 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
         std::remove(child.c_str());
         std::atomic<bool> closed{false};
         act([&](person& p) {
+            // The host hides its window or closes the editor while the question waits.
+            const auto host_ends_the_editor = [&] {
+                if (r.unmap) {
+                    XUnmapWindow(p.display(), parent_);
+                    XSync(p.display(), False);
+                } else {
+                    plugin_.call(effEditClose);
+                    closed = true;
+                }
+            };
             choose_in_layer_menu(p, menu_save_as);
             if (r.zenity) {
                 const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -857,23 +867,11 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
                           GrabSuccess);
                 XUngrabKeyboard(p.display(), CurrentTime);
                 XSync(p.display(), False);
-                if (r.unmap) {
-                    XUnmapWindow(p.display(), parent_);
-                    XSync(p.display(), False);
-                } else {
-                    plugin_.call(effEditClose);
-                    closed = true;
-                }
+                host_ends_the_editor();
                 EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went within a second";
                 return;
             }
-            if (r.unmap) {
-                XUnmapWindow(p.display(), parent_);
-                XSync(p.display(), False);
-            } else {
-                plugin_.call(effEditClose);
-                closed = true;
-            }
+            host_ends_the_editor();
             const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
             EXPECT_TRUE(process_gone(started)) << "the chooser's own child went with it";
         });

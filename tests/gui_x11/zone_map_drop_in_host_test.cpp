@@ -96,6 +96,16 @@ std::size_t zone_drop_samples_in_state(x11_test::hosted_effect& plugin, const st
     return found;
 }
 
+// The host idles the editor, as its GUI thread does, until the drag's thread is done or the
+// time is up.
+void zone_drop_idle_until(x11_test::hosted_effect& plugin, const std::atomic<bool>& done, std::chrono::seconds most) {
+    const auto deadline = std::chrono::steady_clock::now() + most;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        plugin.call(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNextIdle) {
     REQUIRE_XVFB();
     testing_support::temp_folder tmp;
@@ -152,11 +162,7 @@ TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNext
         source.run();
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        plugin.call(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    zone_drop_idle_until(plugin, done, std::chrono::seconds(8));
     other.join();
     ASSERT_TRUE(done);
     EXPECT_NE(source.finished_flags, -1) << "XdndFinished arrived";
@@ -306,11 +312,7 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
         }
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        plugin.call(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    zone_drop_idle_until(plugin, done, std::chrono::seconds(30));
     other.join();
     EXPECT_TRUE(asked) << "the import's question came as a dialog of the host's window";
     EXPECT_EQ(source.found.top_level, parent);
