@@ -119,8 +119,8 @@ TEST(DspModuleOptions, OneSelectedSectionShowsSourcesModulatorsAndFileCommands) 
     auto m = f.make();
     const std::string dump = f.shown(*m);
     EXPECT_EQ(dump,
-              "[ ] presets >\n  [ ] Basic >\n    [ ] Vibrato\n  -----\n  -----\n  [ ] append preset >\n"
-              "    [ ] Basic >\n      [ ] Vibrato\n    -----\n"
+              "[ ] presets >\n  [ ] Basic >\n    [ ] Vibrato\n  -----\n  [ ] append preset >\n"
+              "    [ ] Basic >\n      [ ] Vibrato\n"
               "-----\n[ ]   fix value\n-----\n[ ]   velocity\n[ ]   release velocity\n[ ]   random\n"
               "-----\n[ ]   pitchbend\n[ ]   mod wheel\n[ ]   mono aftertouch\n[ ]   poly aftertouch\n"
               "-----\n[ ]   midi automation\n[ ]   host automation\n[ ]   custom control\n"
@@ -166,8 +166,8 @@ TEST(DspModuleOptions, ThePresetUrlChecksItsFileAndFoldersInAnyCase) {
         f.section(f.strings_id).modifiers().set_name(url);
         auto m = f.make();
         const std::string presets = f.block(f.shown(*m), "[ ] presets");
-        EXPECT_EQ(presets, "[ ] presets >\n  [x] Basic >\n    [ ] Tremolo\n    [x] Vibrato\n  -----\n  -----\n"
-                           "  [ ] append preset >\n    [ ] Basic >\n      [ ] Tremolo\n      [ ] Vibrato\n    -----\n");
+        EXPECT_EQ(presets, "[ ] presets >\n  [x] Basic >\n    [ ] Tremolo\n    [x] Vibrato\n  -----\n"
+                           "  [ ] append preset >\n    [ ] Basic >\n      [ ] Tremolo\n      [ ] Vibrato\n");
         EXPECT_EQ(m->current_url, url);
     }
 }
