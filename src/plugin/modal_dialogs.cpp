@@ -26,6 +26,14 @@ form_field text_field(const char* name, const char* label, std::string text) {
     return field;
 }
 
+// The name of a layout over the fields that belong to it.
+form_field heading(const char* label) {
+    form_field field;
+    field.label = label;
+    field.is_heading = true;
+    return field;
+}
+
 form_field switch_field(const char* name, const char* label, bool on) {
     form_field field;
     field.name = name;
@@ -93,11 +101,16 @@ void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
     form.title = title_with(audio_import_title_suffix);
     form.width = 480;
     form.height = 188;
-    form.fields = {switch_field("xyz_first_velocity_loudest", "first velocity is the loudest", false),
+    // Each layout's options under its name, which is also its button's.
+    form.fields = {heading("X-Y-Z"),
+                   switch_field("xyz_first_velocity_loudest", "first velocity is the loudest", false),
                    switch_field("xyz_one_section_per_velocity", "one section per velocity", false),
+                   heading("Multi Key"),
                    switch_field("multi_key_create_section", "create section", false),
+                   heading("Chromatic"),
                    text_field("chromatic_key", "start key", "C3"),
                    switch_field("chromatic_section_per_zone", "one section per zone", false),
+                   heading("One Key"),
                    text_field("one_key_key", "key", "C3"),
                    switch_field("one_key_first_velocity_loudest", "first velocity is the loudest", false),
                    switch_field("one_key_create_sections", "create section", false)};
