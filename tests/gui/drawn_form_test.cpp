@@ -120,7 +120,8 @@ ui::form_field heading(const char* label) {
 TEST(DrawnForm, HeadingsAreNoFields) {
     ui::form_dialog form;
     form.title = "Holvo Oberlune - Audio File Import";
-    form.fields = {heading("X-Y-Z"), check("loudest", false), heading("One Key"), text("key", "C3"), check("sections", false)};
+    form.fields = {heading("X-Y-Z"), check("loudest", false), heading("One Key"), text("key", "C3"),
+                   check("sections", false)};
     form.buttons = {"OK", "Cancel"};
     form.cancel_button = 1;
     const drawn_form layout(form);
@@ -132,11 +133,14 @@ TEST(DrawnForm, HeadingsAreNoFields) {
         bool loudest;
         bool sections;
     };
+    const modal_event space{modal_event::key, {}, VKEY_SPACE, ' ', 0};
+    const modal_event tab = form_key(VKEY_TAB), back = form_key(VKEY_TAB, MODIFIER_SHIFT), enter = form_key(VKEY_RETURN);
     const row rows[] = {
-        {"Tab twice passes the heading at the top", {form_key(VKEY_TAB), form_key(VKEY_TAB), modal_event{modal_event::key, {}, VKEY_SPACE, ' ', 0}, form_key(VKEY_RETURN)}, true, false},
-        {"shift-Tab passes it going back", {form_key(VKEY_TAB), form_key(VKEY_TAB), form_key(VKEY_TAB, MODIFIER_SHIFT), modal_event{modal_event::key, {}, VKEY_SPACE, ' ', 0}, form_key(VKEY_RETURN)}, false, true},
-        {"shift-Tab passes the heading between", {form_key(VKEY_TAB, MODIFIER_SHIFT), modal_event{modal_event::key, {}, VKEY_SPACE, ' ', 0}, form_key(VKEY_RETURN)}, true, false},
-        {"a click on a heading changes nothing", form_click(layout.field_rect(0)) + form_click(layout.field_rect(2)) + std::vector{form_key(VKEY_RETURN)}, false, false},
+        {"Tab twice passes the heading at the top", {tab, tab, space, enter}, true, false},
+        {"shift-Tab passes it going back", {tab, tab, back, space, enter}, false, true},
+        {"shift-Tab passes the heading between", {back, space, enter}, true, false},
+        {"a click on a heading changes nothing",
+         form_click(layout.field_rect(0)) + form_click(layout.field_rect(2)) + std::vector{enter}, false, false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

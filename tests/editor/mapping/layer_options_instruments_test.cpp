@@ -354,6 +354,16 @@ protected:
         ASSERT_FALSE(run.is_running());
         driver.idle();
     }
+    // The files chosen in the menu's dialog, laid out chromatically from C3 as the import asks.
+    void import_chromatic_from_c3(const std::vector<std::string>& paths) {
+        responder.queue_file_dialog_answer({true, paths});
+        platform::ui::scripted_back_end::form_answer layout;
+        layout.button = 2;
+        layout.texts = {{"chromatic_key", "C3"}};
+        responder.queue_form_answer(layout);
+        choose("options / import audio files");
+        idle_until_imported();
+    }
     int32_t count(const std::string& message) {
         int32_t n = 0;
         for (const auto& a : responder.alerts_asked())
@@ -374,14 +384,7 @@ TEST_F(LayerMenuAudioImport, FilesGoneWhenHandledAreToldOnceAndTheOthersAreImpor
     for (const char* name : {"a.wav", "gone.wav", "b.wav", "gone too.wav"})
         paths.push_back(tmp.file(std::string("docs/samples/") + name, wav_file_bytes()));
     heard->goes = {paths[1], paths[3]};
-    responder.queue_file_dialog_answer({true, paths});
-    // The run asks for the layout: chromatic from C3.
-    platform::ui::scripted_back_end::form_answer layout;
-    layout.button = 2;
-    layout.texts = {{"chromatic_key", "C3"}};
-    responder.queue_form_answer(layout);
-    choose("options / import audio files");
-    idle_until_imported();
+    import_chromatic_from_c3(paths);
     EXPECT_EQ(count(layer_options_ex::audio_refused_text), 1);
     strings_list names;
     for (const auto& z : layer->get_zones()) names.push_back(z->get_name());
@@ -418,13 +421,7 @@ TEST_F(LayerMenuAudioImportOnTheZoneMap, TheDialogNamesTheImportAndTheNewZonesCo
     std::vector<std::string> paths;
     for (const char* name : {"one.wav", "two.wav", "three.wav"})
         paths.push_back(tmp.file(std::string("docs/samples/") + name, wav_file_bytes()));
-    responder.queue_file_dialog_answer({true, paths});
-    platform::ui::scripted_back_end::form_answer layout;
-    layout.button = 2;
-    layout.texts = {{"chromatic_key", "C3"}};
-    responder.queue_form_answer(layout);
-    choose("options / import audio files");
-    idle_until_imported();
+    import_chromatic_from_c3(paths);
     ASSERT_EQ(layer->get_zone_count(), 4u);
 
     const auto dialogs = responder.dialogs_asked();
