@@ -93,9 +93,7 @@ int32_t run_midi_import_dialog(const void* parent_window) {
     return answer.button < 0 ? -1 : midi::note_from_name(field_of(answer, "key").text);
 }
 
-void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
-    mode.mode = 0;
-    mode.chosen = false;
+ui::form_dialog audio_import_form(const void* parent_window) {
     form_dialog form;
     form.parent = parent_window;
     form.title = title_with(audio_import_title_suffix);
@@ -114,10 +112,16 @@ void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
                    text_field("one_key_key", "key", "C3"),
                    switch_field("one_key_first_velocity_loudest", "first velocity is the loudest", false),
                    switch_field("one_key_create_sections", "create section", false)};
-    // Button n chooses mode n + 1.
     form.buttons = {"X-Y-Z", "Multi Key", "Chromatic", "One Key", "Quick Import", "Cancel"};
     form.cancel_button = 5;
     form.default_button = 5;
+    return form;
+}
+
+void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
+    mode.mode = 0;
+    mode.chosen = false;
+    const form_dialog form = audio_import_form(parent_window);
     const form_dialog_answer answer = ask(form, [](const form_dialog_answer& a) {
         const char* key = a.button == 2 ? "chromatic_key" : a.button == 3 ? "one_key_key" : nullptr;
         if (key && midi::note_from_name(field_of(a, key).text) < 0) return std::string("This is no key note.");

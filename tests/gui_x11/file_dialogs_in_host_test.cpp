@@ -30,6 +30,7 @@
 #include "hosted_effect.h"
 #include "platform/ui/private_bus.h"
 #include "plugin/layer_patch.h"
+#include "plugin/modal_dialogs.h"
 #include "ui/file_uri.h"
 #include "vst/vst_interface.h"
 #include "vsthost/oberlune_requests.h"
@@ -433,20 +434,8 @@ TEST_F(FileDialogsInHost, SaveAsByTypingANameWritesTheLayerThatLoadOpensAgainAnd
 }
 
 // The form of the audio import, as the plug-in asks it: its geometry finds the buttons.
-gui::drawn_form audio_import_form() {
-    ui::form_dialog form;
-    form.width = 480;
-    form.height = 188;
-    for (int i = 0; i < 8; ++i) {
-        ui::form_field f;
-        f.label = "field";
-        f.is_switch = i != 3 && i != 5;
-        form.fields.push_back(f);
-    }
-    form.buttons = {"X-Y-Z", "Multi Key", "Chromatic", "One Key", "Quick Import", "Cancel"};
-    form.default_button = form.cancel_button = 5;
-    return gui::drawn_form(form);
-}
+// The import's form as the plug-in lays it out.
+gui::drawn_form audio_import_form() { return gui::drawn_form(platform::audio_import_form(nullptr)); }
 
 TEST_F(FileDialogsInHost, ImportAudioFilesWithThreeChosenByShiftClickMakesThreeZones) {
     const std::string folder = tmp_.folder("takes");
