@@ -58,8 +58,14 @@ drawn_file_dialog::drawn_file_dialog(const ui::file_dialog& question, const std:
     places_.push_back({"file system", "/"});
 
     if (!folders_only()) {
-        for (const std::string& type : question.file_types)
-            if (!type.empty()) filters_.push_back({type + " files", {type}});
+        if (!question.types_name.empty() && !question.file_types.empty()) {
+            filters_.push_back({question.types_name, {}});
+            for (const std::string& type : question.file_types)
+                if (!type.empty()) filters_.back().types.push_back(type);
+        } else {
+            for (const std::string& type : question.file_types)
+                if (!type.empty()) filters_.push_back({type + " files", {type}});
+        }
         if (!saving() || filters_.empty()) filters_.push_back({"all files", {}});
     } else {
         filters_.push_back({"folders", {}});

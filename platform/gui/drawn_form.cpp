@@ -39,9 +39,10 @@ drawn_form::drawn_form(const ui::form_dialog& question)
     for (const ui::form_field& field : question.fields) {
         field_place place{field, line_edit(field.text), {}};
         const CCoord top = y + (row_height - field_height) / 2;
-        place.rect = field.is_switch ? CRect(margin + label_width, top + (field_height - box_side) / 2,
-                                             margin + label_width + box_side, top + (field_height + box_side) / 2)
-                                     : CRect(margin + label_width, top, width_ - margin, top + field_height);
+        place.rect = field.is_heading ? CRect(margin, top, width_ - margin, top + field_height)
+                     : field.is_switch ? CRect(margin + label_width, top + (field_height - box_side) / 2,
+                                               margin + label_width + box_side, top + (field_height + box_side) / 2)
+                                       : CRect(margin + label_width, top, width_ - margin, top + field_height);
         fields_.push_back(std::move(place));
         y += row_height;
     }
@@ -71,12 +72,15 @@ drawn_form::drawn_form(const ui::form_dialog& question)
     }
     height_ = y - 8 + margin;
     if (question.height > height_) height_ = std::min<CCoord>(question.height, 720);
-    // The first text field takes the typing, its text chosen.
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (!fields_[i].field.is_switch) {
+    // The first text field takes the typing, its text chosen; without one the first field
+    // that is no heading has the focus.
+    bool typing = false;
+    for (std::size_t i = 0; i < fields_.size() && !typing; ++i)
+        if (!fields_[i].field.is_switch && !fields_[i].field.is_heading) {
             focus(i);
-            break;
+            typing = true;
         }
+    if (!typing && !fields_.empty() && fields_[focus_].field.is_heading) step_focus(true);
     update_status();
 }
 
@@ -97,7 +101,7 @@ ui::form_dialog_answer drawn_form::answer() const {
 
 void drawn_form::sync_texts() {
     for (field_place& place : fields_)
-        if (!place.field.is_switch) place.field.text = place.edit.text();
+        if (!place.field.is_switch && !place.field.is_heading) place.field.text = place.edit.text();
 }
 
 void drawn_form::update_status() {
@@ -112,6 +116,14 @@ void drawn_form::focus(std::size_t index) {
     if (index >= fields_.size()) return;
     focus_ = index;
     if (!fields_[index].field.is_switch) fields_[index].edit.select_all();
+}
+
+void drawn_form::step_focus(bool forward) {
+    const std::size_t n = fields_.size();
+    for (std::size_t step = 1; step <= n; ++step) {
+        const std::size_t i = forward ? (focus_ + step) % n : (focus_ + n - step) % n;
+        if (!fields_[i].field.is_heading) return focus(i);
+    }
 }
 
 void drawn_form::press(int index) {
@@ -139,16 +151,17 @@ void drawn_form::handle(const modal_event& event) {
             if (cancel_ >= 0) press(cancel_);
             return;
         case VKEY_TAB:
-            if (!fields_.empty()) focus((focus_ + (shift ? fields_.size() - 1 : 1)) % fields_.size());
+            if (!fields_.empty()) step_focus(!shift);
             return;
         default: break;
         }
         if (fields_.empty()) return;
         field_place& place = fields_[focus_];
+        if (place.field.is_heading) return;
         if (place.field.is_switch) {
             if (event.virtual_key == VKEY_SPACE || event.character == ' ') place.field.on = !place.field.on;
-            else if (event.virtual_key == VKEY_DOWN) focus((focus_ + 1) % fields_.size());
-            else if (event.virtual_key == VKEY_UP) focus((focus_ + fields_.size() - 1) % fields_.size());
+            else if (event.virtual_key == VKEY_DOWN) step_focus(true);
+            else if (event.virtual_key == VKEY_UP) step_focus(false);
         } else {
             place.edit.key(event);
         }
@@ -162,6 +175,7 @@ void drawn_form::handle(const modal_event& event) {
             if (buttons_[i].rect.pointInside(event.where)) pressed_ = int(i);
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             field_place& place = fields_[i];
+            if (place.field.is_heading) continue;
             CRect hit = place.rect;
             // A check box answers its label too.
             if (place.field.is_switch) hit.left = margin;
@@ -215,6 +229,12 @@ void drawn_form::draw(CDrawContext* context) {
         const bool focused = i == focus_;
         context->setFont(alias_font_family, text_size);
         context->setFontColor(text_colour);
+        if (place.field.is_heading) {
+            context->setFont(alias_font_family, text_size, kBoldFace);
+            context->drawString(cut_to_width(*context, place.field.label, place.rect.width()), place.rect, false,
+                                kLeftText);
+            continue;
+        }
         const CRect label(margin, place.rect.top - (place.field.is_switch ? 4 : 0), margin + label_width - 8,
                           place.rect.bottom + (place.field.is_switch ? 4 : 0));
         context->drawString(cut_to_width(*context, place.field.label, label.width()), label, false, kLeftText);

@@ -1,8 +1,9 @@
 #pragma once
 // Forms drawn by the toolkit in a modal window over the editor: the title, the message, one
-// row a field (its label, and a text field or a check box), the caller's status line, and the
-// buttons in order on the right, wrapping onto more lines where they do not fit. Tab and
-// shift-Tab move between the fields, space toggles a check box, Return presses the default
+// row a field (its label, and a text field or a check box; a heading is a bold line over the
+// fields it names), the caller's status line, and the buttons in order on the right, wrapping
+// onto more lines where they do not fit. Tab and shift-Tab move between the fields (headings
+// take no focus), space toggles a check box, Return presses the default
 // button and Escape the cancel button; a closed window or a lost port gives the answer nobody
 // gave (the cancel button, else the default one), the fields as they were typed.
 #include <cstddef>
@@ -57,6 +58,8 @@ private:
 
     void press(int index);
     void focus(std::size_t index);
+    // The next field that takes the focus, forward or back from the focused one.
+    void step_focus(bool forward);
     void update_status();
     void sync_texts();
 

@@ -49,6 +49,7 @@ struct form_field {
     bool is_switch = false;  // a check box: on; otherwise a text field: text
     bool on = false;
     std::string text;
+    bool is_heading = false; // a line naming what the fields below it are for; no value
 };
 
 struct form_dialog {
@@ -79,6 +80,9 @@ struct file_dialog {
     std::vector<std::string> file_types; // extensions without the dot
     std::string file_name;               // proposed name of a save dialog
     const void* parent = nullptr;
+    // When named, the file types form one filter of this name ("audio files"), offered first;
+    // otherwise each type is a filter of its own.
+    std::string types_name;
 };
 
 // A folder the file dialogs offer beside the user's home: the program's own folders.

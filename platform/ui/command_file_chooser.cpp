@@ -37,6 +37,17 @@ std::string patterns_of(const std::string& type) {
     return lower == high ? lower : lower + " " + high;
 }
 
+// The patterns of every type, in their order: "*.wav *.WAV *.ogg *.OGG".
+std::string patterns_of_all(const std::vector<std::string>& types) {
+    std::string all;
+    for (const std::string& type : types) {
+        if (type.empty()) continue;
+        if (!all.empty()) all += ' ';
+        all += patterns_of(type);
+    }
+    return all;
+}
+
 std::string in_folder(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -59,7 +70,12 @@ std::vector<std::string> zenity_command(const std::string& program, const file_d
         argv.push_back("--filename=" + in_folder(folder, ""));
     }
     if (!folders(q) && !q.file_types.empty()) {
-        for (const std::string& type : q.file_types) argv.push_back("--file-filter=" + type + " files | " + patterns_of(type));
+        if (!q.types_name.empty()) {
+            argv.push_back("--file-filter=" + q.types_name + " | " + patterns_of_all(q.file_types));
+        } else {
+            for (const std::string& type : q.file_types)
+                argv.push_back("--file-filter=" + type + " files | " + patterns_of(type));
+        }
         if (q.kind != dialog_kind::save_file) argv.push_back("--file-filter=all files | *");
     }
     return argv;
@@ -70,9 +86,13 @@ std::vector<std::string> kdialog_command(const std::string& program, const file_
     std::vector<std::string> argv{program, "--title=" + default_title(q)};
     if (parent) argv.push_back("--attach=" + std::to_string(parent));
     std::string filter;
-    for (const std::string& type : q.file_types) {
-        if (!filter.empty()) filter += "\n";
-        filter += patterns_of(type) + "|" + type + " files";
+    if (!q.types_name.empty() && !q.file_types.empty()) {
+        filter = patterns_of_all(q.file_types) + "|" + q.types_name;
+    } else {
+        for (const std::string& type : q.file_types) {
+            if (!filter.empty()) filter += "\n";
+            filter += patterns_of(type) + "|" + type + " files";
+        }
     }
     if (!filter.empty() && q.kind != dialog_kind::save_file) filter += "\n*|all files";
     const std::string folder = start_folder_of(q);

@@ -482,7 +482,12 @@ DBusMessage* make_request(const file_dialog& q, const std::string& token, unsign
         for (const std::string& type : q.file_types) {
             std::vector<std::string> globs{"*." + type};
             if (upper(type) != type) globs.push_back("*." + upper(type));
-            filters.emplace_back(readable(type) + " files", globs);
+            // Named: every type's globs go into the one filter.
+            if (!q.types_name.empty() && !filters.empty()) {
+                filters.front().second.insert(filters.front().second.end(), globs.begin(), globs.end());
+                continue;
+            }
+            filters.emplace_back(q.types_name.empty() ? readable(type) + " files" : readable(q.types_name), globs);
         }
     }
     if (!filters.empty() && !save) filters.emplace_back("all files", std::vector<std::string>{"*"});

@@ -1,6 +1,6 @@
 #pragma once
 // The peak readout: a value display whose value is a level in dB (not normalised), set by its
-// owner; it shows "inf" at or below -120 dB and draws its text in a second colour while the
+// owner; it shows "-inf" at or below -120 dB and draws its text in a second colour while the
 // level is above 0 dB. A click on it only tells the listener (the owner resets its held peaks)
 // and wants no further events: it neither drags nor opens for typing. GUI thread only.
 #include <cstdint>

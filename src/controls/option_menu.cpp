@@ -198,6 +198,21 @@ void erase_item_node(menu& m, node* n) {
     m.list_of(n).remove(n);
 }
 
+void drop_spare_separators(menu& m, node_list& list, const std::function<bool(const node*)>& own) {
+    const auto spare = [&](const node* n) { return n && (n->get()->flags & separator) && own(n); };
+    bool after_line = true; // the start counts as a line
+    for (node* n = list.first(); n;) {
+        node* next = list.next_of(n);
+        const bool line = (n->get()->flags & separator) != 0;
+        if (line && after_line && spare(n))
+            erase_item_node(m, n);
+        else
+            after_line = line;
+        n = next;
+    }
+    while (spare(list.last())) erase_item_node(m, list.last());
+}
+
 node* find_item_by_int(menu& m, int v) { return find_item_by_int(m.items().first(), nullptr, v); }
 
 void option_menu_ex<int>::prepare(native_view*, const platform::gui::CPoint&) {

@@ -7,6 +7,7 @@
 // and nodes come from the quick-allocator pools. GUI thread only; the reference count is the
 // one field changed atomically.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -246,6 +247,11 @@ node* find_item_if(menu& m, Test&& test) {
 
 // Removes the node from its menu's tree: its subtree first, then the node itself.
 void erase_item_node(menu& m, node* n);
+
+// Drops the separators of the list that would show as empty rows where the lists between them
+// came out empty: the first, the last and each one right after another separator. Only those
+// the test names go (a menu's own lines, not the ones a folder listing brings).
+void drop_spare_separators(menu& m, node_list& list, const std::function<bool(const node*)>& own);
 
 template <class T>
 class option_menu_ex;

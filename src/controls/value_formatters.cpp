@@ -198,8 +198,9 @@ void format_hertz_two_decimals(char* buffer, std::string_view, double value, dou
 
 void format_peak_decibel(char* buffer, std::string_view, double value, double scale, double offset) {
     const double x = shown(value, scale, offset);
+    // Silence lies below every level: minus infinity.
     if (std::isnan(value) || std::isnan(x) || value <= -120)
-        write_formatted(buffer, "inf");
+        write_formatted(buffer, "-inf");
     else
         write_decimals(buffer, x, 1, " dB");
 }

@@ -44,7 +44,7 @@ void format_semitones_signed(char* buffer, std::string_view units, double value,
 void format_signed_integer(char* buffer, std::string_view units, double value, double scale, double offset);
 void format_percent_one_decimal(char* buffer, std::string_view units, double value, double scale, double offset);
 void format_hertz_two_decimals(char* buffer, std::string_view units, double value, double scale, double offset);
-// "inf" when the unscaled value is -120 or below, or NaN: the value is the level itself.
+// "-inf" when the unscaled value is -120 or below, or NaN: the value is the level itself.
 void format_peak_decibel(char* buffer, std::string_view units, double value, double scale, double offset);
 void format_number_sign(char* buffer, std::string_view units, double value, double scale, double offset);
 // Milliseconds; from 1000 on as seconds from the time taken to whole milliseconds.

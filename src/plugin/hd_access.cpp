@@ -62,15 +62,23 @@ void hd_access::open_section_files(std::vector<files::filepath>& chosen, const v
 }
 
 void hd_access::choose_audio_files(std::vector<files::filepath>& chosen, const void* parent_window) {
-    open_many(audio_import_folder_, audio_files_folder, chosen, parent_window);
+    open_many(audio_import_folder_, audio_files_folder, chosen, parent_window, import_audio_title,
+              {audio_files_filter, {"wav", "wave", "aif", "aiff", "aifc", "ogg"}});
 }
 
 void hd_access::choose_midi_files(std::vector<files::filepath>& chosen, const void* parent_window) {
-    open_many(midi_import_folder_, midi_files_folder, chosen, parent_window);
+    open_many(midi_import_folder_, midi_files_folder, chosen, parent_window, import_midi_title,
+              {midi_files_filter, {"mid", "midi", "smf"}});
 }
 
 void hd_access::open_many(files::filepath& remembered, const char* first_folder,
                           std::vector<files::filepath>& chosen, const void* parent_window) {
+    open_many(remembered, first_folder, chosen, parent_window, std::string(), {});
+}
+
+void hd_access::open_many(files::filepath& remembered, const char* first_folder,
+                          std::vector<files::filepath>& chosen, const void* parent_window, const std::string& title,
+                          const platform::file_type_group& types) {
     files::filepath start;
     {
         lock_holder hold(lock_);
@@ -78,7 +86,7 @@ void hd_access::open_many(files::filepath& remembered, const char* first_folder,
     }
     if (!start.is_valid() || !start.exists()) start = get_user_folder(first_folder);
     files::filepath chosen_folder;
-    platform::open_files_dialog(chosen, std::string(), start, {}, &chosen_folder, parent_window);
+    platform::open_files_of_types(chosen, title, start, types, &chosen_folder, parent_window);
     if (!chosen.empty()) {
         lock_holder hold(lock_);
         remembered = chosen_folder;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files/filepath.h"
+#include "base/platform/dialogs.h"
 #include "plugin/global_settings.h"
 #include "sys/spin_lock.h"
 
@@ -21,6 +22,11 @@ public:
     static constexpr const char* sections_folder = "Sections";
     static constexpr const char* favorites_folder = "layers/my favorites";
     static constexpr const char* midi_programs_folder = "layers/Midi Programs";
+    // The import dialogs say what they open and offer those files first.
+    static constexpr const char* import_audio_title = "Import Audio Files";
+    static constexpr const char* import_midi_title = "Import MIDI Files";
+    static constexpr const char* audio_files_filter = "audio files";
+    static constexpr const char* midi_files_filter = "midi files";
 
     // settings must outlive this object.
     explicit hd_access(quendel::settings::global_settings& settings);
@@ -65,9 +71,12 @@ private:
     files::filepath open_one(const char* start_folder, const void* parent_window);
     bool save_in(const char* start_folder, files::filepath& folder, std::string& file_name,
                  const std::string& file_type, const void* parent_window);
-    // Multi-file open starting in (and updating) a remembered folder.
+    // Multi-file open starting in (and updating) a remembered folder: untitled over all files,
+    // or under the title with the named types offered first.
     void open_many(files::filepath& remembered, const char* first_folder, std::vector<files::filepath>& chosen,
                    const void* parent_window);
+    void open_many(files::filepath& remembered, const char* first_folder, std::vector<files::filepath>& chosen,
+                   const void* parent_window, const std::string& title, const platform::file_type_group& types);
 
     quendel::settings::global_settings& settings_;
     mutable platform::sys::spin_lock lock_;

@@ -26,6 +26,14 @@ form_field text_field(const char* name, const char* label, std::string text) {
     return field;
 }
 
+// The name of a layout over the fields that belong to it.
+form_field heading(const char* label) {
+    form_field field;
+    field.label = label;
+    field.is_heading = true;
+    return field;
+}
+
 form_field switch_field(const char* name, const char* label, bool on) {
     form_field field;
     field.name = name;
@@ -85,26 +93,35 @@ int32_t run_midi_import_dialog(const void* parent_window) {
     return answer.button < 0 ? -1 : midi::note_from_name(field_of(answer, "key").text);
 }
 
-void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
-    mode.mode = 0;
-    mode.chosen = false;
+ui::form_dialog audio_import_form(const void* parent_window) {
     form_dialog form;
     form.parent = parent_window;
     form.title = title_with(audio_import_title_suffix);
     form.width = 480;
     form.height = 188;
-    form.fields = {switch_field("xyz_first_velocity_loudest", "first velocity is the loudest", false),
+    // Each layout's options under its name, which is also its button's.
+    form.fields = {heading("X-Y-Z"),
+                   switch_field("xyz_first_velocity_loudest", "first velocity is the loudest", false),
                    switch_field("xyz_one_section_per_velocity", "one section per velocity", false),
+                   heading("Multi Key"),
                    switch_field("multi_key_create_section", "create section", false),
+                   heading("Chromatic"),
                    text_field("chromatic_key", "start key", "C3"),
                    switch_field("chromatic_section_per_zone", "one section per zone", false),
+                   heading("One Key"),
                    text_field("one_key_key", "key", "C3"),
                    switch_field("one_key_first_velocity_loudest", "first velocity is the loudest", false),
                    switch_field("one_key_create_sections", "create section", false)};
-    // Button n chooses mode n + 1.
     form.buttons = {"X-Y-Z", "Multi Key", "Chromatic", "One Key", "Quick Import", "Cancel"};
     form.cancel_button = 5;
     form.default_button = 5;
+    return form;
+}
+
+void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
+    mode.mode = 0;
+    mode.chosen = false;
+    const form_dialog form = audio_import_form(parent_window);
     const form_dialog_answer answer = ask(form, [](const form_dialog_answer& a) {
         const char* key = a.button == 2 ? "chromatic_key" : a.button == 3 ? "one_key_key" : nullptr;
         if (key && midi::note_from_name(field_of(a, key).text) < 0) return std::string("This is no key note.");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/import/import_mode.h"
+#include "ui/back_end.h"
 
 // Saving a layer as MIDI program.
 struct save_program_info {
@@ -43,6 +44,9 @@ inline constexpr int max_dialog_attempts = 3;
 int32_t run_midi_import_dialog(const void* parent_window);
 // Sets mode 0 and chosen false, then a layout button sets chosen, the mode and its options.
 void run_audio_import_dialog(import_mode& mode, const void* parent_window);
+// The form that dialog asks: each layout's options under a heading of its name, then a button
+// for each layout (button n chooses mode n + 1) and Cancel.
+ui::form_dialog audio_import_form(const void* parent_window);
 // Clears confirmed; Save stores name, bank (0..16383) and program (0..127) and sets it.
 void run_save_midi_program_dialog(save_program_info& info);
 // Save stores the values and sets saved; it stays clear otherwise.

@@ -1,4 +1,4 @@
-// The peak readout: a level in dB as its value (not held to 0..1), "inf" at or below -120 and
+// The peak readout: a level in dB as its value (not held to 0..1), "-inf" at or below -120 and
 // for what is no number, the second text colour while the level is above 0 dB, and a click that
 // only tells the listener.
 #include "controls/mixer_peak_info.h"
@@ -43,8 +43,8 @@ TEST(MixerPeakInfo, ShowsTheLevelAndReportsAClickOnly) {
         bool over;
     };
     const row rows[] = {
-        {-12.0f, "-12.0 dB", false}, {-120.0f, "inf", false}, {-150.0f, "inf", false},
-        {std::nanf(""), "inf", false}, {0.0f, "0.0 dB", false},  {3.25f, "3.3 dB", true},
+        {-12.0f, "-12.0 dB", false}, {-120.0f, "-inf", false}, {-150.0f, "-inf", false},
+        {std::nanf(""), "-inf", false}, {0.0f, "0.0 dB", false},  {3.25f, "3.3 dB", true},
     };
     COffscreenContext context(54, 11);
     for (const row& r : rows) {

@@ -133,6 +133,15 @@ TEST_F(DrawnFileDialog, ListsFoldersFirstThenTheFilesTheFilterShowsAndNeverAFifo
     for (std::size_t i = 0; i < wav.shown_count(); ++i) names.push_back(wav.shown(i).name);
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "link to alpha", "a.wav", "B.WAV", "new\nline.wav",
                                                 "\xff\xfe.wav"}));
+    // Named, the types are one filter, offered first, and "all files" after it.
+    ui::file_dialog named = question(ui::dialog_kind::open_files, root_, {"wav", "qwis"});
+    named.types_name = "audio and sets";
+    const drawn_file_dialog grouped = layout(named);
+    EXPECT_EQ(grouped.filter_label(), "audio and sets");
+    names.clear();
+    for (std::size_t i = 0; i < grouped.shown_count(); ++i) names.push_back(grouped.shown(i).name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "link to alpha", "a.wav", "B.WAV", "new\nline.wav",
+                                                "old.qwis", "\xff\xfe.wav"}));
     const drawn_file_dialog folders = layout(question(ui::dialog_kind::choose_folder, root_, {"wav"}));
     EXPECT_EQ(folders.shown_count(), 3u);
     // The places: home, the program's folders that exist, the file system.

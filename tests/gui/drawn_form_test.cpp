@@ -109,6 +109,56 @@ TEST(DrawnForm, AnswersWithTheFieldsAsTyped) {
     }
 }
 
+ui::form_field heading(const char* label) {
+    ui::form_field f;
+    f.label = label;
+    f.is_heading = true;
+    return f;
+}
+
+// Headings name the fields below them and take neither the focus nor a click.
+TEST(DrawnForm, HeadingsAreNoFields) {
+    ui::form_dialog form;
+    form.title = "Holvo Oberlune - Audio File Import";
+    form.fields = {heading("X-Y-Z"), check("loudest", false), heading("One Key"), text("key", "C3"),
+                   check("sections", false)};
+    form.buttons = {"OK", "Cancel"};
+    form.cancel_button = 1;
+    const drawn_form layout(form);
+    // The first text field has the focus.
+    EXPECT_EQ(layout.focused_field(), 3u);
+    struct row {
+        const char* name;
+        std::vector<modal_event> events;
+        bool loudest;
+        bool sections;
+    };
+    const modal_event space{modal_event::key, {}, VKEY_SPACE, ' ', 0};
+    const modal_event tab = form_key(VKEY_TAB), back = form_key(VKEY_TAB, MODIFIER_SHIFT), enter = form_key(VKEY_RETURN);
+    const row rows[] = {
+        {"Tab twice passes the heading at the top", {tab, tab, space, enter}, true, false},
+        {"shift-Tab passes it going back", {tab, tab, back, space, enter}, false, true},
+        {"shift-Tab passes the heading between", {back, space, enter}, true, false},
+        {"a click on a heading changes nothing",
+         form_click(layout.field_rect(0)) + form_click(layout.field_rect(2)) + std::vector{enter}, false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        headless_modal_host host(form_screen);
+        host.script(r.events);
+        const ui::form_dialog_answer answer = drawn_form::run(form, host);
+        ASSERT_EQ(answer.fields.size(), 5u);
+        EXPECT_EQ(answer.fields[1].on, r.loudest);
+        EXPECT_EQ(answer.fields[4].on, r.sections);
+        EXPECT_TRUE(answer.fields[0].is_heading);
+        EXPECT_EQ(answer.fields[3].text, "C3");
+        EXPECT_EQ(host.events_left(), 0u);
+    }
+    // A heading stands above the rows it names.
+    EXPECT_LT(layout.field_rect(0).bottom, layout.field_rect(1).top);
+    EXPECT_LT(layout.field_rect(2).bottom, layout.field_rect(3).top);
+}
+
 TEST(DrawnForm, TheStatusLineFollowsTheTypingAndButtonsWrapInsideTheWindow) {
     drawn_form form(program_form());
     EXPECT_EQ(form.status(), "bank 0, program 0");

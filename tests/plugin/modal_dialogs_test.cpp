@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ui/scripted_back_end.h"
 
@@ -77,6 +79,19 @@ TEST_F(ModalDialogs, AudioImportFillsTheChosenLayout) {
     EXPECT_EQ(forms[0].title, "Holvo Oberlune - Audio File Import");
     EXPECT_EQ(forms[0].width, 480);
     EXPECT_EQ(forms[0].height, 188);
+    // Each layout's options under a heading of its button's name; the two options of the same
+    // text are told apart by theirs.
+    std::vector<std::string> rows;
+    for (const platform::ui::form_field& f : forms[0].fields)
+        rows.push_back(f.is_heading ? "[" + f.label + "]" : f.label);
+    EXPECT_EQ(rows, (std::vector<std::string>{"[X-Y-Z]", "first velocity is the loudest", "one section per velocity",
+                                              "[Multi Key]", "create section", "[Chromatic]", "start key",
+                                              "one section per zone", "[One Key]", "key",
+                                              "first velocity is the loudest", "create section"}));
+    for (const platform::ui::form_field& f : forms[0].fields)
+        if (f.is_heading) {
+            EXPECT_NE(std::find(forms[0].buttons.begin(), forms[0].buttons.end(), f.label), forms[0].buttons.end());
+        }
 }
 
 TEST_F(ModalDialogs, SaveMidiProgramChecksItsNumbers) {

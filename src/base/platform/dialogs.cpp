@@ -35,13 +35,14 @@ int ask(const std::string& message, const std::string& title, std::vector<std::s
 std::vector<files::filepath> run_dialog(ui::dialog_kind kind, const std::string& title,
                                         const files::filepath& start_folder,
                                         const std::vector<std::string>& file_types, files::filepath* out_folder,
-                                        const void* parent) {
+                                        const void* parent, const std::string& types_name = std::string()) {
     ui::file_dialog question;
     question.parent = parent;
     question.kind = kind;
     question.title = title;
     question.start_folder = start_folder.get_path();
     question.file_types = file_types;
+    question.types_name = types_name;
     const ui::file_dialog_answer answer = user_interface().show_file_dialog(question);
     std::vector<files::filepath> chosen;
     if (!answer.confirmed) return chosen;
@@ -96,6 +97,13 @@ void open_files_dialog(std::vector<files::filepath>& result, const std::string& 
                        const files::filepath& start_folder, const std::vector<std::string>& file_types,
                        files::filepath* out_folder, const void* parent) {
     append_to(result, run_dialog(ui::dialog_kind::open_files, title, start_folder, file_types, out_folder, parent));
+}
+
+void open_files_of_types(std::vector<files::filepath>& result, const std::string& title,
+                         const files::filepath& start_folder, const file_type_group& types,
+                         files::filepath* out_folder, const void* parent) {
+    append_to(result, run_dialog(ui::dialog_kind::open_files, title, start_folder, types.types, out_folder, parent,
+                                 types.name));
 }
 
 files::filepath choose_folder_dialog(const std::string& title, const files::filepath& start_folder,

@@ -23,15 +23,23 @@ bool message_box_yes_no(const std::string& message, const std::string& title, co
 // "Save", 2 for "Don't Save", 0 for "Cancel" and for any other answer.
 int ask_save_changes(const std::string& title, const std::string& message, const void* parent = nullptr);
 
-// The open dialogs: the start folder is used when it is valid; file types are not applied.
-// out_folder, when given and something was chosen, receives the parent of the (first) choice.
-// A cancelled dialog changes nothing.
+// The open dialogs: the start folder is used when it is valid; each file type is offered as a
+// filter of its own, then "all files". out_folder, when given and something was chosen,
+// receives the parent of the (first) choice. A cancelled dialog changes nothing.
 files::filepath open_file_dialog(const std::string& title, const files::filepath& start_folder,
                                  const std::vector<std::string>& file_types, files::filepath* out_folder = nullptr,
                                  const void* parent = nullptr);
 void open_files_dialog(std::vector<files::filepath>& result, const std::string& title,
                        const files::filepath& start_folder, const std::vector<std::string>& file_types,
                        files::filepath* out_folder = nullptr, const void* parent = nullptr);
+// File types offered together under one name ("audio files"), ahead of "all files".
+struct file_type_group {
+    std::string name;
+    std::vector<std::string> types;
+};
+void open_files_of_types(std::vector<files::filepath>& result, const std::string& title,
+                         const files::filepath& start_folder, const file_type_group& types,
+                         files::filepath* out_folder = nullptr, const void* parent = nullptr);
 files::filepath choose_folder_dialog(const std::string& title, const files::filepath& start_folder,
                                      const std::vector<std::string>& file_types,
                                      files::filepath* out_folder = nullptr, const void* parent = nullptr);

@@ -25,8 +25,8 @@ namespace {
 using layer_menu_node = platform::option_menu::node;
 
 constexpr const char* layer_menu_factory_url = "com.files.base/layers";
-constexpr const char* layer_menu_home_url = "com.files.home/layers";
 constexpr const char* layer_menu_home_root = "com.files.home";
+constexpr const char* layer_menu_layers = "layers";
 constexpr const char* layer_menu_favorites = "my favorites";
 constexpr const char* layer_menu_programs = "midi programs";
 
@@ -133,7 +133,8 @@ void layer_options_ex::build() {
     add_layer_roots(true, filter);
 
     separator_item();
-    add_instruments(add_submenu(nullptr, "VST Instruments", layer_item{cmd_instruments, {}, 0}));
+    node* instruments = add_submenu(nullptr, "VST Instruments", layer_item{cmd_instruments, {}, 0});
+    add_instruments(instruments);
     separator_item();
 
     node* programs = add_submenu(nullptr, layer_menu_programs, layer_item{cmd_programs, {}, 0});
@@ -152,18 +153,34 @@ void layer_options_ex::build() {
     keep_layer_ = command("keep layer settings", cmd_keep_layer_settings);
     keep_custom_ = command("keep custom control settings", cmd_keep_custom_settings);
     show_custom_ = command("show custom edit", cmd_show_custom_edit);
+
+    // The lines around lists that came out empty would show as empty rows; a header file's
+    // line (it has its URL) is the folder's own and stays.
+    const auto own_line = [](const node* n) {
+        const layer_item* d = data_of(const_cast<node*>(n));
+        return d && d->id == cmd_none && d->url.empty();
+    };
+    platform::option_menu::drop_spare_separators(*this, items(), own_line);
+    platform::option_menu::drop_spare_separators(*this, instruments->children(), own_line);
+}
+
+layer_options_ex::folder_root layer_options_ex::user_root() const {
+    folder_root root;
+    if (!sources.files) return root;
+    root.folder = sources.hd ? sources.hd->get_settings().get_user_folder()
+                             : sources.files->get_file_reference_for_url(layer_menu_home_root);
+    if (root.folder.is_valid()) root.url = sources.files->get_url_for_file(root.folder);
+    return root;
 }
 
 void layer_options_ex::add_special_folder(node* submenu, const filter_library& filter, const char* sub) {
-    if (!sources.files) return;
     try {
-        const files::filepath root =
-            filter.found ? filter.user_folder : sources.files->get_file_reference_for_url(layer_menu_home_root);
+        const folder_root root = filter.own_folders() ? user_root() : folder_root{filter.user_folder, filter.user_url};
+        if (!root.folder.is_valid() || root.url.empty()) return;
         std::string spelled;
-        const files::filepath folder = files::find_folder_ignoring_case(root, sub, spelled);
+        const files::filepath folder = files::find_folder_ignoring_case(root.folder, sub, spelled);
         if (!folder.is_valid()) return;
-        const std::string url = (filter.found ? filter.user_url : std::string(layer_menu_home_root)) + "/" + spelled;
-        add_folder_items(submenu, folder, url, alias_depth, false);
+        add_folder_items(submenu, folder, root.url + "/" + spelled, alias_depth, false);
     } catch (const err::exception&) {
         // A missing folder leaves the submenu empty.
     }
@@ -172,11 +189,21 @@ void layer_options_ex::add_special_folder(node* submenu, const filter_library& f
 void layer_options_ex::add_layer_roots(bool user, const filter_library& filter) {
     add_separator(nullptr, layer_item{cmd_none, {}, 0});
     node* anchor = items().last();
-    const char* own_url = user ? layer_menu_home_url : layer_menu_factory_url;
     if (sources.files) {
         try {
-            const files::filepath folder = layer_menu_folder_of(sources.files->get_file_reference_for_url(own_url));
-            if (folder.is_valid()) add_folder_items(nullptr, folder, own_url, alias_depth, true, anchor);
+            if (user) {
+                // Where "save as..." puts the user's layers.
+                const folder_root root = user_root();
+                const files::filepath folder =
+                    root.folder.is_valid() ? layer_menu_folder_of(files::filepath(root.folder, layer_menu_layers))
+                                           : files::filepath();
+                if (folder.is_valid())
+                    add_folder_items(nullptr, folder, root.url + "/" + layer_menu_layers, alias_depth, true, anchor);
+            } else {
+                const files::filepath folder =
+                    layer_menu_folder_of(sources.files->get_file_reference_for_url(layer_menu_factory_url));
+                if (folder.is_valid()) add_folder_items(nullptr, folder, layer_menu_factory_url, alias_depth, true, anchor);
+            }
         } catch (const err::exception& e) {
             if (!user) err::log(e.what(), err::log_level_debug, err::log_file_and_console);
         } catch (...) {

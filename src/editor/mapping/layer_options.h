@@ -173,8 +173,14 @@ private:
         std::string location;
         files::filepath user_folder;
         std::string user_url;
+        // The favourites, programs and saves are the user's own: no library, or one without a
+        // user folder of its own.
+        bool own_folders() const { return !found || !user_folder.is_valid(); }
     };
     filter_library find_filter_library() const;
+    // The user folder the saves go to (the settings' one, which the settings page may move while
+    // the plug-in runs), with its URL; listed from there, a saved layer is always found again.
+    folder_root user_root() const;
     void build();
     // The favourites or MIDI-programs folder: the user's own, or the filter library's.
     void add_special_folder(node* submenu, const filter_library& filter, const char* sub);

@@ -281,7 +281,7 @@ layer_options_ex::save_place layer_options_ex::choose_save_place(platform::optio
     const filter_library filter = find_filter_library();
     bool chosen = false;
     try {
-        if (filter.found && filter.user_folder.is_valid()) {
+        if (!filter.own_folders()) {
             // The library's folder as the user may have spelled it; made only when missing.
             std::string spelled;
             folder = files::find_folder_ignoring_case(filter.user_folder, library_folder, spelled);

@@ -93,8 +93,7 @@ bool layer_options_ex::ask_program(save_program_info& info, const void* parent) 
 files::filepath layer_options_ex::programs_folder(const filter_library& filter) const {
     using loader = oberlune::program_change_layer_loader;
     std::string spelled;
-    if (filter.found) {
-        if (!filter.user_folder.is_valid()) return {};
+    if (!filter.own_folders()) {
         files::filepath found = files::find_folder_ignoring_case(filter.user_folder, loader::library_programs_path, spelled);
         return found.is_valid() ? found : files::get_or_create_folder_path(filter.user_folder, loader::library_programs_path);
     }

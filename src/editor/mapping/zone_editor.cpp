@@ -94,8 +94,37 @@ void zone_editor::set_layer(dsp::sampler::layer_audio* shown) {
     // A held scroll goes back to the layer even where the view already stood there.
     state.key_scroll = key_scroll;
     state.velocity_scroll = velocity_scroll;
+    show_new_zones();
     invalid();
     setDirty(true);
+}
+
+void zone_editor::show_new_zones() {
+    const bool same_layer = layer == seen_layer && layer->get_id() == seen_layer_id;
+    dsp::sampler::zone_vector zones;
+    layer->copy_zones_to(zones);
+    std::vector<int32_t> ids;
+    ids.reserve(zones.size());
+    int32_t low = 127, high = -1;
+    bool one_shows = false;
+    const int32_t first = key_scroll, last = key_scroll + visible_keys - 1;
+    for (const auto& z : zones) {
+        ids.push_back(z->get_id());
+        if (same_layer && std::binary_search(seen_zone_ids.begin(), seen_zone_ids.end(), z->get_id())) continue;
+        low = std::min(low, z->get_key_low());
+        high = std::max(high, z->get_key_high());
+        one_shows = one_shows || (z->get_key_high() >= first && z->get_key_low() <= last);
+    }
+    std::sort(ids.begin(), ids.end());
+    seen_zone_ids = std::move(ids);
+    seen_layer = layer;
+    seen_layer_id = layer->get_id();
+    if (high >= low && !one_shows) bring_keys_into_view(low, high);
+}
+
+void zone_editor::bring_keys_into_view(int32_t low, int32_t high) {
+    const int32_t span = high - low + 1;
+    set_key_offset(span >= visible_keys ? low : low - (visible_keys - span) / 2);
 }
 
 void zone_editor::set_key_offset(int32_t key) {

@@ -112,7 +112,9 @@ public:
     // Shows the layer (or none) at the zoom and scroll it remembers. The remembered values come
     // from files, so they are held to their ranges first and written back as held; without a
     // layer the view starts at zoom 0 and scroll 0 and no layer is written. A running
-    // interaction ends first, so nothing is written to a layer that is going.
+    // interaction ends first, so nothing is written to a layer that is going. Zones the map has
+    // not seen before (all of a layer it did not show, the new ones of an import, a paste or an
+    // undo) are scrolled into view when none of them is in view.
     void set_layer(dsp::sampler::layer_audio* shown);
     void bind_layer(dsp::sampler::layer_audio* shown) { set_layer(shown); }
     // The first visible key, held to 0 .. keys - visible keys; a change is remembered in the layer.
@@ -293,12 +295,21 @@ private:
     void settle_undo();
     // Drops the lists of an interaction; with the layer kept, its undo settled first.
     void end_interaction(bool layer_kept);
+    // The zones of the layer the map has not seen are brought into view when none of them
+    // shows; all count as new when the layer is not the one seen last.
+    void show_new_zones();
+    // The first visible key that shows the keys low to high, centred where they fit.
+    void bring_keys_into_view(int32_t low, int32_t high);
     // The clipboard's drag copies of the layer's zones, and those of the selected ones by id.
     void take_drag_copies();
     // A drag copy of the zone, or null.
     const dsp::sampler::zone* drag_copy(int32_t zone_id) const;
 
     dsp::sampler::layer_audio* layer = nullptr;
+    // The layer (by object and id) whose zones the map has seen, and their ids, sorted.
+    const dsp::sampler::layer_audio* seen_layer = nullptr;
+    int32_t seen_layer_id = 0;
+    std::vector<int32_t> seen_zone_ids;
     int32_t base_key_width;
     int32_t base_row_height;
     int32_t horizontal_zoom = 0;

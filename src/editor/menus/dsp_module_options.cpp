@@ -52,6 +52,13 @@ std::unique_ptr<dsp_modifier> rack_assignment(int32_t source_kind, int32_t sourc
 
 bool rack_is_midi_source(int32_t kind) { return kind == 19 || kind == 20 || kind == 21 || kind == 24; }
 
+// A MIDI module's key area: from the lower key up to the upper key. A new one hears the whole
+// keyboard, C-2 to G 8 (an area from 127 down to 0 would hold no key at all).
+void rack_key_area(dsp_modifier& assignment, float lower, float upper) {
+    assignment.set_lower(lower);
+    assignment.set_upper(upper);
+}
+
 // The kind an existing module's item carries; 0 for a type the rack does not list.
 int32_t rack_existing_kind(int32_t type_id) {
     switch (type_id) {
@@ -385,10 +392,7 @@ void dsp_module_options::new_module(const rack_target& t, const modifier_preset_
     const int32_t id = layer.add_dsp_module(std::move(module));
     std::unique_ptr<dsp_modifier> assignment =
         rack_assignment(row->source_kind, id, row->midi ? rack_midi_destination : default_destination);
-    if (row->midi) {
-        assignment->set_lower(127.0f);
-        assignment->set_upper(0.0f);
-    }
+    if (row->midi) rack_key_area(*assignment, 0.0f, 127.0f);
     {
         rack_exclusive hold(layer.get_layer_lock());
         layer.add_section_modifier_unlocked(section_id, std::move(assignment));
@@ -406,13 +410,10 @@ void dsp_module_options::existing_module(const rack_target& t, const modifier_pr
     const bool midi = rack_is_midi_source(item.kind);
     std::unique_ptr<dsp_modifier> assignment =
         rack_assignment(item.kind, item.value, midi ? rack_midi_destination : default_destination);
-    if (item.kind == 19) {
-        assignment->set_lower(36.0f);
-        assignment->set_upper(36.0f);
-    } else if (midi) {
-        assignment->set_lower(127.0f);
-        assignment->set_upper(0.0f);
-    }
+    if (item.kind == 19)
+        rack_key_area(*assignment, 36.0f, 36.0f);
+    else if (midi)
+        rack_key_area(*assignment, 0.0f, 127.0f);
     {
         rack_exclusive hold(layer.get_layer_lock());
         layer.add_section_modifier_unlocked(section_id, std::move(assignment));

@@ -321,8 +321,11 @@ void presets_url_base_menu::walk_roots(node* target, const std::string& only) {
             for (const files::library_entry& library : sources.libraries->get_valid_libraries())
                 if (only.empty() || strings::equal_no_case(library.name, only)) add_root(library.url_root + sub_path, true, false);
         }
-        add_separator(target, preset_item{preset_separator, ""});
+        // The line parts the factory's presets from the user's; with either side empty it would
+        // show as an empty row.
+        node* const line = list.last() != kept_last ? add_separator(target, preset_item{preset_separator, ""}) : nullptr;
         add_root(home_root + sub_path, false, true);
+        if (line != nullptr && list.last() == line) platform::option_menu::erase_item_node(*this, line);
     } catch (const std::exception& e) {
         // The target keeps what it had.
         log_unexpected("presets menu", e.what());

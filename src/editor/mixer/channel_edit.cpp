@@ -319,6 +319,14 @@ void channel_edit::refresh_peak_readout() {
     peak_->setDirty(true);
 }
 
+void channel_edit::follow_peak_readout() {
+    // Drawn again only when the held peak moved: a steady level costs the idle pass nothing.
+    const float db = strip_peak_db(channel_->get_peak());
+    if (db == peak_->getValue()) return;
+    peak_->setValue(db);
+    peak_->setDirty(true);
+}
+
 void channel_edit::recolour_sends() {
     for (int32_t k = 0; k < sends; ++k) {
         const bool off = (strip_send(*channel_, k).flags & dsp::sampler::smoothed_volume::off) != 0;
@@ -538,6 +546,7 @@ void channel_edit::update(CDrawContext* context) {
             d->setDirty(true);
         }
     }
+    follow_peak_readout();
     for (VST::Controls::CVSTControl* c : children_) c->update(context);
 }
 

@@ -91,7 +91,7 @@ public:
     // this channel does not; outputs always in the normal look.
     void set_mute_look(bool solo_active);
     void refresh_solo_button();
-    // max(6 x log2(peak), -120) dB; silence is -120 ("inf").
+    // max(6 x log2(peak), -120) dB; silence is -120 ("-inf").
     void refresh_peak_readout();
     void recolour_sends();
     // The child under the point (row coordinates), in the hit order; null for none.
@@ -130,6 +130,8 @@ private:
     std::vector<VST::Controls::CVSTControl*> shown_children() const;
     void layout(const CRect& r);
     void draw_group_label(CDrawContext* context);
+    // The idle pass: the readout follows the channel's held peak as the meters follow its level.
+    void follow_peak_readout();
     void bind_effects();
     template <class Control>
     Control* own(Control* child);

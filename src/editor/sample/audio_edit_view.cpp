@@ -363,8 +363,15 @@ void audio_edit_view::refresh_range(int64_t first, int64_t last) {
     wave->refresh_range(std::max<int64_t>(first, 0), last);
 }
 
-void audio_edit_view::set_panel_button_1(float value) { panel_1->setValue(value); panel_1->setDirty(true); }
-void audio_edit_view::set_panel_button_2(float value) { panel_2->setValue(value); panel_2->setDirty(true); }
+void audio_edit_view::set_first_option(float value) {
+    panel_1->setValue(value);
+    panel_1->setDirty(true);
+}
+
+void audio_edit_view::set_second_option(float value) {
+    panel_2->setValue(value);
+    panel_2->setDirty(true);
+}
 
 void audio_edit_view::refresh_markers() {
     dsp::sampler::layer_audio* layer = live_layer();

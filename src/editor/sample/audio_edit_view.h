@@ -15,6 +15,7 @@
 
 #include "controls/vst_control.h"
 #include "editor/core/event_views.h"
+#include "editor/core/view_bindings.h"
 #include "editor/sample/wave_display.h"
 #include "gui/view_container.h"
 #include "voice/zone.h"
@@ -76,7 +77,8 @@ struct audio_edit_view_setup {
 
 class audio_edit_view : public platform::gui::CViewContainer,
                         public sample_editor_binding,
-                        public channel_layout_source {
+                        public channel_layout_source,
+                        public zone_view_option_buttons {
 public:
     static constexpr int32_t tag_wave = 0;
     static constexpr int32_t tag_scroll_bar = 1;
@@ -117,8 +119,10 @@ public:
 
     void set_loop_enabled(bool on);
     void refresh_range(int64_t first, int64_t last);
-    void set_panel_button_1(float value);
-    void set_panel_button_2(float value);
+    // The two list buttons show the layer's page options wherever they change (the page tab,
+    // another layer chosen), so one press of either always switches its list.
+    void set_first_option(float value) override;
+    void set_second_option(float value) override;
 
     // ---- the listener's and the menus' operations ----
     void value_changed(VST::Controls::CControl& control);

@@ -421,6 +421,69 @@ TEST_F(ValueChanged, ANewLayerIsTheOnlySelectedOneOnTheFirstFreeChannelWithTheDe
     EXPECT_EQ(events(), (std::vector<int32_t>{0x10019, 0x1000F}));
 }
 
+// The rectangle of a view in the frame's coordinates, where a musician clicks it.
+CRect rect_in_frame(const platform::gui::CView* view, const platform::gui::CFrame* frame) {
+    CRect r = view->getViewSize();
+    for (const platform::gui::CView* p = view->getParentView(); p && p != frame; p = p->getParentView())
+        r.offset(p->getViewSize().left, p->getViewSize().top);
+    return r;
+}
+
+TEST_F(ValueChanged, TheZonesTabOfANewLayerOpensTheSectionListThatOnePressOfTheSampleEditorsListButtonCloses) {
+    layer_audio* first = add_layer();
+    ASSERT_TRUE(open());
+    driver.idle();
+    const auto click_at = [&](const CRect& r, double across = 0.5) {
+        driver.click(r.left + platform::gui::CCoord(double(r.width()) * across), (r.top + r.bottom) / 2);
+        driver.idle();
+    };
+    const CRect tabs = rect_in_frame(editor->control_by_tag(-302), driver.frame());
+    const auto zones_tab = [&] { click_at(tabs, 2.5 / 9.0); };
+    // The sample editor's own list button, where the page draws it.
+    auto* sample_editor = dynamic_cast<platform::gui::CViewContainer*>(editor->sample_editor);
+    ASSERT_NE(sample_editor, nullptr);
+    platform::gui::CControl* list_button = nullptr;
+    for (int32_t i = 0; i < sample_editor->getNbViews(); ++i)
+        if (auto* c = dynamic_cast<VST::Controls::CVSTOnOffButton*>(sample_editor->getView(i)); c && c->getTag() == -311)
+            list_button = c;
+    ASSERT_NE(list_button, nullptr);
+    platform::gui::CView* section_list = editor->main_view->get_slot(18);
+    platform::gui::CView* left_strip = editor->main_view->get_slot(17);
+
+    zones_tab();
+    ASSERT_EQ(page(), 2);
+    EXPECT_FALSE(section_list->isVisible());
+    // "layers": a new layer, and the page stays the Zones page.
+    click_at(rect_in_frame(editor->control_by_tag(-320), driver.frame()));
+    ASSERT_EQ(set().size(), 2);
+    layer_audio& made = set()[1];
+    ASSERT_TRUE(made.is_selected());
+    EXPECT_FALSE(section_list->isVisible());
+    // The tab of the page shown opens its list, for the new layer as for any.
+    zones_tab();
+    EXPECT_NE(made.get_flags() & 0x1000, 0u);
+    EXPECT_TRUE(section_list->isVisible());
+    EXPECT_FALSE(left_strip->isVisible());
+    EXPECT_EQ(list_button->getValue(), 1.0f) << "the sample editor's list button shows the list open";
+    EXPECT_EQ(first->get_flags() & 0x1000, 0u);
+    // One press of "list" closes it.
+    click_at(rect_in_frame(list_button, driver.frame()));
+    EXPECT_EQ(made.get_flags() & 0x1000, 0u);
+    EXPECT_FALSE(section_list->isVisible());
+    EXPECT_TRUE(left_strip->isVisible());
+    EXPECT_EQ(list_button->getValue(), 0.0f);
+    // Back on the first layer (its list closed), the button follows the layer chosen.
+    made.set_flags(0x1000);
+    editor->message(0x1000F, nullptr);
+    EXPECT_EQ(list_button->getValue(), 1.0f);
+    set().deselect_all_layers();
+    first->set_selected(true);
+    editor->message(0x1000F, nullptr);
+    driver.idle();
+    EXPECT_EQ(list_button->getValue(), 0.0f);
+    EXPECT_FALSE(section_list->isVisible());
+}
+
 TEST_F(ValueChanged, ANewLayerPastTheLayerLimitGivesOneAlertAndLeavesTheSetAsItWas) {
     ASSERT_TRUE(open());
     const dsp::sampler::multi_host_objects& host = current().get_host_objects();

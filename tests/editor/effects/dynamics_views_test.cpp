@@ -397,14 +397,14 @@ TEST(LimiterAndGateModuleEditViews, MetersTakeChangedRecordsAndTheReadoutItsRese
     // 6 log2 of the held maximum: 0.25 is -12 dB.
     EXPECT_NEAR(x.view->get_readout()->getValue(), -12.0f, 1e-4);
     EXPECT_EQ(x.text(41), "-12.0 dB");
-    // A click on the readout: the held maxima go, nothing is sent; silence shows "inf".
+    // A click on the readout: the held maxima go, nothing is sent; silence shows "-inf".
     const CRect r = x.view->get_readout()->getViewSize();
     x.f.click(r.left + 3, r.top + 3);
     EXPECT_EQ(x.module->get_max_level(), 0.0f);
     EXPECT_TRUE(x.sent().empty());
     x.f.driver.idle();
     EXPECT_EQ(x.view->get_readout()->getValue(), -120.0f);
-    EXPECT_EQ(x.text(41), "inf");
+    EXPECT_EQ(x.text(41), "-inf");
 }
 
 TEST(LimiterAndGateModuleEditViews, LevelsThatAreNoLevelsShowAsSilence) {

@@ -1,5 +1,5 @@
 // The level meter and level meter pro panels with their real modules processing blocks: what a
-// poll hands the bars and the readouts, the readouts' "inf" and over-0 colour, the resets a
+// poll hands the bars and the readouts, the readouts' "-inf" and over-0 colour, the resets a
 // click on a readout makes, and an idle with nothing new that marks nothing.
 #include "editor/effects/level_meter_module_edit_view.h"
 
@@ -44,7 +44,7 @@ TEST(LevelMeterModuleEditView, BuiltInItsOrder) {
     EXPECT_EQ(rig.control(12)->getViewSize(), CRect(246, 33, 300, 44));
     EXPECT_EQ(rig.control(2)->getViewSize(), CRect(246, 2, 297, 16));
     EXPECT_TRUE(rig.view->get_bar(0)->plain_meter);
-    EXPECT_EQ(rig.text_of(12), "inf");
+    EXPECT_EQ(rig.text_of(12), "-inf");
     effect_test::expect_title_strip(rig, 65);
 }
 
@@ -59,7 +59,7 @@ TEST(LevelMeterModuleEditView, APollHandsTheBarsTheHeldPeaksAndTheReadoutTheHigh
         {"-6 dBFS", 0.5f, "-6.0 dB", false},
         {"full scale", 1.0f, "0.0 dB", false},
         {"above full scale", 1.2f, "1.6 dB", true},
-        {"silence", 0.0f, "inf", false},
+        {"silence", 0.0f, "-inf", false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -73,10 +73,10 @@ TEST(LevelMeterModuleEditView, APollHandsTheBarsTheHeldPeaksAndTheReadoutTheHigh
         auto& readout = *rig.view->get_readout();
         EXPECT_EQ(meter_drawn_colour(readout), r.over ? readout.over_colour : readout.normal_colour);
         if (r.left_peak > 0.0f) {
-            // A click resets the held peaks: "inf" until the next block.
+            // A click resets the held peaks: "-inf" until the next block.
             rig.click(12);
             rig.idle();
-            EXPECT_EQ(rig.text_of(12), "inf");
+            EXPECT_EQ(rig.text_of(12), "-inf");
             rig.process({generate({test_signal::sine, 1000, 0, r.left_peak}, 256, meter_rig::rate), meter_silence(256)});
             rig.idle();
             EXPECT_EQ(rig.text_of(12), r.text);
@@ -100,7 +100,7 @@ TEST(LevelMeterModuleEditView, AnIdleWithNothingNewMarksNothing) {
     EXPECT_GT(rig.view->get_bar(0)->getValue(), 0.0f);
 }
 
-// Levels that would break the logarithm show "inf".
+// Levels that would break the logarithm show "-inf".
 TEST(LevelMeterModuleEditView, ReadoutLevelsThatAreNoLevelShowInf) {
     for (const float level : {0.0f, -0.5f, 1.0e-9f, std::numeric_limits<float>::quiet_NaN(),
                               -std::numeric_limits<float>::infinity()}) {
@@ -117,8 +117,8 @@ TEST(LevelMeterProModuleEditView, BuiltInItsOrder) {
               (std::vector<int32_t>{0, 1, 2, 12, 13, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
     EXPECT_EQ(rig.control(12)->getViewSize(), CRect(135, 85, 191, 98));
     EXPECT_EQ(rig.control(13)->getViewSize(), CRect(29, 85, 85, 98));
-    EXPECT_EQ(rig.text_of(12), "inf");
-    EXPECT_EQ(rig.text_of(13), "inf");
+    EXPECT_EQ(rig.text_of(12), "-inf");
+    EXPECT_EQ(rig.text_of(13), "-inf");
     effect_test::expect_title_strip(rig, 105);
 }
 
@@ -145,11 +145,11 @@ TEST(LevelMeterProModuleEditView, TheBarsShowRmsAndPeakAsTheModuleMeasures) {
     // Each readout resets its own maximum.
     rig.click(12);
     rig.idle();
-    EXPECT_EQ(rig.text_of(12), "inf");
+    EXPECT_EQ(rig.text_of(12), "-inf");
     EXPECT_EQ(rig.text_of(13), "0.0 dB");
     rig.click(13);
     rig.idle();
-    EXPECT_EQ(rig.text_of(13), "inf");
+    EXPECT_EQ(rig.text_of(13), "-inf");
     // Nothing new: no bar drawn again, the view not dirty.
     rig.idle();
     EXPECT_FALSE(rig.view->isDirty());

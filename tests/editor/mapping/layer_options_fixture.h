@@ -123,8 +123,8 @@ public:
         frame.responder.choose(label_path);
         return menu->popup(frame.frame, {});
     }
-    // The factory and user lists: from the separator after "my favorites" to the one before
-    // "VST Instruments".
+    // The factory and user lists with their lines: from after "my favorites" to the line before
+    // "VST Instruments" (nothing when both are empty).
     std::string layer_lists() {
         const std::string all = shown();
         const std::size_t title = std::min(all.find(" my favorites >"), all.find(" my favorites (disabled) >"));

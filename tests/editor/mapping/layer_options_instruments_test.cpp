@@ -12,10 +12,12 @@
 #include "editor/core/main_view.h"
 #include "editor/mapping/audio_import_run.h"
 #include "engine/import/dropped_files.h"
+#include "editor/mapping/zone_editor.h"
 #include "gui/frame.h"
 #include "layer_options_fixture.h"
 #include "menu_responder.h"
 #include "modulation/midi_region.h"
+#include "voice/zone.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace layer_menu_test {
@@ -135,7 +137,7 @@ TEST(LayerMenuInstruments, RefreshListsAPluginAddedSinceAtTheNextPopUp) {
     fixture f;
     f.add_layer();
     f.make();
-    EXPECT_EQ(f.submenu("[ ] VST Instruments >"), "[ ] VST Instruments >\n  -----\n  [ ] refresh\n");
+    EXPECT_EQ(f.submenu("[ ] VST Instruments >"), "[ ] VST Instruments >\n  [ ] refresh\n");
     scan_sine(f);
     f.choose("VST Instruments / refresh");
     EXPECT_EQ(f.plugins.size(), 1u);
@@ -352,6 +354,16 @@ protected:
         ASSERT_FALSE(run.is_running());
         driver.idle();
     }
+    // The files chosen in the menu's dialog, laid out chromatically from C3 as the import asks.
+    void import_chromatic_from_c3(const std::vector<std::string>& paths) {
+        responder.queue_file_dialog_answer({true, paths});
+        platform::ui::scripted_back_end::form_answer layout;
+        layout.button = 2;
+        layout.texts = {{"chromatic_key", "C3"}};
+        responder.queue_form_answer(layout);
+        choose("options / import audio files");
+        idle_until_imported();
+    }
     int32_t count(const std::string& message) {
         int32_t n = 0;
         for (const auto& a : responder.alerts_asked())
@@ -372,14 +384,7 @@ TEST_F(LayerMenuAudioImport, FilesGoneWhenHandledAreToldOnceAndTheOthersAreImpor
     for (const char* name : {"a.wav", "gone.wav", "b.wav", "gone too.wav"})
         paths.push_back(tmp.file(std::string("docs/samples/") + name, wav_file_bytes()));
     heard->goes = {paths[1], paths[3]};
-    responder.queue_file_dialog_answer({true, paths});
-    // The run asks for the layout: chromatic from C3.
-    platform::ui::scripted_back_end::form_answer layout;
-    layout.button = 2;
-    layout.texts = {{"chromatic_key", "C3"}};
-    responder.queue_form_answer(layout);
-    choose("options / import audio files");
-    idle_until_imported();
+    import_chromatic_from_c3(paths);
     EXPECT_EQ(count(layer_options_ex::audio_refused_text), 1);
     strings_list names;
     for (const auto& z : layer->get_zones()) names.push_back(z->get_name());
@@ -387,6 +392,53 @@ TEST_F(LayerMenuAudioImport, FilesGoneWhenHandledAreToldOnceAndTheOthersAreImpor
     EXPECT_EQ(names, (strings_list{"a.wav", "b.wav"}));
     EXPECT_EQ(heard->events, (std::vector<int32_t>{begins, ends}));
     EXPECT_FALSE(editor->main_view->is_busy_cover_shown());
+}
+
+// The editor's own views, the zone map among them.
+class LayerMenuAudioImportOnTheZoneMap : public LayerMenuAudioImport {
+protected:
+    void SetUp() override {
+        with_standard_areas();
+        LayerMenuAudioImport::SetUp();
+    }
+};
+
+// The dialog says what it opens and offers the audio files first; the zones it brings at C3
+// and above come into the zone map's view, which showed the layer's zones below.
+TEST_F(LayerMenuAudioImportOnTheZoneMap, TheDialogNamesTheImportAndTheNewZonesComeIntoView) {
+    dsp::sampler::zone_settings low;
+    low.key_low = low.root_key = 12;
+    low.key_high = 14;
+    low.name = "low";
+    layer->add_zone(dsp::sampler::zone(low, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+    editor->message(0x10000, nullptr);
+    auto* map = editor->control_as<VST::quendel::zone_editor>(-28);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->get_layer(), layer);
+    ASSERT_EQ(map->get_key_scroll(), 0);
+    ASSERT_LT(map->get_visible_keys(), 60) << "C3 lies off the first view";
+
+    std::vector<std::string> paths;
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+        paths.push_back(tmp.file(std::string("docs/samples/") + name, wav_file_bytes()));
+    import_chromatic_from_c3(paths);
+    ASSERT_EQ(layer->get_zone_count(), 4u);
+
+    const auto dialogs = responder.dialogs_asked();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, "Import Audio Files");
+    EXPECT_EQ(dialogs[0].types_name, "audio files");
+    EXPECT_EQ(dialogs[0].file_types, (strings_list{"wav", "wave", "aif", "aiff", "aifc", "ogg"}));
+
+    const int32_t first = map->get_key_scroll(), last = first + map->get_visible_keys() - 1;
+    for (const auto& z : layer->get_zones()) {
+        if (z->get_name() == "low") continue;
+        EXPECT_GE(z->get_key_low(), 60);
+        EXPECT_TRUE(z->get_key_low() >= first && z->get_key_high() <= last)
+            << z->get_name() << " at " << z->get_key_low() << ", view " << first << ".." << last;
+    }
+    // The view is the layer's: choosing the layer again shows it there.
+    EXPECT_EQ(layer->get_zone_editor_state().key_scroll, first);
 }
 
 TEST_F(LayerMenuAudioImport, NothingChosenSendsNothing) {

@@ -15,6 +15,10 @@
 
 #include "base/private_mounts.h"
 #include "editor/menus/menu_review.h"
+#include "gui/desktop_back_end.h"
+#include "gui/modal_window.h"
+#include "gui_support/menu_responder.h"
+#include "vst/vst_interface.h"
 #include "layer_options_fixture.h"
 
 namespace layer_menu_test {
@@ -27,8 +31,8 @@ TEST(LayerOptionsTree, TheTopLevelInOrderWithNothingListed) {
     f.make();
     EXPECT_EQ(f.shown(), "[ ] load\n-----\n[ ] save\n[ ] save as...\n[ ] save to my favorites...\n"
                          "[ ] save as midi program...\n-----\n[ ] clear\n[ ] revert to saved\n"
-                         "[ ] recent layer(s) (disabled) >\n-----\n[ ] my favorites (disabled) >\n-----\n-----\n"
-                         "-----\n[ ] VST Instruments >\n  -----\n  [ ] refresh\n-----\n"
+                         "[ ] recent layer(s) (disabled) >\n-----\n[ ] my favorites (disabled) >\n-----\n"
+                         "[ ] VST Instruments >\n  [ ] refresh\n-----\n"
                          "[ ] midi programs (disabled) >\n-----\n[ ] options >\n  [ ] import audio files\n"
                          "  [ ] import midi files\n-----\n[ ] rebuild menu\n-----\n[ ] keep layer settings\n"
                          "[ ] keep custom control settings\n[x] show custom edit\n");
@@ -49,17 +53,17 @@ TEST(LayerOptionsTree, FolderListingsOfTheUserFolder) {
           "Sub/my favorites/Fav.qwil", "Sub/MIDI PROGRAMS/001 x.qwil", "Sub/Keys.SARO"},
          {},
          "",
-         "-----\n-----\n[ ] Sub >\n  -----\n  [ ] Keys\n  [ ] Piano\n  [ ]  --- Ensembles ---  (disabled)\n"},
+         "-----\n[ ] Sub >\n  -----\n  [ ] Keys\n  [ ] Piano\n  [ ]  --- Ensembles ---  (disabled)\n"},
         {"empty parentheses make a separator", {"Sub/Empty ().---", "Sub/Pad.qwil"}, {}, "",
-         "-----\n-----\n[ ] Sub >\n  -----\n  [ ] Pad\n"},
+         "-----\n[ ] Sub >\n  -----\n  [ ] Pad\n"},
         {"an empty folder stays, disabled, without a filter", {"Sub/Piano.qwil"}, {"Empty"}, "",
-         "-----\n-----\n[ ] Empty (disabled) >\n[ ] Sub >\n  [ ] Piano\n"},
+         "-----\n[ ] Empty (disabled) >\n[ ] Sub >\n  [ ] Piano\n"},
         {"a filter removes the folders without a match, ignoring letter case",
          {"Sub/Piano.qwil", "Sub/Organ.qwil", "Other/Drums.qwil"}, {"Empty"}, "PIA",
-         "-----\n-----\n[ ] Sub >\n  [ ] Piano\n"},
+         "-----\n[ ] Sub >\n  [ ] Piano\n"},
         {"the first level in name order, letter case ignored",
          {"organ/a.qwil", "Drums/a.qwil", "bass/a.qwil", "Cello.qwil"}, {}, "",
-         "-----\n-----\n[ ] bass >\n  [ ] a\n[ ] Cello\n[ ] Drums >\n  [ ] a\n[ ] organ >\n  [ ] a\n"},
+         "-----\n[ ] bass >\n  [ ] a\n[ ] Cello\n[ ] Drums >\n  [ ] a\n[ ] organ >\n  [ ] a\n"},
     };
     for (const listing_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +137,7 @@ TEST(LayerOptionsTree, FavouritesAndMidiProgramsHaveTheirOwnSubmenusWhateverTheL
     f.make();
     EXPECT_EQ(f.submenu("[ ] my favorites >"), "[ ] my favorites >\n  [ ] Fav\n");
     EXPECT_EQ(f.submenu("[ ] midi programs >"), "[ ] midi programs >\n  [ ] Bank 000 >\n    [ ] 001 Lead\n");
-    EXPECT_EQ(f.layer_lists(), "-----\n-----\n");
+    EXPECT_EQ(f.layer_lists(), "");
     // Its items name the folder as the disk spells it, so that they load.
     EXPECT_NE(platform::option_menu::find_item_if<VST::quendel::layer_item>(
                   *f.menu,
@@ -174,10 +178,10 @@ TEST(LayerOptionsTree, OnlyTheFirstListingOfTheLayersFileIsCheckedWithItsSubmenu
     f.make();
     layer->set_file_url("com.files.home/layers/PADS/A.QWIL");
     const std::string lists = f.layer_lists();
-    EXPECT_EQ(lists, "-----\n-----\n[x] pads >\n  [x] a\n[ ] Pads >\n  [ ] a\n") << lists;
+    EXPECT_EQ(lists, "-----\n[x] pads >\n  [x] a\n[ ] Pads >\n  [ ] a\n") << lists;
     layer->set_file_url("com.files.home/layers/my favorites/Fav.qwil");
     EXPECT_EQ(f.submenu("[x] my favorites >"), "[x] my favorites >\n  [x] Fav\n");
-    EXPECT_EQ(f.layer_lists(), "-----\n-----\n[ ] pads >\n  [ ] a\n[ ] Pads >\n  [ ] a\n");
+    EXPECT_EQ(f.layer_lists(), "-----\n[ ] pads >\n  [ ] a\n[ ] Pads >\n  [ ] a\n");
 }
 
 TEST(LayerOptionsTree, TheOptionsFollowTheLayer) {
@@ -213,7 +217,7 @@ TEST(LayerOptionsTree, InstrumentsByTheirPathAndARebuildWhenTheListChangesSize) 
     f.file("home/layers/Later.qwil");
     EXPECT_EQ(f.submenu("[ ] VST Instruments >"), "[ ] VST Instruments >\n  [ ] Solo\n  [ ] Synths >\n"
                                                   "    [ ] Analog >\n      [ ] X\n    [ ] New\n  -----\n  [ ] refresh\n");
-    EXPECT_EQ(f.layer_lists(), "-----\n-----\n[ ] Later\n");
+    EXPECT_EQ(f.layer_lists(), "-----\n[ ] Later\n");
 }
 
 TEST(LayerOptionsTree, TheTextNamesTheLayerOrAsksForAClick) {
@@ -236,9 +240,9 @@ TEST(LayerOptionsTree, TheSearchTextFiltersAtTheNextRebuild) {
     layer_options_ex& m = f.make();
     VST::quendel::layer_search_binding& search = m;
     search.set_search_text("org");
-    EXPECT_EQ(f.layer_lists(), "-----\n-----\n[ ] Organ\n[ ] Piano\n");
+    EXPECT_EQ(f.layer_lists(), "-----\n[ ] Organ\n[ ] Piano\n");
     search.rebuild();
-    EXPECT_EQ(f.layer_lists(), "-----\n-----\n[ ] Organ\n");
+    EXPECT_EQ(f.layer_lists(), "-----\n[ ] Organ\n");
 }
 
 // ---- the commands -----------------------------------------------------------------------------
@@ -359,7 +363,7 @@ TEST(LayerOptionsCommands, SavingANeverSavedLayerAsksWhereAndNamesTheLayerAfterT
         EXPECT_FALSE(layer->is_modified());
         EXPECT_EQ(f.listener.events, (std::vector<int32_t>{store_panel, written}));
         // Rebuilt: the new file is listed, and checked.
-        EXPECT_EQ(f.layer_lists(), std::string("-----\n-----\n[x] ") + c.name + "\n");
+        EXPECT_EQ(f.layer_lists(), std::string("-----\n[x] ") + c.name + "\n");
     }
 }
 
@@ -530,9 +534,123 @@ TEST(LayerOptionsCommands, TheMenuActsOnItsLayerAndTellsItsListener) {
     EXPECT_TRUE(f.listener.events.empty());
 }
 
+TEST(LayerOptionsTree, SavesIntoAUserFolderMovedMeanwhileAreListedFromThere) {
+    fixture f;
+    dsp::sampler::layer_audio* layer = f.add_layer();
+    layer->set_name("Pad");
+    f.make();
+    // The settings page moved the user folder after the plug-in started: the saves go there.
+    const std::string moved = f.tmp.folder("moved");
+    f.settings.user_folder = moved;
+    f.answer_save(moved + "/layers/my favorites/Fav");
+    f.choose("save to my favorites...");
+    ASSERT_TRUE(std::filesystem::exists(moved + "/layers/my favorites/Fav.qwil"));
+    f.typed.push_back({"Lead", 2, 5});
+    f.choose("save as midi program...");
+    ASSERT_TRUE(std::filesystem::exists(moved + "/layers/Midi Programs/Bank 002/005 Lead.qwil"));
+    f.answer_save(moved + "/layers/Mine");
+    f.choose("save as...");
+    EXPECT_EQ(f.submenu("[ ] my favorites >"), "[ ] my favorites >\n  [ ] Fav\n");
+    EXPECT_EQ(f.submenu("[ ] midi programs >"), "[ ] midi programs >\n  [ ] Bank 002 >\n    [ ] 005 Lead\n");
+    EXPECT_EQ(f.layer_lists(), "-----\n[x] Mine\n");
+    // And they load from there.
+    f.choose("my favorites / Fav");
+    EXPECT_EQ(f.engine.get_layer(0)->get_name(), "Fav");
+}
+
 // ---- in the editor ------------------------------------------------------------------------------
 
 class LayerOptionsInEditor : public ::testing::Test, public editor_test::editor_fixture {};
+
+// Menus answered by label, file dialogs and forms drawn as a desktop without a chooser draws
+// them over the editor, and answered by the keys a person types.
+class drawn_dialogs : public gui_test::menu_responder {
+public:
+    platform::ui::file_dialog_answer show_file_dialog(const platform::ui::file_dialog& question) override {
+        files_asked.push_back(question);
+        return desktop.show_file_dialog(question);
+    }
+    platform::ui::form_dialog_answer show_form_dialog(const platform::ui::form_dialog& question) override {
+        return desktop.show_form_dialog(question);
+    }
+    // The text typed over what the focused field holds chosen, then Tab or Return.
+    void type(const std::string& text, int32_t then = VKEY_RETURN) {
+        using platform::gui::modal_event;
+        std::vector<modal_event> keys;
+        for (const char c : text) keys.push_back({modal_event::key, {}, 0, c});
+        keys.push_back({modal_event::key, {}, then});
+        host.script(keys);
+    }
+    platform::gui::headless_modal_host host{platform::gui::CRect(0, 0, 1280, 900)};
+    platform::gui::desktop_back_end desktop{host, [](const std::string&) {}};
+    std::vector<platform::ui::file_dialog> files_asked;
+};
+
+// A separator that shows as an empty row: first, last or after another, at any level.
+bool has_empty_row(const std::vector<platform::ui::menu_item>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].separator && (i == 0 || i + 1 == items.size() || items[i - 1].separator)) return true;
+        if (has_empty_row(items[i].children)) return true;
+    }
+    return false;
+}
+
+const platform::ui::menu_item* top_item(const platform::ui::pop_up_menu& menu, const std::string& title) {
+    for (const platform::ui::menu_item& item : menu.items)
+        if (item.title == title) return &item;
+    return nullptr;
+}
+
+TEST_F(LayerOptionsInEditor, SavedFavouritesAndProgramsAreListedAtOnceAndLoadFromTheMenu) {
+    drawn_dialogs answers;
+    const platform::ui::scoped_back_end installed{answers};
+    with_standard_areas();
+    add_layer()->set_name("Pad");
+    ASSERT_TRUE(open());
+    auto* menu = dynamic_cast<layer_options_ex*>(editor->shared_menus.get_layer_options());
+    ASSERT_NE(menu, nullptr);
+    const auto pop = [&](const std::string& path) {
+        if (path.empty())
+            answers.dismiss();
+        else
+            answers.choose(path);
+        return menu->popup(driver.frame(), {});
+    };
+    // The favourite's name typed over the proposed one; the program's name, bank and number.
+    answers.type("Fav");
+    ASSERT_TRUE(pop("save to my favorites..."));
+    answers.type("Lead", VKEY_TAB);
+    answers.type("2", VKEY_TAB);
+    answers.type("5");
+    ASSERT_TRUE(pop("save as midi program..."));
+    EXPECT_EQ(answers.host.events_left(), 0u);
+    EXPECT_EQ(answers.host.windows_opened(), 2);
+
+    // No rebuild: the next pop-up lists both, enabled, and shows no empty row.
+    pop("");
+    const platform::ui::pop_up_menu shown = answers.menus_asked().back();
+    const platform::ui::menu_item* favourites = top_item(shown, "my favorites");
+    const platform::ui::menu_item* programs = top_item(shown, "midi programs");
+    ASSERT_TRUE(favourites && programs);
+    EXPECT_TRUE(favourites->enabled);
+    ASSERT_EQ(favourites->children.size(), 1u);
+    EXPECT_EQ(favourites->children[0].title, "Fav");
+    EXPECT_TRUE(programs->enabled);
+    ASSERT_EQ(programs->children.size(), 1u);
+    EXPECT_EQ(programs->children[0].title, "Bank 002");
+    ASSERT_EQ(programs->children[0].children.size(), 1u);
+    EXPECT_EQ(programs->children[0].children[0].title, "005 Lead");
+    EXPECT_TRUE(programs->children[0].children[0].checked);
+    EXPECT_FALSE(has_empty_row(shown.items)) << answers.last_menu();
+
+    // The favourite loads from the menu into the selected layer.
+    ASSERT_TRUE(pop("my favorites / Fav"));
+    dsp::sampler::layer_audio* loaded = engine().get_layer(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->get_name(), "Fav");
+    EXPECT_EQ(loaded->get_file_url(), "com.files.home/layers/my favorites/Fav.qwil");
+    EXPECT_TRUE(answers.alerts_asked().empty());
+}
 
 TEST_F(LayerOptionsInEditor, TheEditorsSharedMenuIsTheLayerMenuOfTheSelectedLayer) {
     auto* menu = dynamic_cast<layer_options_ex*>(editor->shared_menus.get_layer_options());

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/layer/layer_audio.h"
 #include "zone_map_fixture.h"
@@ -79,6 +82,51 @@ TEST_F(ZoneEditor, ScrollingRemembersTheNewPositionInTheLayer) {
     view.set_key_scroll(500);
     EXPECT_EQ(view.get_key_scroll(), 88);
     EXPECT_EQ(layer.get_zone_editor_state().key_scroll, 88);
+}
+
+// The keys of a zone (no audio), added as an import or a paste adds it.
+void add_keys(dsp::sampler::layer_audio& to, int32_t low, int32_t high) {
+    dsp::sampler::zone_settings s;
+    s.key_low = s.root_key = low;
+    s.key_high = high;
+    to.add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+}
+
+// What a bind shows: zones it has not seen come into view when none of them shows (a loaded
+// layer's, an import's); a view that shows one of them stays.
+TEST_F(ZoneEditor, ZonesTheMapHasNotSeenComeIntoViewWhenNoneOfThemShows) {
+    using keys = std::vector<std::pair<int32_t, int32_t>>;
+    const struct {
+        const char* what;
+        keys before;     // the layer's zones at the first bind (scroll 0: keys 0..39 shown)
+        keys added;      // added before the second bind
+        int32_t scroll;  // the first key shown after both
+    } cases[] = {
+        {"a loaded layer's zones off the view: centred", {{70, 79}}, {}, 55},
+        {"one zone of the layer in view: the view stays", {{10, 12}, {70, 79}}, {}, 0},
+        {"an import off the view: its zones centred", {{10, 12}}, {{80, 84}, {85, 90}}, 66},
+        {"an import one of whose zones shows: the view stays", {{10, 12}}, {{38, 40}, {60, 62}}, 0},
+        {"more keys than the view: from the lowest", {{10, 12}}, {{60, 127}}, 60},
+        {"nothing new: the view stays", {{10, 12}}, {}, 0},
+        {"no zones at all: the view stays", {}, {}, 0},
+    };
+    std::vector<std::unique_ptr<dsp::sampler::layer_audio>> layers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        layers.push_back(std::make_unique<dsp::sampler::layer_audio>("loaded", 0));
+        dsp::sampler::layer_audio& l = *layers.back();
+        for (const auto& [low, high] : c.before) add_keys(l, low, high);
+        view.bind_layer(&l);
+        for (const auto& [low, high] : c.added) add_keys(l, low, high);
+        view.bind_layer(&l);
+        EXPECT_EQ(view.get_key_scroll(), c.scroll);
+        EXPECT_EQ(l.get_zone_editor_state().key_scroll, c.scroll);
+        // The same zones again move nothing, wherever the musician scrolls.
+        view.set_key_scroll(20);
+        view.bind_layer(&l);
+        EXPECT_EQ(view.get_key_scroll(), 20);
+    }
+    view.bind_layer(nullptr);
 }
 
 TEST_F(ZoneEditor, ABaseWidthBelowOnePixelCountsAsOne) {

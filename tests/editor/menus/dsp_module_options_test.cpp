@@ -9,6 +9,7 @@
 
 #include "../core/editor_fixture.h"
 #include "base/chunks/byte_order.h"
+#include "controls/key_menus.h"
 #include "controls/module_rack_chunk.h"
 #include "modulation/arranger_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
@@ -119,8 +120,8 @@ TEST(DspModuleOptions, OneSelectedSectionShowsSourcesModulatorsAndFileCommands) 
     auto m = f.make();
     const std::string dump = f.shown(*m);
     EXPECT_EQ(dump,
-              "[ ] presets >\n  [ ] Basic >\n    [ ] Vibrato\n  -----\n  -----\n  [ ] append preset >\n"
-              "    [ ] Basic >\n      [ ] Vibrato\n    -----\n"
+              "[ ] presets >\n  [ ] Basic >\n    [ ] Vibrato\n  -----\n  [ ] append preset >\n"
+              "    [ ] Basic >\n      [ ] Vibrato\n"
               "-----\n[ ]   fix value\n-----\n[ ]   velocity\n[ ]   release velocity\n[ ]   random\n"
               "-----\n[ ]   pitchbend\n[ ]   mod wheel\n[ ]   mono aftertouch\n[ ]   poly aftertouch\n"
               "-----\n[ ]   midi automation\n[ ]   host automation\n[ ]   custom control\n"
@@ -166,8 +167,8 @@ TEST(DspModuleOptions, ThePresetUrlChecksItsFileAndFoldersInAnyCase) {
         f.section(f.strings_id).modifiers().set_name(url);
         auto m = f.make();
         const std::string presets = f.block(f.shown(*m), "[ ] presets");
-        EXPECT_EQ(presets, "[ ] presets >\n  [x] Basic >\n    [ ] Tremolo\n    [x] Vibrato\n  -----\n  -----\n"
-                           "  [ ] append preset >\n    [ ] Basic >\n      [ ] Tremolo\n      [ ] Vibrato\n    -----\n");
+        EXPECT_EQ(presets, "[ ] presets >\n  [x] Basic >\n    [ ] Tremolo\n    [x] Vibrato\n  -----\n"
+                           "  [ ] append preset >\n    [ ] Basic >\n      [ ] Tremolo\n      [ ] Vibrato\n");
         EXPECT_EQ(m->current_url, url);
     }
 }
@@ -238,15 +239,15 @@ TEST(DspModuleOptions, MidiModulesGoToTheLayerSectionWithTheirRanges) {
     const dsp_modifier& arp = f.section(-1).modifiers().back();
     EXPECT_EQ(arp.get_source_kind(), 20);
     EXPECT_EQ(arp.get_destination(), 35);
-    EXPECT_EQ(arp.get_lower(), 127.0f);
-    EXPECT_EQ(arp.get_upper(), 0.0f);
+    EXPECT_EQ(arp.get_lower(), 0.0f);
+    EXPECT_EQ(arp.get_upper(), 127.0f);
     EXPECT_EQ(f.layer->get_modules().back().get_display_name(), "ARPEGG # 1");
     EXPECT_EQ(f.events.ids(), (std::vector<int32_t>{0x1000F, 0x10016, 0x10017}));
 
     // An existing step sequencer: 36 to 36, and the rack scrolls to it.
     ASSERT_TRUE(f.choose(*m, "MODULATORS / STEP SEQUENCER"));
     const int32_t sequencer = f.layer->get_modules().back().get_module_id();
-    EXPECT_EQ(f.section(-1).modifiers().back().get_lower(), 127.0f);
+    EXPECT_EQ(f.section(-1).modifiers().back().get_lower(), 0.0f);
     f.events.events.clear();
     ASSERT_TRUE(f.choose(*m, "MODULATORS /   STEP SEQ # 1"));
     const dsp_modifier& again = f.section(-1).modifiers().back();
@@ -265,6 +266,47 @@ TEST(DspModuleOptions, MidiModulesGoToTheLayerSectionWithTheirRanges) {
     EXPECT_EQ(arranger->get_display_name(), "ARRANGER # 1");
     EXPECT_EQ(arranger->get_bank_source(), "enter arranger info here...");
     EXPECT_EQ(f.section(-1).modifiers().back().get_source_kind(), 21);
+}
+
+struct midi_module_case {
+    const char* item;
+    int32_t source_kind;
+};
+
+// A new MIDI module hears the whole keyboard, and its row reads from the lowest key up.
+TEST(DspModuleOptions, ANewMidiModuleHearsEveryKeyFromC2ToG8) {
+    const std::vector<midi_module_case> cases = {
+        {"MODULATORS / ARPEGGIATOR", 20}, {"MODULATORS / STEP SEQUENCER", 19}, {"MODULATORS / ARRANGER", 21}};
+    for (const midi_module_case& c : cases) {
+        SCOPED_TRACE(c.item);
+        rack_case f;
+        f.select_only({-1});
+        auto m = f.make();
+        ASSERT_TRUE(f.choose(*m, c.item));
+        dsp_modifier& a = f.section(-1).modifiers().back();
+        ASSERT_EQ(a.get_source_kind(), c.source_kind);
+        const int32_t module = a.get_source_module_id();
+        for (int32_t key : {0, 36, 60, 127}) EXPECT_TRUE(f.layer->is_key_in_module_key_area(key, module)) << key;
+        memory::intrusive_ptr<VST::quendel::modifier_min_area_key_menu> start(
+            new VST::quendel::modifier_min_area_key_menu(nullptr, &f.engine, 36, &a, -1));
+        memory::intrusive_ptr<VST::quendel::modifier_max_area_key_menu> end(
+            new VST::quendel::modifier_max_area_key_menu(nullptr, &f.engine, 36, &a, -1));
+        start->update();
+        end->update();
+        EXPECT_EQ(start->get_text(), "C-2");
+        EXPECT_EQ(end->get_text(), "G 8");
+    }
+    // An arpeggiator the layer already has, added again, hears every key too.
+    rack_case g;
+    g.select_only({-1});
+    auto m = g.make();
+    ASSERT_TRUE(g.choose(*m, "MODULATORS / ARPEGGIATOR"));
+    const int32_t arpeggiator = g.layer->get_modules().back().get_module_id();
+    ASSERT_TRUE(g.choose(*m, "MODULATORS /   ARPEGG # 1"));
+    const dsp_modifier& again = g.section(-1).modifiers().back();
+    EXPECT_EQ(again.get_source_module_id(), arpeggiator);
+    EXPECT_EQ(again.get_lower(), 0.0f);
+    EXPECT_EQ(again.get_upper(), 127.0f);
 }
 
 TEST(DspModuleOptions, APlainSourceIsAddedWithoutDeselecting) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/special_files.h"
 #include "preset_menu_fixture.h"
@@ -45,6 +46,28 @@ TEST(PresetsUrlBaseMenu, FactoryLibrariesAndUserFolderMergeInNameOrder) {
     // Rebuilt at every pop-up and dropped when it closes.
     EXPECT_TRUE(m->items().empty());
     EXPECT_EQ(m->get_text(), "");
+}
+
+// The line between the factory's and the user's presets only where both have some: the
+// filter's presets of a user without factory content begin with the user's own.
+TEST(PresetsUrlBaseMenu, TheLineBetweenFactoryAndUserPresetsOnlyWhereBothHaveSome) {
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        const char* shown;
+    } cases[] = {
+        {"both", {"base/presets/x filter/Dark.qwp", "home/presets/x filter/Mine.qwp"}, "[ ] Dark\n-----\n[ ] Mine\n"},
+        {"the user's only", {"home/presets/x filter/Mine.qwp"}, "[ ] Mine\n"},
+        {"the factory's only", {"base/presets/x filter/Dark.qwp"}, "[ ] Dark\n"},
+        {"none", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        base_menu_case f;
+        for (const std::string& file : c.files) f.file(file);
+        auto m = f.make("com.files.main/presets/x filter");
+        EXPECT_EQ(f.shown(*m), c.shown);
+    }
 }
 
 TEST(PresetsUrlBaseMenu, OnlyAcceptedFilesAreListedAndMarkersBecomeHeadingsOrSeparators) {
@@ -133,7 +156,7 @@ TEST(PresetsUrlBaseMenu, FoldersAreListedOnceAndAgainWhenOneOfThemChanges) {
         settle(folder);
     auto m = f.make("com.files.main/presets/Delay");
     const std::string first = f.shown(*m);
-    EXPECT_EQ(first, "[ ] Air\n[ ] Sub >\n  [ ] Tape\n[ ] Warm\n-----\n");
+    EXPECT_EQ(first, "[ ] Air\n[ ] Sub >\n  [ ] Tape\n[ ] Warm\n");
     EXPECT_EQ(m->get_walk_count(), 1u);
     EXPECT_EQ(f.shown(*m), first);
     EXPECT_EQ(f.shown(*m), first);
@@ -147,7 +170,7 @@ TEST(PresetsUrlBaseMenu, FoldersAreListedOnceAndAgainWhenOneOfThemChanges) {
     f.shown(*m);
     EXPECT_EQ(m->get_walk_count(), 3u);
     settle("lib-guid-1/presets/Delay");
-    EXPECT_EQ(f.shown(*m), "[ ] Air\n[ ] Sub >\n  [ ] Echo\n  [ ] Tape\n[ ] Warm\n[ ] Zeta\n-----\n");
+    EXPECT_EQ(f.shown(*m), "[ ] Air\n[ ] Sub >\n  [ ] Echo\n  [ ] Tape\n[ ] Warm\n[ ] Zeta\n");
     EXPECT_EQ(m->get_walk_count(), 4u);
     f.engine.get_project().set_library_filter("Strings Library");
     f.shown(*m);
@@ -172,7 +195,7 @@ TEST(PresetsUrlBaseMenu, AKeptTreeKeepsOldMarksAndAnUnknownUrlMarksNothing) {
 
 TEST(PresetsUrlBaseMenu, OpeningAMainMenuMakesTheUserFolderAndOnlyThat) {
     base_menu_case f;
-    EXPECT_EQ(f.shown(*f.make("com.files.main/presets/Surround Format Outputs")), "-----\n");
+    EXPECT_EQ(f.shown(*f.make("com.files.main/presets/Surround Format Outputs")), "");
     EXPECT_TRUE(std::filesystem::is_directory(f.tmp / "home/presets/Surround Format Outputs"));
     EXPECT_FALSE(std::filesystem::exists(f.tmp / "base/presets"));
     // Another root is only read.
@@ -187,7 +210,7 @@ TEST(PresetsUrlBaseMenu, TheProjectsLibraryFilterKeepsOneLibrary) {
     f.file("lib-g1/presets/X/One.qwp");
     f.file("lib-g2/presets/X/Two.qwp");
     f.engine.get_project().set_library_filter("second");
-    EXPECT_EQ(f.shown(*f.make("com.files.main/presets/X")), "[ ] Two\n-----\n");
+    EXPECT_EQ(f.shown(*f.make("com.files.main/presets/X")), "[ ] Two\n");
 }
 
 TEST(PresetsUrlBaseMenu, UrlsMatchWithoutCaseButNeverAtAnotherLength) {

@@ -40,7 +40,7 @@ struct surround_case : preset_test::preset_fixture {
 TEST(SurroundPresetsMenu, ASavedSetUpComesBackWhole) {
     surround_case f;
     auto m = f.make();
-    EXPECT_EQ(f.shown(*m), "[ ] presets >\n  -----\n-----\n[ ] save as...\n");
+    EXPECT_EQ(f.shown(*m), "[ ] presets >\n-----\n[ ] save as...\n");
     f.set_up(5, 0);
     const std::vector<int32_t> saved = f.set_up_now();
     f.frame.responder.queue_file_dialog_answer({true, {f.user() + "/Quad"}});
@@ -88,7 +88,7 @@ TEST(SurroundPresetsMenu, EveryLibraryIsListedWhateverTheProjectsLibrary) {
     f.file("lib-g1/presets/Surround Format Outputs/One.qwp");
     f.file("lib-g2/presets/Surround Format Outputs/Two.qwp");
     f.engine.get_project().set_library_filter("Second");
-    EXPECT_EQ(f.shown(*f.make()), "[ ] presets >\n  [ ] One\n  [ ] Two\n  -----\n-----\n[ ] save as...\n");
+    EXPECT_EQ(f.shown(*f.make()), "[ ] presets >\n  [ ] One\n  [ ] Two\n-----\n[ ] save as...\n");
 }
 
 } // namespace

@@ -73,9 +73,9 @@ TEST(TuneOptionsMenu, ANewLayerShowsAndChecksStandard) {
     f.file("base/presets/Tune Models/Just.qwp", "x");
     auto strip = f.make(0);
     EXPECT_EQ(f.text(*strip), "standard");
-    EXPECT_EQ(f.shown(*strip), "[x] standard\n-----\n[ ] Just\n-----\n-----\n[ ] edit\n");
+    EXPECT_EQ(f.shown(*strip), "[x] standard\n-----\n[ ] Just\n-----\n[ ] edit\n");
     auto title = f.make(1);
-    EXPECT_EQ(f.shown(*title), "[x] standard\n-----\n[ ] Just\n-----\n-----\n[ ] save as...\n-----\n[ ] exit\n");
+    EXPECT_EQ(f.shown(*title), "[x] standard\n-----\n[ ] Just\n-----\n[ ] save as...\n-----\n[ ] exit\n");
 }
 
 TEST(TuneOptionsMenu, SaveAsScramblesTheFileAndLoadingGivesTheTuningBack) {

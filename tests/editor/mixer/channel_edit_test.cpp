@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <set>
+#include <vector>
 
+#include "audio/tools/static_buffer_sample_source.h"
 #include "controls/mixer_peak_info.h"
 #include "controls/text_edit.h"
 #include "controls/vu_meter.h"
 #include "fx/filters/filter_dsp_fx_module.h"
+#include "modulation/midi_message.h"
+#include "voice/zone.h"
 #include "strip_row_fixture.h"
 
 namespace strip_tests {
@@ -187,16 +193,83 @@ TEST(ChannelEdit, AnEmptyNameShowsThePlaceholder) {
     EXPECT_EQ(name->hint_text, "click here to enter your info text...");
 }
 
-TEST(ChannelEdit, ThePeakReadoutShowsInfForSilenceAndTheOverColourAbove0dB) {
-    strip_row_fixture f;
-    channel_edit* s = f.strip(0);
-    auto* peak = dynamic_cast<VST::quendel::mixer_peak_info*>(s->control(52));
-    ASSERT_NE(peak, nullptr);
-    s->refresh_peak_readout();
-    EXPECT_EQ(peak->getValue(), -120.0f);
+// The readout's text as drawn.
+std::string peak_text(channel_edit& s) {
+    auto* peak = dynamic_cast<VST::quendel::mixer_peak_info*>(s.control(52));
+    if (!peak) return "<no readout>";
     char text[64] = {};
     peak->stringConvert(text, "", peak->getValue(), 1.0, 0.0);
-    EXPECT_STREQ(text, "inf");
+    return text;
+}
+
+// A stereo tone of 441 Hz with the given peak, for a zone over every key of a layer; made
+// before the engine whose zone holds it, so that it goes after it.
+class tone_zone {
+public:
+    explicit tone_zone(float peak) : data_(std::size_t(frames)) {
+        for (std::size_t i = 0; i < data_.size(); ++i) data_[i] = peak * float(std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0));
+        channels_[0] = channels_[1] = data_.data();
+        source_ = std::make_unique<audio::static_buffer_sample_source>(channels_, frames, 2, 0, 44100.0f);
+    }
+    void add_to(dsp::sampler::layer_audio& layer) {
+        dsp::sampler::zone_settings s;
+        s.key_low = 0;
+        s.key_high = 127;
+        s.root_key = 60;
+        s.play_mode = dsp::sampler::zone::play_sample;
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+        layer.add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(source_.get(), nullptr, "tone")));
+    }
+
+private:
+    static constexpr int64_t frames = 44100;
+    std::vector<float> data_;
+    float* channels_[2] = {};
+    std::unique_ptr<audio::static_buffer_sample_source> source_;
+};
+
+// Blocks of the host's, with a note of the layer held from the first.
+void render(sampler_engine& engine, int32_t blocks, bool note) {
+    constexpr int32_t block = 512;
+    engine.set_block_size(block);
+    if (note) engine.receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+    std::vector<std::vector<float>> out(32, std::vector<float>(block));
+    std::vector<float*> outputs;
+    for (std::vector<float>& c : out) outputs.push_back(c.data());
+    for (int32_t i = 0; i < blocks; ++i) engine.process(outputs.data(), block);
+}
+
+TEST(ChannelEdit, ThePeakReadoutShowsTheHeldPeakAsTheMetersDo) {
+    const struct {
+        const char* what;
+        bool note;
+        const char* text;
+    } cases[] = {
+        {"a tone at -12 dBFS", true, "-12.0 dB"},
+        {"silence", false, "-inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tone_zone tone(std::pow(10.0f, -12.0f / 20.0f));
+        strip_row_fixture f;
+        tone.add_to(*f.layer);
+        const int32_t id = f.first_of(channel::kind_layer);
+        f.show();
+        EXPECT_EQ(peak_text(*f.strip_of(id)), "-inf");
+        render(f.engine, 16, c.note);
+        // One idle pass.
+        f.driver.idle();
+        EXPECT_EQ(peak_text(*f.strip_of(id)), c.text);
+        auto* meter = f.strip_of(id)->control(41);
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(meter->getValue() > 0.0f, c.note);
+    }
+}
+
+TEST(ChannelEdit, ThePeakReadoutTakesItsColoursFromTheStrip) {
+    strip_row_fixture f;
+    auto* peak = dynamic_cast<VST::quendel::mixer_peak_info*>(f.strip(0)->control(52));
+    ASSERT_NE(peak, nullptr);
     EXPECT_EQ(peak->over_colour, over_colour);
     EXPECT_EQ(peak->normal_colour, label_colour);
 }

@@ -33,6 +33,14 @@ file_dialog chooser_question(dialog_kind kind, std::string start = "", std::vect
     return q;
 }
 
+// Several types offered as one filter of the name.
+file_dialog named_question(dialog_kind kind, std::string start, std::vector<std::string> types, std::string name) {
+    file_dialog q = chooser_question(kind, std::move(start), std::move(types));
+    q.title = "Import Audio Files";
+    q.types_name = std::move(name);
+    return q;
+}
+
 bool has_arg(const std::vector<std::string>& argv, const std::string& arg) {
     return std::find(argv.begin(), argv.end(), arg) != argv.end();
 }
@@ -72,6 +80,14 @@ TEST(CommandFileChooser, CommandLinesAskEachKindWithoutAShell) {
         {"kdialog, one file", chooser_program::kdialog, chooser_question(dialog_kind::open_file, start, {"mid"}),
          {"--getopenfilename", start + "/", "*.mid *.MID|mid files\n*|all files", "--attach=4660"},
          {"--multiple"}},
+        {"zenity, several types as one filter", chooser_program::zenity,
+         named_question(dialog_kind::open_files, start, {"wav", "ogg"}, "audio files"),
+         {"--title=Import Audio Files", "--file-filter=audio files | *.wav *.WAV *.ogg *.OGG", "--file-filter=all files | *"},
+         {"--file-filter=wav files | *.wav *.WAV"}},
+        {"kdialog, several types as one filter", chooser_program::kdialog,
+         named_question(dialog_kind::open_files, start, {"wav", "ogg"}, "audio files"),
+         {"--title=Import Audio Files", "*.wav *.WAV *.ogg *.OGG|audio files\n*|all files"},
+         {}},
         {"kdialog, several files", chooser_program::kdialog, chooser_question(dialog_kind::open_files, start),
          {"--getopenfilename", "--multiple", "--separate-output"},
          {}},
