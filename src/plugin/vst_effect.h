@@ -79,10 +79,6 @@ public:
     // The host's edits go to it at once, or, in a host that takes them only on its audio thread,
     // after the next block (see takes_edits_on_its_audio_thread).
     bool tell_host_of_edit(int32_t opcode, int32_t index, float value) override;
-    // Ardour (its product, or the vendor its VST host code names) handles begin, automate and
-    // end of edits in its touch automation with the tempo map that only its process threads
-    // carry: from the thread that runs a plug-in's editor they crash it.
-    static bool takes_edits_on_its_audio_thread(const char* product, const char* vendor) noexcept;
 
     // A state chunk is at most this long both ways: getChunk answers in 32 bits.
     static constexpr intptr_t largest_chunk = INT32_MAX;
@@ -166,6 +162,10 @@ private:
     // The clock for the rest of a block whose first part reached the end of the host's loop.
     void synchronize_after_loop(int32_t frames) noexcept;
     void send_midi_out(int32_t frames) noexcept;
+    // Ardour (its product, or the vendor its VST host code names) handles begin, automate and
+    // end of edits in its touch automation with the tempo map that only its process threads
+    // carry: from the thread that runs a plug-in's editor they crash it.
+    static bool takes_edits_on_its_audio_thread(const char* product, const char* vendor) noexcept;
     // After the block, for a host that takes edits only on its audio thread: the values the
     // engine noted, then every edit noted since the last block.
     void send_host_edits() noexcept;
