@@ -198,7 +198,11 @@ private:
         }
         effect->processReplacing(effect, nullptr, pointers.data(), n);
         rendered_ += n;
-        ++block_;
+        {
+            // The calls of the plug-in's other threads note the block they came in.
+            std::lock_guard<std::mutex> hold(lock_);
+            ++block_;
+        }
         if (transport.playing) {
             int64_t next = transport.song_frame + n;
             if (transport.looping && transport.song_frame < transport.loop_end && next >= transport.loop_end)

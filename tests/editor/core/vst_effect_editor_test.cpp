@@ -747,7 +747,9 @@ TEST(HostEditsByHost, OnlyArdourHearsTheEditorsEditsAfterTheBlock) {
             EXPECT_EQ(call.index, 7);
             EXPECT_EQ(call.thread, c.after_block ? audio : std::this_thread::get_id()) << "opcode " << call.opcode;
         }
-        if (c.after_block) EXPECT_EQ(heard.size(), 3u) << "the drag's values come as its latest";
+        if (c.after_block) {
+            EXPECT_EQ(heard.size(), 3u) << "the drag's values come as its latest";
+        }
     }
 }
 
@@ -789,6 +791,52 @@ TEST_F(EditsAfterTheBlock, EditsWaitForTheNextBlockAndAnEndIsNeverLost) {
     plugin = nullptr;
     editor = nullptr;
     EXPECT_TRUE(edits().empty());
+}
+
+// The musician drags while the host's audio thread runs block after block: every call reaches
+// the host from that thread, and each edit of the parameter comes whole, begin, values, end,
+// none inside another, the last ended with the knob's value.
+TEST_F(EditsAfterTheBlock, DragsWhileBlocksRunComeWholeFromTheAudioThread) {
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    host.clear_calls();
+    std::atomic<bool> stop{false};
+    std::thread::id audio_id;
+    std::thread audio([&] {
+        audio_id = std::this_thread::get_id();
+        while (!stop.load(std::memory_order_acquire)) host.play(plugin->getAeffect(), 64);
+    });
+    for (int drags = 0; drags < 40; ++drags) {
+        drag(knob);
+        drag_down = !drag_down;
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    // The block after the last release, on a thread of its own too.
+    const std::thread::id last_block_id = block_on_audio_thread();
+
+    int open = 0;
+    int begins = 0;
+    float last = -1.0f;
+    for (const recording_host::call& c : edit_calls()) {
+        ASSERT_EQ(c.index, 7);
+        EXPECT_TRUE(c.thread == audio_id || c.thread == last_block_id) << "opcode " << c.opcode << " from the editor's thread";
+        if (c.opcode == begin_op) {
+            ASSERT_EQ(open, 0) << "an edit began inside another";
+            ++open;
+            ++begins;
+        } else if (c.opcode == end_op) {
+            ASSERT_EQ(open, 1) << "an end without its begin";
+            --open;
+        } else {
+            ASSERT_EQ(open, 1) << "a dragged value outside its edit";
+            last = c.opt;
+        }
+    }
+    EXPECT_EQ(open, 0) << "the last edit ended";
+    EXPECT_GE(begins, 1);
+    EXPECT_LE(begins, 40);
+    EXPECT_FLOAT_EQ(last, plugin->getParameter(7));
 }
 
 } // namespace host_edit_tests
