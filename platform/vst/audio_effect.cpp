@@ -146,11 +146,14 @@ VstTimeInfo* audio_effect::getTimeInfo(int32_t filter) {
 
 void audio_effect::setParameterAutomated(int32_t index, float value) {
     setParameter(index, value);
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    tell_host_of_edit(audioMasterAutomate, index, value);
 }
 
-bool audio_effect::beginEdit(int32_t index) { return callHost(audioMasterBeginEdit, index) != 0; }
-bool audio_effect::endEdit(int32_t index) { return callHost(audioMasterEndEdit, index) != 0; }
+bool audio_effect::beginEdit(int32_t index) { return tell_host_of_edit(audioMasterBeginEdit, index, 0.0f); }
+bool audio_effect::endEdit(int32_t index) { return tell_host_of_edit(audioMasterEndEdit, index, 0.0f); }
+bool audio_effect::tell_host_of_edit(int32_t opcode, int32_t index, float value) {
+    return callHost(opcode, index, 0, nullptr, value) != 0;
+}
 bool audio_effect::sizeWindow(int32_t width, int32_t height) {
     return callHost(audioMasterSizeWindow, width, height) != 0;
 }

@@ -52,6 +52,10 @@ public:
     void setParameterAutomated(int32_t index, float value);
     bool beginEdit(int32_t index);
     bool endEdit(int32_t index);
+    // Every audioMasterBeginEdit, audioMasterAutomate and audioMasterEndEdit goes through here:
+    // the host at once, unless a plug-in whose host takes them only on its audio thread hands
+    // them over. True when taken.
+    virtual bool tell_host_of_edit(int32_t opcode, int32_t index, float value);
     bool sizeWindow(int32_t width, int32_t height);
     bool ioChanged();
     bool updateDisplay();

@@ -23,7 +23,7 @@ void effect_automation_receiver::host_parameter_changed(int32_t index, float val
 void effect_automation_receiver::deliver_host_parameters() {
     // Taken before each call: a parameter noted again meanwhile is delivered next time.
     noted_.take_all([&](std::size_t index, float value) {
-        effect_.callHost(audioMasterAutomate, int32_t(index), 0, nullptr, value);
+        effect_.tell_host_of_edit(audioMasterAutomate, int32_t(index), value);
     });
 }
 

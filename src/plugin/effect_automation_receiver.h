@@ -39,7 +39,8 @@ public:
     // it from deliver_host_parameters: it may answer with setParameter, which takes the locks
     // the sender may hold now. Indices outside the plug-in's parameters are dropped.
     void host_parameter_changed(int32_t index, float value) override;
-    // audioMasterAutomate for every parameter noted since, with its latest value, lowest first.
+    // audioMasterAutomate for every parameter noted since, with its latest value, lowest first
+    // (through the plug-in's tell_host_of_edit, which may hand it to the audio thread).
     void deliver_host_parameters() override;
     // A copy, its offset moved by the current block offset; ports outside 0..31 are dropped.
     void send_midi(int32_t port, const midi::midi_message& message) override;

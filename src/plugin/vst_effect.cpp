@@ -111,6 +111,18 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     // A host that tells its rate before the first effSetSampleRate saves one rebuild later.
     const intptr_t host_rate = callHost(audioMasterGetSampleRate);
     if (host_rate > 0 && host_rate < 10000000) sample_rate_ = float(host_rate);
+    // Before anything can make an edit: the host's names decide where edits go. A host writes
+    // at most 64 bytes; the rest stays zero.
+    std::array<char, 256> product{};
+    std::array<char, 256> vendor{};
+    getHostProductString(product.data());
+    getHostVendorString(vendor.data());
+    product.back() = vendor.back() = 0;
+    edits_after_block_ = takes_edits_on_its_audio_thread(product.data(), vendor.data());
+    if (edits_after_block_)
+        err::log(std::string("host \"") + product.data() + "\" (" + vendor.data() +
+                     "): edits reach it from the audio thread, after each block",
+                 debug_level, log_file_and_console);
     clock_.set_sample_rate(sample_rate_);
     master_.set_sample_rate(sample_rate_);
 
@@ -427,6 +439,20 @@ void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t f
     }
     install_program_changes();
     send_midi_out(frames);
+    send_host_edits();
+}
+
+void CVSTEffect::send_host_edits() noexcept {
+    if (!edits_after_block_) return;
+    try {
+        // The values the engine fed back join the editor's (no engine lock is held here).
+        receiver_.deliver_host_parameters();
+        host_edits_.deliver([this](int32_t opcode, int32_t index, float value) {
+            callHost(opcode, index, 0, nullptr, value);
+        });
+    } catch (...) {
+        note_process_error("the host's edits could not be sent");
+    }
 }
 
 void CVSTEffect::install_program_changes() noexcept {
@@ -530,6 +556,20 @@ void CVSTEffect::getParameterLabel(int32_t index, char* text) {
 
 void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
     copy_text(text, parameter_texts(index).display.data(), kVstMaxParamStrLen + 1);
+}
+
+bool CVSTEffect::tell_host_of_edit(int32_t opcode, int32_t index, float value) {
+    if (!edits_after_block_) return audio_effect::tell_host_of_edit(opcode, index, value);
+    switch (opcode) {
+    case audioMasterBeginEdit: host_edits_.begin(index); return true;
+    case audioMasterEndEdit: host_edits_.end(index); return true;
+    case audioMasterAutomate: host_edits_.value(index, value); return true;
+    default: return audio_effect::tell_host_of_edit(opcode, index, value);
+    }
+}
+
+bool CVSTEffect::takes_edits_on_its_audio_thread(const char* product, const char* vendor) noexcept {
+    return std::string_view(product) == "Ardour" || std::string_view(vendor) == "Linux Audio Systems";
 }
 
 bool CVSTEffect::tell_host_if_names_changed() {

@@ -19,6 +19,7 @@
 #include "plugin/editor_link.h"
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
+#include "plugin/host_edit_relay.h"
 #include "plugin/host_parameter_texts.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
@@ -75,6 +76,9 @@ public:
     void getParameterName(int32_t index, char* text) override;
     void getParameterLabel(int32_t index, char* text) override;
     void getParameterDisplay(int32_t index, char* text) override;
+    // The host's edits go to it at once, or, in a host that takes them only on its audio thread,
+    // after the next block (see takes_edits_on_its_audio_thread).
+    bool tell_host_of_edit(int32_t opcode, int32_t index, float value) override;
 
     // A state chunk is at most this long both ways: getChunk answers in 32 bits.
     static constexpr intptr_t largest_chunk = INT32_MAX;
@@ -158,6 +162,13 @@ private:
     // The clock for the rest of a block whose first part reached the end of the host's loop.
     void synchronize_after_loop(int32_t frames) noexcept;
     void send_midi_out(int32_t frames) noexcept;
+    // Ardour (its product, or the vendor its VST host code names) handles begin, automate and
+    // end of edits in its touch automation with the tempo map that only its process threads
+    // carry: from the thread that runs a plug-in's editor they crash it.
+    static bool takes_edits_on_its_audio_thread(const char* product, const char* vendor) noexcept;
+    // After the block, for a host that takes edits only on its audio thread: the values the
+    // engine noted, then every edit noted since the last block.
+    void send_host_edits() noexcept;
     void install_program_changes() noexcept;
     void reserve_for_blocks(int32_t frames);
     // The arrangement records getSpeakerArrangement hands out, for the current output count.
@@ -185,6 +196,9 @@ private:
     std::vector<float*> loop_outputs_;
     std::array<std::atomic<float>, parameter_count> parameter_values_{};
     VST::quendel::effect_automation_receiver receiver_;
+    // Set once, before the editor exists, from the host's names.
+    bool edits_after_block_ = false;
+    oberlune::host_edit_relay host_edits_;
     // The host of hosted plug-ins' editor windows, which the slots of the engine and of the
     // loader's layers hold: it goes after them.
     std::unique_ptr<dsp::sampler::obl_gui_vst_fx_gui> effect_windows_;

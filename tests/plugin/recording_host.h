@@ -2,8 +2,9 @@
 // The recording host of the plug-in tests: a host with a transport of its own that answers the
 // plug-in's time query of every block as a host does, with only what it is set to give, cuts a
 // block at its loop's end as hosts that loop seamlessly do (or, set so, reports the loop and
-// jumps only at the next block), and logs every call the plug-in makes, each MIDI event the
-// plug-in sends with the song frame it falls on.
+// jumps only at the next block), names itself as it is set to (or not at all), and logs every
+// call the plug-in makes with the thread it came from, each MIDI event the plug-in sends with
+// the song frame it falls on.
 //
 // Song time is kept in frames, so that a grid of the tests' tempo and rate (24000 frames a
 // beat at 120 BPM and 48 kHz) is met exactly; the position the host reports is the frame over
@@ -11,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugin/vst_test_host.h"
@@ -29,6 +32,7 @@ public:
         intptr_t value;
         float opt;
         int block;
+        std::thread::id thread;
     };
     // A MIDI event the plug-in sent, with the song frame its offset falls on and the frame of
     // all the host rendered so far.
@@ -87,6 +91,11 @@ public:
         if (!host) return opcode == audioMasterVersion ? 2400 : 0;
         return host->answer(opcode, index, value, ptr, opt);
     }
+
+    // What the host answers to audioMasterGetProductString and audioMasterGetVendorString;
+    // empty: it gives no answer. Set before the plug-in is made, which asks at once.
+    std::string product;
+    std::string vendor;
 
     // ---- the transport ----
     transport_state transport;
@@ -189,7 +198,11 @@ private:
         }
         effect->processReplacing(effect, nullptr, pointers.data(), n);
         rendered_ += n;
-        ++block_;
+        {
+            // The calls of the plug-in's other threads note the block they came in.
+            std::lock_guard<std::mutex> hold(lock_);
+            ++block_;
+        }
         if (transport.playing) {
             int64_t next = transport.song_frame + n;
             if (transport.looping && transport.song_frame < transport.loop_end && next >= transport.loop_end)
@@ -235,10 +248,18 @@ private:
         // The time query of every block is answered, not logged: it is no call of interest.
         if (opcode == audioMasterGetTime) return reinterpret_cast<intptr_t>(&time_);
         std::lock_guard<std::mutex> hold(lock_);
-        calls_.push_back({opcode, index, value, opt, block_});
+        calls_.push_back({opcode, index, value, opt, block_, std::this_thread::get_id()});
         switch (opcode) {
         case audioMasterVersion: return 2400;
         case audioMasterGetSampleRate: return intptr_t(transport.sample_rate);
+        case audioMasterGetProductString:
+        case audioMasterGetVendorString: {
+            const std::string& name = opcode == audioMasterGetProductString ? product : vendor;
+            if (name.empty() || !ptr) return 0;
+            // At most kVstMaxProductStrLen bytes, as hosts write.
+            std::strncpy(static_cast<char*>(ptr), name.c_str(), kVstMaxProductStrLen - 1);
+            return 1;
+        }
         case audioMasterProcessEvents: {
             auto* events = static_cast<VstEvents*>(ptr);
             for (int32_t i = 0; events && i < events->numEvents; ++i) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +35,19 @@ namespace {
 
 intptr_t quiet_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// A host that names itself Ardour, which takes edits on its audio thread; it counts them.
+std::atomic<int> ardour_edit_calls{0};
+intptr_t ardour_named_host(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+    switch (opcode) {
+    case audioMasterVersion: return 2400;
+    case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), "Ardour"); return 1;
+    case audioMasterBeginEdit:
+    case audioMasterAutomate:
+    case audioMasterEndEdit: ardour_edit_calls.fetch_add(1); return 0;
+    default: return 0;
+    }
 }
 
 constexpr uint64_t sample_frames = 60000;
@@ -110,8 +125,8 @@ protected:
     }
 
     // A fresh plug-in as a host starts it: rate, block size, on.
-    App::CVSTEffect* open_plugin() {
-        auto* plugin = new App::CVSTEffect(&quiet_host);
+    App::CVSTEffect* open_plugin(audioMasterCallback host = &quiet_host) {
+        auto* plugin = new App::CVSTEffect(host);
         effect = plugin->getAeffect();
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
@@ -228,6 +243,42 @@ TEST_F(VstEffectAllocations, AThousandBlocksOfTwoThousandNotesAllocateNothingOnT
     EXPECT_EQ(with_pages, 6u) << "every zone with a crossfade";
     EXPECT_TRUE(finite);
     EXPECT_GT(peak, 0.05f) << "the notes sounded";
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
+}
+
+// In Ardour the editor's edits and the values fed back wait for the audio thread, which sends
+// them after its block: handed over and sent, they take nothing from the heap there.
+TEST_F(VstEffectAllocations, EditsSentAfterTheBlockAllocateNothingOnTheAudioThread) {
+    App::CVSTEffect* plugin = open_plugin(&ardour_named_host);
+    std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(block));
+    std::vector<float*> outputs;
+    for (auto& c : out) outputs.push_back(c.data());
+    render(outputs.data());
+    ardour_edit_calls = 0;
+    std::size_t allocations = 0, frees = 0;
+    {
+        testing_support::audio_thread_allocations counter;
+        for (int b = 0; b < 200; ++b) {
+            // The editor's thread: a drag of parameter b % 128 over two blocks; the engine's
+            // feedback of another parameter on the audio thread.
+            const int32_t dragged = b / 2 % 128;
+            if (b % 2 == 0) plugin->beginEdit(dragged);
+            plugin->get_receiver().host_parameter_changed(dragged, float(b % 100) / 100.0f);
+            if (b % 2 == 1) plugin->endEdit(dragged);
+            {
+                const audio::audio_thread_scope audio_thread;
+                plugin->get_receiver().host_parameter_changed(127 - dragged, 0.5f);
+            }
+            render(outputs.data());
+        }
+        allocations = counter.allocations();
+        frees = counter.frees();
+    }
+    // Each drag's begin, two values and end, and each fed-back value.
+    EXPECT_EQ(ardour_edit_calls.load(), 100 * 4 + 200);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
     dispatch(effMainsChanged, 0, 0);
     dispatch(effClose);
 }

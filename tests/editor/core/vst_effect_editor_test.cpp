@@ -491,16 +491,21 @@ namespace host_edit_tests {
 
 using test_support::recording_host;
 
-// The recording host comes before the plug-in, which calls it from its constructor on.
+// The recording host comes before the plug-in, which calls it from its constructor on (and asks
+// its names there).
 struct host_first {
     recording_host host;
+    host_first(const char* product, const char* vendor) {
+        host.product = product;
+        host.vendor = vendor;
+    }
 };
 
 // The whole editor in a host that logs every call: the controls a musician drags, and what
 // the host's touch automation hears of it (begin, automate and end of edits).
-class HostEdits : public ::testing::Test, public host_first, public editor_fixture {
-public:
-    HostEdits() : editor_fixture(nullptr, &recording_host::callback) {
+struct host_edit_bench : host_first, editor_fixture {
+    explicit host_edit_bench(const char* product = "", const char* vendor = "")
+        : host_first(product, vendor), editor_fixture(nullptr, &recording_host::callback) {
         with_standard_areas();
         editor->update_when_opened = true;
     }
@@ -512,18 +517,52 @@ public:
             r.offset(p->getViewSize().left, p->getViewSize().top);
         return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
-    // Presses the control, moves the pointer up in steps with the host's idle calls between,
-    // and lets go: a drag as the host delivers it.
+    // Presses the control, moves the pointer in steps with the host's idle calls between, and
+    // lets go: a drag as the host delivers it.
     void drag(platform::gui::CControl* control) {
-        const CPoint at = centre_of(control);
+        press(control);
+        for (int step = 1; step <= 3; ++step) move(control, step);
+        release(control, 3);
+    }
+    // The parts of a drag: the press at the control's centre, each step 10 pixels up, the
+    // release where the last step ended. A knob's value follows the pointer's angle around its
+    // centre, which a straight drag gives once: turned, the drag presses left of the centre
+    // and each step goes an eighth of a turn on (from the right, to the left, while drag_down
+    // is set), so each step changes the knob's value.
+    void press(platform::gui::CControl* control) {
+        const CPoint at = drag_point(control, 0);
         driver.advance_ms(1000);
         driver.mouse_down(at.x, at.y);
-        for (int step = 1; step <= 3; ++step) {
-            driver.mouse_move(at.x, at.y - 10 * step, platform::gui::kLButton);
-            dispatch(effEditIdle);
-        }
-        driver.mouse_up(at.x, at.y - 30);
+    }
+    void move(platform::gui::CControl* control, int step) {
+        const CPoint at = drag_point(control, step);
+        driver.mouse_move(at.x, at.y, platform::gui::kLButton);
         dispatch(effEditIdle);
+    }
+    void release(platform::gui::CControl* control, int step) {
+        const CPoint at = drag_point(control, step);
+        driver.mouse_up(at.x, at.y);
+        dispatch(effEditIdle);
+    }
+    bool turned = false;
+    bool drag_down = false;
+    CPoint drag_point(const platform::gui::CControl* control, int step) const {
+        const CPoint centre = centre_of(control);
+        if (!turned) return CPoint(centre.x, centre.y - 10 * step);
+        // Left, upper left, top, upper right of the centre; mirrored while dragging down.
+        static constexpr int offsets[4][2] = {{-12, 0}, {-8, -8}, {0, -12}, {8, -8}};
+        const int x = offsets[std::clamp(step, 0, 3)][0];
+        return CPoint(centre.x + (drag_down ? -x : x), centre.y + offsets[std::clamp(step, 0, 3)][1]);
+    }
+    // One host block on a thread of its own, as the host's audio thread runs it; its id.
+    std::thread::id block_on_audio_thread() {
+        std::thread::id id;
+        std::thread audio([&] {
+            id = std::this_thread::get_id();
+            host.play(plugin->getAeffect(), 256);
+        });
+        audio.join();
+        return id;
     }
     // What the automation menu's "host ctrl #" entry does for the control's target.
     void assign_host_parameter(platform::gui::CControl* control, int32_t parameter) {
@@ -534,14 +573,26 @@ public:
         command.source_number = parameter;
         engine().apply_automation_command(command);
     }
-    // The edits and automation the host heard: opcode and parameter, in order.
+    // The edits and automation the host heard, in order.
+    std::vector<recording_host::call> edit_calls() {
+        return host.calls_of({audioMasterBeginEdit, audioMasterEndEdit, audioMasterAutomate});
+    }
+    // The same as opcode and parameter.
     std::vector<std::pair<int32_t, int32_t>> edits() {
         std::vector<std::pair<int32_t, int32_t>> heard;
-        for (const recording_host::call& c : host.calls_of({audioMasterBeginEdit, audioMasterEndEdit, audioMasterAutomate}))
-            heard.push_back({c.opcode, c.index});
+        for (const recording_host::call& c : edit_calls()) heard.push_back({c.opcode, c.index});
         return heard;
     }
     platform::gui::CControl* quick_volume_knob() { return control<platform::gui::CControl>(-498); }
+    // The quick edit page's volume knob of a new layer, assigned to host parameter 7.
+    platform::gui::CControl* assigned_volume_knob() {
+        if (!open()) return nullptr;
+        add_layer();
+        dispatch(effEditIdle);
+        platform::gui::CControl* knob = quick_volume_knob();
+        if (knob != nullptr) assign_host_parameter(knob, 7);
+        return knob;
+    }
     platform::gui::CControl* layer_strip_control(int32_t tag) {
         current().set_edit_page(6);
         editor->full_gui_update();
@@ -552,6 +603,20 @@ public:
         return nullptr;
     }
 };
+
+class HostEdits : public ::testing::Test, public host_edit_bench {};
+
+// As Ardour names itself: the host that takes edits only on its audio thread.
+class EditsAfterTheBlock : public ::testing::Test, public host_edit_bench {
+public:
+    EditsAfterTheBlock() : host_edit_bench("Ardour", "Linux Audio Systems") { turned = true; }
+};
+
+// Opcode and parameter of a call, and the calls as a sequence of them.
+using edit_call = std::pair<int32_t, int32_t>;
+constexpr int32_t begin_op = audioMasterBeginEdit;
+constexpr int32_t automate_op = audioMasterAutomate;
+constexpr int32_t end_op = audioMasterEndEdit;
 
 TEST_F(HostEdits, AnEditBeginsAndEndsForExactlyTheHostParametersItChanges) {
     using channel_edit = VST::quendel::channel_edit;
@@ -598,6 +663,180 @@ TEST_F(HostEdits, AnEditBeginsAndEndsForExactlyTheHostParametersItChanges) {
         engine().delete_selected_layers();
         current().remove_stale_automation();
     }
+}
+
+// Ardour takes the begin, automate and end of an edit only on its process threads: the drag
+// and the automation fed back reach it after the next block, from the block's thread, with
+// nothing from the editor's; a drag between two blocks still comes whole (begin, the latest
+// value, end), one across blocks comes in its order, each block with its latest value.
+TEST_F(EditsAfterTheBlock, TheDragReachesTheHostFromTheThreadOfTheNextBlockInItsOrder) {
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    host.clear_calls();
+    drag(knob);
+    // Automation feeding a value back to parameter 9 (a controller moving its target).
+    plugin->get_receiver().host_parameter_changed(9, 0.5f);
+    dispatch(effEditIdle);
+    EXPECT_TRUE(edits().empty()) << "the editor's thread sent " << edits().size() << " edit calls";
+
+    const std::thread::id audio = block_on_audio_thread();
+    const float dragged = plugin->getParameter(7);
+    EXPECT_EQ(edits(), (std::vector<edit_call>{{begin_op, 7}, {automate_op, 7}, {end_op, 7}, {automate_op, 9}}));
+    for (const recording_host::call& c : edit_calls()) EXPECT_EQ(c.thread, audio) << "opcode " << c.opcode;
+    ASSERT_EQ(edit_calls().size(), 4u);
+    EXPECT_FLOAT_EQ(edit_calls()[1].opt, dragged);
+    EXPECT_FLOAT_EQ(edit_calls()[3].opt, 0.5f);
+
+    // A drag across three blocks.
+    host.clear_calls();
+    drag_down = true;
+    press(knob);
+    move(knob, 1);
+    block_on_audio_thread();
+    const std::vector<edit_call> first = edits();
+    host.clear_calls();
+    move(knob, 2);
+    block_on_audio_thread();
+    const std::vector<edit_call> second = edits();
+    host.clear_calls();
+    move(knob, 3);
+    release(knob, 3);
+    EXPECT_TRUE(edits().empty());
+    block_on_audio_thread();
+    EXPECT_EQ(first, (std::vector<edit_call>{{begin_op, 7}, {automate_op, 7}}));
+    EXPECT_EQ(second, (std::vector<edit_call>{{automate_op, 7}}));
+    EXPECT_EQ(edits(), (std::vector<edit_call>{{automate_op, 7}, {end_op, 7}}));
+    EXPECT_FLOAT_EQ(edit_calls()[0].opt, plugin->getParameter(7));
+}
+
+// Which hosts get their edits after the block: Ardour, by its product or by the vendor its VST
+// host code names; every other host, and one that gives no names, hears them at once from the
+// editor's thread, as before.
+TEST(HostEditsByHost, OnlyArdourHearsTheEditorsEditsAfterTheBlock) {
+    struct host_case {
+        const char* product;
+        const char* vendor;
+        bool after_block;
+    };
+    const host_case cases[] = {
+        {"Ardour", "Linux Audio Systems", true},
+        {"Ardour", "", true},
+        {"", "Linux Audio Systems", true},
+        {"MusE", "MusE", false},
+        {"Bitwig Studio", "Bitwig", false},
+        {"", "", false},
+    };
+    for (const host_case& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " / " + c.vendor);
+        host_edit_bench bench(c.product, c.vendor);
+        bench.turned = true;
+        platform::gui::CControl* knob = bench.assigned_volume_knob();
+        ASSERT_NE(knob, nullptr);
+        bench.host.clear_calls();
+        bench.drag(knob);
+        const std::vector<recording_host::call> during_drag = bench.edit_calls();
+        bench.host.clear_calls();
+        const std::thread::id audio = bench.block_on_audio_thread();
+        const std::vector<recording_host::call> after_block = bench.edit_calls();
+        const std::vector<recording_host::call>& heard = c.after_block ? after_block : during_drag;
+        EXPECT_TRUE((c.after_block ? during_drag : after_block).empty());
+        ASSERT_GE(heard.size(), 3u);
+        EXPECT_EQ(heard.front().opcode, begin_op);
+        EXPECT_EQ(heard.back().opcode, end_op);
+        for (const recording_host::call& call : heard) {
+            EXPECT_EQ(call.index, 7);
+            EXPECT_EQ(call.thread, c.after_block ? audio : std::this_thread::get_id()) << "opcode " << call.opcode;
+        }
+        if (c.after_block) {
+            EXPECT_EQ(heard.size(), 3u) << "the drag's values come as its latest";
+        }
+    }
+}
+
+// A host that runs no blocks (Ardour with its engine stopped) and one that switches the plug-in
+// off and on again: the edits wait, one record a parameter, and the first block after sends
+// them; an edit that was open when the blocks stopped still ends. Closed with edits waiting,
+// the plug-in sends nothing more.
+TEST_F(EditsAfterTheBlock, EditsWaitForTheNextBlockAndAnEndIsNeverLost) {
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    host.clear_calls();
+    for (int drags = 0; drags < 3; ++drags) {
+        drag(knob);
+        drag_down = !drag_down;
+    }
+    dispatch(effMainsChanged, 0, 0);
+    drag(knob);
+    dispatch(effMainsChanged, 0, 1);
+    EXPECT_TRUE(edits().empty());
+    block_on_audio_thread();
+    EXPECT_EQ(edits(), (std::vector<edit_call>{{begin_op, 7}, {automate_op, 7}, {end_op, 7}}));
+    EXPECT_FLOAT_EQ(edit_calls()[1].opt, plugin->getParameter(7));
+
+    // Open when the host switches the plug-in off, let go meanwhile.
+    host.clear_calls();
+    drag_down = !drag_down;
+    press(knob);
+    move(knob, 1);
+    block_on_audio_thread();
+    dispatch(effMainsChanged, 0, 0);
+    release(knob, 1);
+    dispatch(effMainsChanged, 0, 1);
+    block_on_audio_thread();
+    EXPECT_EQ(edits(), (std::vector<edit_call>{{begin_op, 7}, {automate_op, 7}, {end_op, 7}}));
+
+    host.clear_calls();
+    drag(knob);
+    dispatch(effClose);
+    plugin = nullptr;
+    editor = nullptr;
+    EXPECT_TRUE(edits().empty());
+}
+
+// The musician drags while the host's audio thread runs block after block: every call reaches
+// the host from that thread, and each edit of the parameter comes whole, begin, values, end,
+// none inside another, the last ended with the knob's value.
+TEST_F(EditsAfterTheBlock, DragsWhileBlocksRunComeWholeFromTheAudioThread) {
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    host.clear_calls();
+    std::atomic<bool> stop{false};
+    std::thread::id audio_id;
+    std::thread audio([&] {
+        audio_id = std::this_thread::get_id();
+        while (!stop.load(std::memory_order_acquire)) host.play(plugin->getAeffect(), 64);
+    });
+    for (int drags = 0; drags < 40; ++drags) {
+        drag(knob);
+        drag_down = !drag_down;
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    // The block after the last release, on a thread of its own too.
+    const std::thread::id last_block_id = block_on_audio_thread();
+
+    int open = 0;
+    int begins = 0;
+    float last = -1.0f;
+    for (const recording_host::call& c : edit_calls()) {
+        ASSERT_EQ(c.index, 7);
+        EXPECT_TRUE(c.thread == audio_id || c.thread == last_block_id) << "opcode " << c.opcode << " from the editor's thread";
+        if (c.opcode == begin_op) {
+            ASSERT_EQ(open, 0) << "an edit began inside another";
+            ++open;
+            ++begins;
+        } else if (c.opcode == end_op) {
+            ASSERT_EQ(open, 1) << "an end without its begin";
+            --open;
+        } else {
+            ASSERT_EQ(open, 1) << "a dragged value outside its edit";
+            last = c.opt;
+        }
+    }
+    EXPECT_EQ(open, 0) << "the last edit ended";
+    EXPECT_GE(begins, 1);
+    EXPECT_LE(begins, 40);
+    EXPECT_FLOAT_EQ(last, plugin->getParameter(7));
 }
 
 } // namespace host_edit_tests
