@@ -174,7 +174,7 @@ TEST(SamplerEngineSamples, NoBlockWaitsWhileAReloadAsksWhereASampleWent) {
     quendel::filez::audio_pools& pools = tree.make_pools(samples_case::no_top_up());
     sampler_engine::services services;
     services.pools = &pools;
-    sampler_engine engine(samples_case::settings(), 44100.0f, services);
+    sampler_engine engine(test_support::one_stereo_output(), 44100.0f, services);
     layer_audio* layers[2] = {engine.new_layer(), engine.new_layer()};
     for (layer_audio* layer : layers) {
         for (const char* name : {"here.wav", "gone.wav"}) {
