@@ -1311,6 +1311,7 @@ private:
     void copy_layer_values(const layer_audio& from);
     // Takes the zone out of every section's key lists; the caller holds the layer lock.
     void drop_from_lookup(const zone* z) noexcept;
+    void enter_lookup(const zone_ptr& z);
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);

@@ -8,6 +8,7 @@
 
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
+#include "engine/project/zone_clipboard.h"
 #include "fx/core/render_buffers.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/ahdsr_mod.h"
@@ -16,6 +17,7 @@
 #include "modulation/glide_dsp_module.h"
 #include "modulation/ramp_mod.h"
 #include "playing_layer.h"
+#include "ui/scripted_back_end.h"
 
 using dsp::sampler::layer_audio;
 using midi::held_note;
@@ -278,17 +280,66 @@ TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
         layer_audio& layer = p.layer();
         layer.set_midi_input(0, r.channel);
         const int32_t release_zone = p.add_zone(layer, 0, 127, 60, dsp::sampler::zone::play_last_note_off);
-        {
-            // Adding a zone leaves the sections' release marks to the next rebuild.
-            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
-            layer.rebuild_structure();
-        }
         play(p, r.steps);
         std::vector<std::string> releases;
         for (const dsp::sampler::voice& v : layer.get_voices().get_list())
             if (v.get_zone_id() == release_zone)
                 releases.push_back(std::to_string(v.get_channel()) + ":" + std::to_string(v.get_velocity()));
         EXPECT_EQ(releases, r.releases);
+    }
+}
+
+// A release zone sounds at the next note-off however it reached its section: added to the layer,
+// moved into a section of its own (as the zone menu's "create sections for every selected audio
+// file" does) or left in the layer's section when its own section is deleted; no rebuild of the
+// layer's structure comes between.
+TEST(LayerNotes, AReleaseZoneSoundsAtTheNextNoteOffHoweverItReachedItsSection) {
+    using dsp::sampler::zone;
+    struct row {
+        const char* name;
+        int32_t mode;
+        void (*place)(layer_audio&, int32_t zone_id);
+    };
+    const auto move_to_new_section = [](layer_audio& layer, int32_t zone_id) {
+        const int32_t id = layer.add_keygroup(test_support::section(0, "own"));
+        const dsp::sampler::zone_ptr z = layer.get_zone_by_id(zone_id);
+        {
+            dsp::sampler::shared_hold hold(layer.get_zone_lock());
+            z->set_section(id);
+        }
+        layer.rebuild_zone_lookup_for(*z);
+    };
+    const row rows[] = {
+        {"added at note-off", zone::play_note_off, [](layer_audio&, int32_t) {}},
+        {"added at the last note-off", zone::play_last_note_off, [](layer_audio&, int32_t) {}},
+        {"moved into a new section", zone::play_note_off, move_to_new_section},
+        {"its section deleted", zone::play_note_off,
+         [](layer_audio& layer, int32_t zone_id) {
+             const int32_t id = layer.add_keygroup(test_support::section(0, "doomed"));
+             const dsp::sampler::zone_ptr z = layer.get_zone_by_id(zone_id);
+             {
+                 dsp::sampler::shared_hold hold(layer.get_zone_lock());
+                 z->set_section(id);
+             }
+             layer.refresh_sections();
+             platform::ui::scripted_back_end script;
+             platform::ui::scoped_back_end installed(script);
+             script.queue_alert_answer(0);
+             dsp::sampler::zone_clipboard::delete_section(nullptr, layer, id, nullptr);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test_support::playing_project p;
+        layer_audio& layer = p.layer();
+        const int32_t release_zone = p.add_zone(layer, 0, 127, 60, r.mode);
+        r.place(layer, release_zone);
+        ASSERT_EQ(layer.get_zone_by_id(release_zone)->get_play_mode(), r.mode);
+        play(p, {{0x90, 60, 100}, {0x80, 60, 0, 2}});
+        int32_t releases = 0;
+        for (const dsp::sampler::voice& v : layer.get_voices().get_list())
+            releases += v.get_zone_id() == release_zone && v.is_alive() ? 1 : 0;
+        EXPECT_EQ(releases, 1);
     }
 }
 
