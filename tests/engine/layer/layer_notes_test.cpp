@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -19,6 +22,7 @@
 #include "playing_layer.h"
 #include "ui/scripted_back_end.h"
 
+using dsp::sampler::automation_item;
 using dsp::sampler::layer_audio;
 using midi::held_note;
 using midi::midi_message;
@@ -341,6 +345,43 @@ TEST(LayerNotes, AReleaseZoneSoundsAtTheNextNoteOffHoweverItReachedItsSection) {
             releases += v.get_zone_id() == release_zone && v.is_alive() ? 1 : 0;
         EXPECT_EQ(releases, 1);
     }
+}
+
+// A note that meets the learn lock held (the editor adding, removing or copying learn targets)
+// does not hold up the block: the control learns it at the start of the next block, and a note
+// struck meanwhile does not take its place. The editor here holds the lock until the block is
+// over (1.5 s at most).
+TEST(LayerNotes, ANoteThatMeetsTheLearnLockHeldIsLearnedAtTheNextBlock) {
+    note_layer n;
+    automation_item learn;
+    learn.kind = automation_item::target_custom_control;
+    learn.group_id = 1;
+    learn.parameter = 3;
+    n.layer.add_note_learn_target(learn);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> block_over{false};
+    bool waited_out = false;
+    std::thread editor([&] {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(n.layer.get_learn_lock());
+        holding = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!block_over && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        waited_out = !block_over;
+    });
+    while (!holding) std::this_thread::yield();
+    n.send(0x90, 64, 100);
+    n.block();
+    block_over = true;
+    editor.join();
+    EXPECT_FALSE(waited_out) << "the block waited for the lock";
+    EXPECT_EQ(n.layer.get_custom_control(3).note, -1) << "not learned while the lock was held";
+    n.send(0x90, 70, 100);
+    n.block();
+    EXPECT_EQ(n.layer.get_custom_control(3).note, 64) << "the note that met the lock, at the next block";
+    EXPECT_TRUE(n.layer.get_note_learn_items().empty());
+    n.send(0x90, 72, 100);
+    n.block();
+    EXPECT_EQ(n.layer.get_custom_control(3).note, 64) << "learned once";
 }
 
 // A keyswitch held in hold mode lasts while any channel holds its key: on a layer on every
