@@ -111,7 +111,11 @@ void layer_audio::end_controller_block(int32_t frames) {
 
 // ---- sample rate ---------------------------------------------------------------------------------
 
+// The engine holds its process lock, so no block runs meanwhile; the layer lock keeps the lists
+// of sections, alternates, legato definitions and modules as they are while an edit or a loader
+// on another thread would add to them, and what they add after it takes the new rate.
 void layer_audio::set_sample_rate(float rate) {
+    exclusive hold(layer_lock_);
     render_sample_rate_ = rate;
     preview_.set_sample_rate(rate);
     midi_delay_.set_sample_rate(rate);

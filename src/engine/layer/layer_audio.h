@@ -1367,7 +1367,8 @@ private:
     arranger_settings arranger_block_ = arranger_settings::for_layer(0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
     midi_file_identity preview_identity_;
     int32_t preview_track_ = 0;
-    float sample_rate_ = 44100.0f;
+    // Written under the layer lock; read by editors and loaders without it.
+    std::atomic<float> sample_rate_{44100.0f};
     float render_sample_rate_ = 44100.0f;
     media_synchronization* clock_ = nullptr;
     automation_receiver* receiver_ = nullptr;
