@@ -4,6 +4,7 @@
 // check the order on every waiting acquisition: each thread keeps the ranks it holds, and a
 // lock ranked at or below one already held aborts with "lock_taken_in_order". A try never
 // waits, so it cannot close a cycle and is only recorded.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -182,6 +183,33 @@ std::vector<T> copy_under(Lock& lock, const std::vector<T>& from) {
         }
         copy.reserve(count + 4);
     }
+}
+
+// Appends under the lock, which the block takes too: a list that needs more room grows outside
+// it, and the hold covers only the copy into the grown list.
+template <class Lock, class T>
+void push_outside_growth(Lock& lock, std::vector<T>& list, const T& item) {
+    std::vector<T> grown;
+    for (;;) {
+        std::size_t needed = 0;
+        {
+            ranked_hold<Lock> hold(lock);
+            if (list.size() < list.capacity()) {
+                list.push_back(item);
+                return;
+            }
+            if (grown.capacity() > list.size()) {
+                grown.assign(list.begin(), list.end());
+                grown.push_back(item);
+                list.swap(grown);
+                break;
+            }
+            needed = list.size();
+        }
+        grown.clear();
+        grown.reserve(std::max<std::size_t>(16, 2 * needed));
+    }
+    // The old storage is freed here, after the hold.
 }
 
 // Locks taken in the order given and released in reverse, also when an error passes: the

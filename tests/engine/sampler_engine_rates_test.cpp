@@ -3,10 +3,12 @@
 // are played through the engine and each time is measured in the rendered output.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -352,4 +354,32 @@ TEST(SamplerEngineRates, ARateChangeBetweenTwoNotesAppliesToTheNextNote) {
     };
     EXPECT_NEAR(double(release(44100.0f)), 1323.0, 1.0);
     EXPECT_NEAR(double(release(96000.0f)), 2880.0, 1.0);
+}
+
+// The host sets its rate on a thread of its own while a loader adds sections, alternates and
+// legato definitions to a layer and takes some away again: the rate change walks the layer's
+// lists under its lock, and what the loader added last runs at the rate the host set last.
+TEST(SamplerEngineRates, ARateChangeWhileALoaderAddsSectionsReachesEverySection) {
+    sampler_engine engine(test_support::one_stereo_output(), 44100.0f, {});
+    layer_audio* layer = engine.new_layer();
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            auto made = std::make_unique<keygroup>(dsp::sampler::keygroup_settings{});
+            const int32_t section = layer->add_keygroup(std::move(made));
+            const int32_t alternate = layer->add_alternate(dsp::sampler::alternate("a", 0, section));
+            const int32_t legato = layer->add_legato(dsp::sampler::legato("l", 0));
+            if (i % 2 == 0) continue;
+            layer->remove_legato(legato);
+            layer->remove_alternate(alternate);
+            layer->remove_keygroup(section);
+        }
+    });
+    for (int round = 0; round < 200; ++round)
+        engine.set_sample_rate(host_rates[std::size_t(round) % std::size(host_rates)]);
+    engine.set_sample_rate(48000.0f);
+    stop = true;
+    loader.join();
+    ASSERT_GT(layer->get_sections().size(), 1u);
+    for (const keygroup& s : layer->get_sections()) EXPECT_EQ(s.get_sample_rate(), 48000.0f) << s.get_id();
 }

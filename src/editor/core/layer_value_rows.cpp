@@ -13,7 +13,6 @@
 #include "engine/project/multi.h"
 #include "engine/project/project.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
-#include "modulation/media_synchronization.h"
 #include "modulation/midi_message.h"
 
 namespace VST::quendel::dispatch {
@@ -262,13 +261,9 @@ void switch_layer_flag_40000(dispatch_call& call) {
     call.editor.update_section_page();
 }
 
-void flip_project_option_40(dispatch_call& call) {
-    const uint32_t flags = call.current.flip_flags(layer_values_project_option);
-    // The project's clock follows MIDI clock exactly while the option is set.
-    if (media_synchronization* clock = call.current.get_host_objects().clock)
-        clock->set_mode((flags & layer_values_project_option) != 0 ? media_synchronization::mode_midi_clock
-                                                                   : media_synchronization::mode_own_tempo);
-}
+// The project's clock follows MIDI clock while the option is set; the block, which owns the
+// clock, takes the option at its start.
+void flip_project_option_40(dispatch_call& call) { call.current.flip_flags(layer_values_project_option); }
 
 void flip_layer_flag_8(dispatch_call& call) {
     layer_audio& layer = layer_values_layer(call);

@@ -111,7 +111,11 @@ void layer_audio::end_controller_block(int32_t frames) {
 
 // ---- sample rate ---------------------------------------------------------------------------------
 
+// The engine holds its process lock, so no block runs meanwhile; the layer lock keeps the lists
+// of sections, alternates, legato definitions and modules as they are while an edit or a loader
+// on another thread would add to them, and what they add after it takes the new rate.
 void layer_audio::set_sample_rate(float rate) {
+    exclusive hold(layer_lock_);
     render_sample_rate_ = rate;
     preview_.set_sample_rate(rate);
     midi_delay_.set_sample_rate(rate);
@@ -220,10 +224,8 @@ void layer_audio::rebuild_structure() {
         for (const zone_ptr& z : zones_) {
             if (z->is_midi_file()) {
                 midi_file_zones_.push_back(z);
-            } else if (z->get_section_id() == 0 && default_section_ != nullptr) {
-                for (int32_t k = std::max(z->get_key_low(), 0); k <= std::min(z->get_key_high(), 127); ++k)
-                    default_section_->per_key[k].push_back(z);
-                if (zone::is_note_off_mode(z->get_play_mode())) default_section_->release_zone_marker = 1;
+            } else if (z->get_section_id() == 0) {
+                enter_lookup(z);
             }
         }
     }

@@ -445,6 +445,8 @@ public:
     // is not rendered yet.
     void convert_old_effect_items(automation_container& items);
     ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
+    // Guards the learn requests and the note learn targets; the block only tries it.
+    ranked_spin_lock& get_learn_lock() noexcept { return learn_lock_; }
     // set_automation_value without the lock, for a caller that holds it: every item of the
     // target (not bypassed) feeds its source back (custom controls, MIDI controllers sent out,
     // host parameters), then the target is written. Each custom control is fed at most once per
@@ -1311,6 +1313,7 @@ private:
     void copy_layer_values(const layer_audio& from);
     // Takes the zone out of every section's key lists; the caller holds the layer lock.
     void drop_from_lookup(const zone* z) noexcept;
+    void enter_lookup(const zone_ptr& z);
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);
@@ -1364,7 +1367,8 @@ private:
     arranger_settings arranger_block_ = arranger_settings::for_layer(0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
     midi_file_identity preview_identity_;
     int32_t preview_track_ = 0;
-    float sample_rate_ = 44100.0f;
+    // Written under the layer lock; read by editors and loaders without it.
+    std::atomic<float> sample_rate_{44100.0f};
     float render_sample_rate_ = 44100.0f;
     media_synchronization* clock_ = nullptr;
     automation_receiver* receiver_ = nullptr;
@@ -1605,6 +1609,9 @@ private:
                                    bool solo) const;
     void learn_key_range(int32_t key);
     void take_note_learns(int32_t key);
+    void take_waiting_note_learn();
+    // False, with nothing done, when the learn lock is held elsewhere.
+    bool try_note_learns(int32_t key);
     // The key mask a module's tracks read; null before the module got one.
     uint8_t* module_key_mask(const dsp_module& m) noexcept;
     void refresh_arranger_settings() noexcept;
@@ -1624,6 +1631,8 @@ private:
     midi::note_list held_notes_;
     note_event_record note_events_;
     std::vector<automation_item> spare_note_learns_;
+    // The key of a note that met the learn lock held, learned at the next block (-1 none).
+    int32_t waiting_note_learn_ = -1;
     int32_t note_serial_ = 0;
     int32_t activity_count_ = 0;
     int32_t sounding_notes_ = 0;

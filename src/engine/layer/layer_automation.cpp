@@ -532,8 +532,7 @@ void layer_audio::set_custom_control_trigger(int32_t index, bool on) {
 }
 
 void layer_audio::add_note_learn_target(const automation_item& target) {
-    spin_hold hold(learn_lock_);
-    note_learns_.push_back(target);
+    push_outside_growth(learn_lock_, note_learns_, target);
 }
 
 bool layer_audio::remove_note_learn_target(const automation_item& target) {

@@ -22,32 +22,6 @@ namespace {
 
 using spin_hold = ranked_hold<ranked_spin_lock>;
 
-// Appends under the lock, which the block takes too: a list that needs more room grows outside
-// it, and the hold covers only the copy into the grown list.
-template <class T>
-void push_outside_growth(ranked_spin_lock& lock, std::vector<T>& list, const T& item) {
-    std::vector<T> grown;
-    for (;;) {
-        std::size_t needed = 0;
-        {
-            spin_hold hold(lock);
-            if (list.size() < list.capacity()) {
-                list.push_back(item);
-                return;
-            }
-            if (grown.capacity() > list.size()) {
-                grown.assign(list.begin(), list.end());
-                grown.push_back(item);
-                list.swap(grown);
-                break;
-            }
-            needed = list.size();
-        }
-        grown.clear();
-        grown.reserve(std::max<std::size_t>(16, 2 * needed));
-    }
-    // The old storage is freed here, after the hold.
-}
 constexpr float one_127th = 0.007874016f;
 
 } // namespace
@@ -171,6 +145,7 @@ bool layer_audio::drive_controller(uint8_t controller, float x) {
 void layer_audio::drive_deferred_controllers() {
     if (deferred_controllers_.any())
         deferred_controllers_.retry([this](uint8_t c, float v) { return drive_controller(c, v); });
+    take_waiting_note_learn();
 }
 
 void layer_audio::bank_select(int32_t bank, int32_t) {

@@ -11,6 +11,7 @@
 // it, with the layer lock held as reader.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
@@ -22,8 +23,6 @@
 namespace dsp::sampler {
 
 namespace {
-
-using spin_hold = ranked_hold<ranked_spin_lock>;
 
 // Held-note flags besides the list's own (key down, sustained, sostenuto, rejected).
 constexpr uint8_t note_left_hand = 0x10;
@@ -329,15 +328,28 @@ bool layer_audio::passes_gates(const keygroup& s, const midi::held_note& note, b
     return true;
 }
 
+// The block only tries the learn lock, which the editor takes to add, remove and copy learn
+// targets: a note that meets it held is learned at the start of the next block. The first such
+// note is the one learned, as it would have been had the block waited.
 void layer_audio::take_note_learns(int32_t key) {
+    if (waiting_note_learn_ < 0 && !try_note_learns(key)) waiting_note_learn_ = key;
+}
+
+void layer_audio::take_waiting_note_learn() {
+    if (waiting_note_learn_ >= 0 && try_note_learns(waiting_note_learn_)) waiting_note_learn_ = -1;
+}
+
+bool layer_audio::try_note_learns(int32_t key) {
     {
-        spin_hold hold(learn_lock_);
-        if (note_learns_.empty()) return;
+        std::unique_lock<ranked_spin_lock> hold(learn_lock_, std::try_to_lock);
+        if (!hold.owns_lock()) return false;
+        if (note_learns_.empty()) return true;
         note_learns_.swap(spare_note_learns_);
     }
     for (const automation_item& item : spare_note_learns_)
         if (item.kind == automation_item::target_custom_control && item.group_id == 1) set_custom_control_note(item.parameter, key);
     spare_note_learns_.clear();
+    return true;
 }
 
 void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {

@@ -20,13 +20,23 @@ constexpr uint32_t module_pasted = 0x4;
 
 // The replaced section keeps its place in the editor (editing selection), its mute and its
 // volume; the new zones get new ids and are selected. An id that names no section changes
-// nothing: the loaded layer keeps its modules. The section's copy (its effects built anew, its
-// zones copied) is made under the layer lock, so the layer's blocks step aside meanwhile
-// instead of waiting for it: the layer is silent from the reset on anyway.
+// nothing: the loaded layer keeps its modules. The section's copy is made before any lock, as
+// building its effects anew may ask where an impulse or a plug-in went; it is put in place and
+// its zones copied under the layer lock, so the layer's blocks step aside meanwhile instead of
+// waiting for it: the layer is silent from the reset on anyway.
 void layer_audio::replace_section_from_layer(int32_t section_id, layer_audio& loaded, const fx_load_context& effects) {
     if (&loaded == this) return;
     keygroups removed;        // destroyed after the locks
     zone_vector loaded_zones = loaded.get_zones();
+    {
+        shared_hold hold(layer_lock_);
+        if (sections_.find_by_id(section_id) == nullptr) return;
+    }
+    std::unique_ptr<keygroup> copy;
+    if (!loaded.sections_.empty()) {
+        copy = std::make_unique<keygroup>(loaded.sections_.front(), effects);
+        copy->keep_flagged_modifiers();
+    }
     {
         const blocks_held_off paused(*this);
         structure_hold hold(layer_lock_, automation_lock_);
@@ -43,13 +53,11 @@ void layer_audio::replace_section_from_layer(int32_t section_id, layer_audio& lo
             changes.push_back({old_id, adopt_module(loaded.modules_, loaded.modules_.begin())});
         }
 
-        if (!loaded.sections_.empty()) {
+        if (copy) {
             keygroup& source = loaded.sections_.front();
             remap_module_ids(source.modifiers(), changes);
-
-            auto copy = std::make_unique<keygroup>(source, effects);
+            remap_module_ids(copy->modifiers(), changes);
             // The kept assignments take ids of this layer: ids never repeat across kinds.
-            copy->keep_flagged_modifiers();
             for (dsp_modifier& kept : copy->modifiers()) kept.set_id(next_id());
             copy->set_flag(keygroup::flag_shown, true);
             copy->set_id(section_id);

@@ -36,9 +36,11 @@ int32_t layer_audio::add_keygroup(std::unique_ptr<keygroup> section) {
 
 int32_t layer_audio::add_keygroup_keeping_id(std::unique_ptr<keygroup> section) {
     if (!section) return 0;
-    section->set_sample_rate(sample_rate_); // sizes its delay line outside the lock
+    const float rate = sample_rate_;
+    section->set_sample_rate(rate); // sizes its delay line outside the lock
     section->effects().set_channel_info(output_configuration_);
     structure_hold hold(layer_lock_, automation_lock_);
+    if (rate != sample_rate_) section->set_sample_rate(sample_rate_); // the host's rate moved meanwhile
     modified_ = 1;
     if (section->get_id() == 0) section->set_id(next_id());
     const int32_t id = section->get_id();
@@ -76,8 +78,10 @@ void layer_audio::ensure_edit_selection() {
 
 int32_t layer_audio::add_alternate(const alternate& a) {
     auto copy = std::make_unique<alternate>(a);
-    copy->set_sample_rate(sample_rate_);
+    const float rate = sample_rate_;
+    copy->set_sample_rate(rate);
     exclusive hold(layer_lock_);
+    if (rate != sample_rate_) copy->set_sample_rate(sample_rate_);
     modified_ = 1;
     const int32_t id = next_id();
     copy->set_id(id);
@@ -134,10 +138,12 @@ void layer_audio::rename_alternate(int32_t id, const std::string& name) {
 
 int32_t layer_audio::add_legato(const legato& l) {
     auto copy = std::make_unique<legato>(l);
-    copy->set_sample_rate(sample_rate_);
+    const float rate = sample_rate_;
+    copy->set_sample_rate(rate);
     int32_t id = 0;
     {
         exclusive hold(layer_lock_);
+        if (rate != sample_rate_) copy->set_sample_rate(sample_rate_);
         modified_ = 1;
         id = next_id();
         copy->set_id(id);

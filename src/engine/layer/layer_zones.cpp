@@ -43,10 +43,7 @@ int32_t layer_audio::add_zone_copy(const zone& z) {
         zones_.push_back(copy);
     }
     copy->sample().set_elastique_mode(data_mode_);
-    keygroup* s = copy->get_section_id() == 0 ? default_section_ : sections_.find_by_id(copy->get_section_id());
-    if (s != nullptr && !copy->is_midi_file())
-        for (int32_t k = std::max(copy->get_key_low(), 0); k <= std::min(copy->get_key_high(), 127); ++k)
-            s->per_key[k].push_back(copy);
+    enter_lookup(copy);
     if (copy->is_midi_file()) {
         midi_file_zones_.push_back(copy);
         prepare_midi_players();
@@ -73,15 +70,19 @@ void layer_audio::rebuild_zone_lookup_for(zone& z) {
     {
         exclusive hold(layer_lock_);
         drop_from_lookup(&z);
-        keygroup* s = z.get_section_id() == 0 ? default_section_ : sections_.find_by_id(z.get_section_id());
-        if (s != nullptr && !z.is_midi_file()) {
-            zone_ptr held(&z);
-            for (int32_t k = std::max(z.get_key_low(), 0); k <= std::min(z.get_key_high(), 127); ++k)
-                s->per_key[k].push_back(held);
-        }
+        enter_lookup(zone_ptr(&z));
         zone_change_count_.fetch_add(1, std::memory_order_relaxed);
     }
     rebuild_remember_items_for(z);
+}
+
+// The zone enters its section's key lists; a zone played at note-off marks its section, whose
+// note-offs look for release zones only when marked. The caller holds the layer lock.
+void layer_audio::enter_lookup(const zone_ptr& z) {
+    keygroup* s = z->get_section_id() == 0 ? default_section_ : sections_.find_by_id(z->get_section_id());
+    if (s == nullptr || z->is_midi_file()) return;
+    for (int32_t k = std::max(z->get_key_low(), 0); k <= std::min(z->get_key_high(), 127); ++k) s->per_key[k].push_back(z);
+    if (zone::is_note_off_mode(z->get_play_mode())) s->release_zone_marker = 1;
 }
 
 // The pitch marks read every sample through: analysed aside, with no lock held, and swapped in

@@ -127,6 +127,7 @@ void project::process_piece(float* const* outputs, int32_t block) {
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(n);
     media_synchronization* clock = host_.clock;
+    if (clock != nullptr) take_clock_mode(*clock);
     // Following MIDI clock, the block's length in beats comes from its ticks, which the
     // project's MIDI list brings next.
     if (clock != nullptr && clock->get_mode() == media_synchronization::mode_midi_clock) clock->begin_clock_block(block);
@@ -294,9 +295,19 @@ void project::dispatch_message(const midi::midi_message& message) {
 
 // ---- tempo -----------------------------------------------------------------------------------
 
+// The option reaches the clock where the block brings the clock up to date: the editor flips
+// only the project's flag, so no other thread writes the clock, which the block reads and
+// writes throughout; and a project loaded with the option follows from its first block.
+void project::take_clock_mode(media_synchronization& clock) noexcept {
+    const bool follow = (get_flags() & flag_follow_midi_clock) != 0;
+    if (follow == (clock.get_mode() == media_synchronization::mode_midi_clock)) return;
+    clock.set_mode(follow ? media_synchronization::mode_midi_clock : media_synchronization::mode_own_tempo);
+}
+
 media_synchronization* project::clock_for_block(bool host_driven, double tempo) {
     media_synchronization* clock = host_.clock;
     if (clock == nullptr) return nullptr;
+    take_clock_mode(*clock);
     clock->set_tempo_set_externally(host_driven);
     if (tempo > 0.0 && tempo != clock->get_tempo()) clock->set_tempo(tempo);
     return clock;

@@ -494,6 +494,8 @@ private:
     // Takes the project's process lock and marks the clock as driven by the host or not; the
     // clock takes the tempo when it is one and differs. Null without a clock.
     media_synchronization* clock_for_block(bool host_driven, double tempo);
+    // The audio thread's: the clock follows MIDI clock while the project's option is set.
+    void take_clock_mode(media_synchronization& clock) noexcept;
     std::atomic<uint64_t> note_messages_{0};
     std::atomic<uint8_t> full_update_{0};
     std::atomic<int32_t> midi_preview_speed_{0};

@@ -236,15 +236,21 @@ TEST_F(LayerValueRows, SwitchesSetTheirBitOnExactlyOneAndTheFlipsFlipAtAnyValue)
     change(-441, 0.0f);
     EXPECT_EQ(layer->get_flags() & 0x8, 0u);
     EXPECT_EQ(events(), (std::vector<int32_t>{0x1001E, 0x1001E}));
-    // -444 flips the project's option, and its clock follows MIDI clock while it is set.
+    // -444 flips the project's option, and its clock follows MIDI clock from the next block
+    // while it is set; the editor leaves the clock, which the block owns, alone.
     media_synchronization* clock = current().get_host_objects().clock;
     ASSERT_NE(clock, nullptr);
+    render();
     const uint32_t before = current().get_flags() & 0x40;
+    const media_synchronization::sync_mode was = clock->get_mode();
     change(-444, 0.3f);
     EXPECT_NE(current().get_flags() & 0x40, before);
+    EXPECT_EQ(clock->get_mode(), was) << "until the next block";
+    render();
     EXPECT_EQ(clock->get_mode(), before ? media_synchronization::mode_own_tempo : media_synchronization::mode_midi_clock);
     change(-444, 0.3f);
     EXPECT_EQ(current().get_flags() & 0x40, before);
+    render();
     EXPECT_EQ(clock->get_mode(), before ? media_synchronization::mode_midi_clock : media_synchronization::mode_own_tempo);
 }
 

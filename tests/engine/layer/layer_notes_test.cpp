@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <memory>
 #include <string>
@@ -8,6 +11,7 @@
 
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
+#include "engine/project/zone_clipboard.h"
 #include "fx/core/render_buffers.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/ahdsr_mod.h"
@@ -16,7 +20,9 @@
 #include "modulation/glide_dsp_module.h"
 #include "modulation/ramp_mod.h"
 #include "playing_layer.h"
+#include "ui/scripted_back_end.h"
 
+using dsp::sampler::automation_item;
 using dsp::sampler::layer_audio;
 using midi::held_note;
 using midi::midi_message;
@@ -278,11 +284,6 @@ TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
         layer_audio& layer = p.layer();
         layer.set_midi_input(0, r.channel);
         const int32_t release_zone = p.add_zone(layer, 0, 127, 60, dsp::sampler::zone::play_last_note_off);
-        {
-            // Adding a zone leaves the sections' release marks to the next rebuild.
-            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
-            layer.rebuild_structure();
-        }
         play(p, r.steps);
         std::vector<std::string> releases;
         for (const dsp::sampler::voice& v : layer.get_voices().get_list())
@@ -290,6 +291,97 @@ TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
                 releases.push_back(std::to_string(v.get_channel()) + ":" + std::to_string(v.get_velocity()));
         EXPECT_EQ(releases, r.releases);
     }
+}
+
+// A release zone sounds at the next note-off however it reached its section: added to the layer,
+// moved into a section of its own (as the zone menu's "create sections for every selected audio
+// file" does) or left in the layer's section when its own section is deleted; no rebuild of the
+// layer's structure comes between.
+TEST(LayerNotes, AReleaseZoneSoundsAtTheNextNoteOffHoweverItReachedItsSection) {
+    using dsp::sampler::zone;
+    struct row {
+        const char* name;
+        int32_t mode;
+        void (*place)(layer_audio&, int32_t zone_id);
+    };
+    const auto move_to_new_section = [](layer_audio& layer, int32_t zone_id) {
+        const int32_t id = layer.add_keygroup(test_support::section(0, "own"));
+        const dsp::sampler::zone_ptr z = layer.get_zone_by_id(zone_id);
+        {
+            dsp::sampler::shared_hold hold(layer.get_zone_lock());
+            z->set_section(id);
+        }
+        layer.rebuild_zone_lookup_for(*z);
+    };
+    const row rows[] = {
+        {"added at note-off", zone::play_note_off, [](layer_audio&, int32_t) {}},
+        {"added at the last note-off", zone::play_last_note_off, [](layer_audio&, int32_t) {}},
+        {"moved into a new section", zone::play_note_off, move_to_new_section},
+        {"its section deleted", zone::play_note_off,
+         [](layer_audio& layer, int32_t zone_id) {
+             const int32_t id = layer.add_keygroup(test_support::section(0, "doomed"));
+             const dsp::sampler::zone_ptr z = layer.get_zone_by_id(zone_id);
+             {
+                 dsp::sampler::shared_hold hold(layer.get_zone_lock());
+                 z->set_section(id);
+             }
+             layer.refresh_sections();
+             platform::ui::scripted_back_end script;
+             platform::ui::scoped_back_end installed(script);
+             script.queue_alert_answer(0);
+             dsp::sampler::zone_clipboard::delete_section(nullptr, layer, id, nullptr);
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test_support::playing_project p;
+        layer_audio& layer = p.layer();
+        const int32_t release_zone = p.add_zone(layer, 0, 127, 60, r.mode);
+        r.place(layer, release_zone);
+        ASSERT_EQ(layer.get_zone_by_id(release_zone)->get_play_mode(), r.mode);
+        play(p, {{0x90, 60, 100}, {0x80, 60, 0, 2}});
+        int32_t releases = 0;
+        for (const dsp::sampler::voice& v : layer.get_voices().get_list())
+            releases += v.get_zone_id() == release_zone && v.is_alive() ? 1 : 0;
+        EXPECT_EQ(releases, 1);
+    }
+}
+
+// A note that meets the learn lock held (the editor adding, removing or copying learn targets)
+// does not hold up the block: the control learns it at the start of the next block, and a note
+// struck meanwhile does not take its place. The editor here holds the lock until the block is
+// over (1.5 s at most).
+TEST(LayerNotes, ANoteThatMeetsTheLearnLockHeldIsLearnedAtTheNextBlock) {
+    note_layer n;
+    automation_item learn;
+    learn.kind = automation_item::target_custom_control;
+    learn.group_id = 1;
+    learn.parameter = 3;
+    n.layer.add_note_learn_target(learn);
+    std::atomic<bool> holding{false};
+    std::atomic<bool> block_over{false};
+    bool waited_out = false;
+    std::thread editor([&] {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(n.layer.get_learn_lock());
+        holding = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!block_over && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        waited_out = !block_over;
+    });
+    while (!holding) std::this_thread::yield();
+    n.send(0x90, 64, 100);
+    n.block();
+    block_over = true;
+    editor.join();
+    EXPECT_FALSE(waited_out) << "the block waited for the lock";
+    EXPECT_EQ(n.layer.get_custom_control(3).note, -1) << "not learned while the lock was held";
+    n.send(0x90, 70, 100);
+    n.block();
+    EXPECT_EQ(n.layer.get_custom_control(3).note, 64) << "the note that met the lock, at the next block";
+    EXPECT_TRUE(n.layer.get_note_learn_items().empty());
+    n.send(0x90, 72, 100);
+    n.block();
+    EXPECT_EQ(n.layer.get_custom_control(3).note, 64) << "learned once";
 }
 
 // A keyswitch held in hold mode lasts while any channel holds its key: on a layer on every

@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
+#include "audio/pools/audio_load_context.h"
 #include "engine/layer/layer_audio.h"
+#include "fx/convolution/impulse_model_dsp_fx_module.h"
+#include "fx/convolution/impulse_test_support.h"
 #include "fx/core/fx_factory.h"
 #include "layer_fixtures.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/dsp_modifier.h"
+#include "ui/scripted_back_end.h"
 
 namespace {
 
@@ -121,4 +130,61 @@ TEST(LayerSectionReplace, AnUnknownSectionChangesNothing) {
     EXPECT_EQ(t.layer.get_zones().size(), 2u);
 }
 
+// The person behind the sample-not-found question of an effect that the new section brings:
+// while asked, another thread tries to take the layer's lock (1.5 s at most).
+class person_beside_the_layer : public platform::ui::scripted_back_end {
+public:
+    explicit person_beside_the_layer(layer_audio& layer) : layer_(layer) {}
+    ~person_beside_the_layer() override {
+        for (std::thread& t : others_) t.join();
+    }
+    int show_alert(const platform::ui::alert& question) override {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        others_.emplace_back([this, taken] {
+            hold h(layer_.get_layer_lock());
+            *taken = true;
+        });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!*taken && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!*taken) ++asked_under_the_lock_;
+        return scripted_back_end::show_alert(question);
+    }
+    int asked_under_the_lock() const { return asked_under_the_lock_; }
+
+private:
+    layer_audio& layer_;
+    std::vector<std::thread> others_;
+    int asked_under_the_lock_ = 0;
+};
+
 } // namespace
+
+// The section's cabinet model names an impulse file that went missing: the question about it
+// is asked with the layer's lock free, and the section is replaced once it is answered.
+TEST(LayerSectionReplace, AnEffectsQuestionIsAskedWithTheLayersLockFree) {
+    impulse_test::content content;
+    dsp::sampler::impulse_model_dsp_fx_module::settings cabinet;
+    cabinet.impulse_url = content.impulse("gone.wav", {impulse_test::filtered_impulse(300, 3)});
+    loaded_layer loaded;
+    auto module = std::make_unique<dsp::sampler::cabinet_dsp_fx_module>("cab", 0, 0, cabinet, &content.pools);
+    ASSERT_TRUE(module->has_impulse_audio());
+    module->release_data();
+    loaded.layer.find_section(loaded.section)->effects().add_module(std::move(module));
+    ASSERT_EQ(std::remove((content.tree.tmp / "home/audio files/gone.wav").c_str()), 0);
+
+    target_layer t;
+    person_beside_the_layer person(t.layer);
+    platform::ui::scoped_back_end asking(person);
+    quendel::filez::audio_load_context loading(content.pools, true);
+    dsp::sampler::fx_load_context effects;
+    effects.engine = &content.pools;
+    effects.loading = &loading;
+    t.layer.replace_section_from_layer(t.replaced, loaded.layer, effects);
+
+    ASSERT_GE(person.alerts_asked().size(), 1u) << "the missing impulse is asked for";
+    EXPECT_EQ(person.asked_under_the_lock(), 0);
+    keygroup* s = t.layer.find_section(t.replaced);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->get_name(), "layer");
+    EXPECT_EQ(s->effects().size(), 1u);
+}

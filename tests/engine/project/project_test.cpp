@@ -18,6 +18,7 @@
 #include "engine/engine_fixtures.h"
 #include "engine/fake_layers.h"
 #include "engine/layer/layer_fixtures.h"
+#include "modulation/media_synchronization.h"
 #include "platform/pitchtime/allocation_probe.h"
 #include "sys/scheduling.h"
 
@@ -480,6 +481,47 @@ TEST(Project, PreviewsPlayIntoTheMainOutputAtThePreviewVolume) {
     for (int i = 0; i < 40; ++i) peak(); // the release of 2048 frames
     EXPECT_EQ(peak(), 0.0f);
     EXPECT_FALSE(p.get_preview().has_voices());
+}
+
+// The option to follow MIDI clock reaches the clock at the start of the next block, whether it
+// came with a loaded project or the editor flipped it; while it holds, the host's position is
+// not taken, and once it is off the host leads again.
+TEST(Project, TheClockFollowsMidiClockFromTheBlockAfterTheOptionIsSet) {
+    struct row {
+        const char* what;
+        bool first, second; // the option in the first and the second block
+    };
+    const row rows[] = {
+        {"loaded with the option", true, true},
+        {"switched on", false, true},
+        {"switched off", true, false},
+        {"never set", false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        media_synchronization clock;
+        dsp::sampler::multi_host_objects host;
+        host.clock = &clock;
+        sampler_engine_settings settings;
+        settings.stereo_outputs = 1;
+        project p({}, settings, host);
+        p.get_mixer().rebuild_outputs();
+        std::vector<float> out(2 * 64);
+        float* outputs[2] = {out.data(), out.data() + 64};
+        double at = 0.0;
+        for (bool option : {r.first, r.second}) {
+            if (option != ((p.get_flags() & project::flag_follow_midi_clock) != 0))
+                p.flip_flags(project::flag_follow_midi_clock);
+            at += 16.0;
+            p.set_host_time(64, {4, 4}, at, 120.0, at);
+            EXPECT_EQ(clock.get_mode(), option ? media_synchronization::mode_midi_clock : media_synchronization::mode_host);
+            if (option)
+                EXPECT_NE(clock.get_block_start_position(), at) << "the host's position is not taken";
+            else
+                EXPECT_EQ(clock.get_block_start_position(), at) << "the host leads";
+            p.process(outputs, 64);
+        }
+    }
 }
 
 TEST(Project, ABlockRendersEveryLayerAndLeavesTheOutputsSilent) {
