@@ -384,6 +384,10 @@ void vst_dsp_fx_module::set_sample_rate(float rate) {
 }
 
 void vst_dsp_fx_module::reset() {
+    // The layer resets a section's chain on the audio thread when the section stops processing
+    // (every effect bypassed): the plug-in's suspend and resume run on the call thread, which
+    // that thread cannot wait for. The plug-in keeps its state there, as a host's bypass does.
+    if (on_audio_thread()) return;
     if (!lock_for_editor()) return;
     guard hold(slot_lock_, std::adopt_lock);
     call_plugin([](obl_oberlune_plugin& p) {

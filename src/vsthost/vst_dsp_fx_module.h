@@ -95,6 +95,7 @@ public:
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void process_bypassed(uint32_t, render_buffers&) override {}
+    // Suspends and resumes the plug-in; not on the audio thread, where it does nothing.
     void reset() override;
 
     int32_t get_parameter_count() const override;

@@ -503,6 +503,33 @@ TEST(vst_dsp_fx_module, reading_the_plugins_state_for_a_save_holds_up_no_block) 
     }
 }
 
+// A section whose effects are all bypassed has its chain reset by the block, on the audio
+// thread: a hosted plug-in's suspend, however slow, is never waited for there, and nothing is
+// allocated for it. From the editor's side the reset reaches the plug-in.
+TEST(vst_dsp_fx_module, a_reset_on_the_audio_thread_never_waits_for_the_plugin) {
+    auto m = slot(test_plugins::effect_stalling_id);
+    m->set_call_bound(std::chrono::seconds(60));
+    stall(*m, true);
+    auto audio = std::async(std::launch::async, [&] {
+        const audio::audio_thread_scope audio_thread;
+        pitchtime_fixture::allocation_probe probe;
+        m->reset();
+        return probe.count();
+    });
+    EXPECT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the audio thread waited";
+    EXPECT_FALSE(stalling(*m)) << "the plug-in was not called";
+    stall(*m, false);
+    EXPECT_EQ(audio.get(), 0u);
+    EXPECT_FALSE(m->is_unresponsive());
+    // The editor's reset suspends it: with the stall on, that call is held there.
+    m->set_call_bound(std::chrono::milliseconds(200));
+    stall(*m, true);
+    m->reset();
+    EXPECT_TRUE(m->is_unresponsive());
+    stall(*m, false);
+    ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+}
+
 // An effect taken out of its chain while a save reads its plug-in's state: the removal returns
 // at once, and the module lives on until the reading is over.
 TEST(vst_dsp_fx_module, an_effect_removed_while_its_state_is_read_outlives_the_reading) {
