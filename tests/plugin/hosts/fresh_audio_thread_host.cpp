@@ -18,16 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "heap_hooks.h"
 #include "vsthost/oberlune_requests.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OBERLUNE_ALLOCATOR_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OBERLUNE_ALLOCATOR_HOOKS 1
-#endif
 
 namespace {
 
@@ -51,7 +43,7 @@ bool made_by_loader(void* const* frames, int n) {
     return false;
 }
 
-inline void count_allocation() {
+void count_allocation(const volatile void*) {
     if (!t_counting || t_in_hook) return;
     t_in_hook = true;
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -65,64 +57,9 @@ inline void count_allocation() {
     }
     t_in_hook = false;
 }
-inline void count_free(const volatile void* p) {
+void count_free(const volatile void* p) {
     if (p != nullptr && t_counting && !t_in_hook) g_frees.fetch_add(1, std::memory_order_relaxed);
 }
-
-} // namespace
-
-#ifdef OBERLUNE_ALLOCATOR_HOOKS
-// The sanitizers' runtime interface (g++ ships no header for it). Their allocator serves the
-// loader too, so its allocations reach these hooks.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
-namespace {
-void on_malloc(const volatile void*, std::size_t) { count_allocation(); }
-void on_free(const volatile void* p) { count_free(p); }
-void install_hooks() { __sanitizer_install_malloc_and_free_hooks(&on_malloc, &on_free); }
-} // namespace
-#else
-// Without a sanitizer the program's own malloc and kin take every call, the loader's too: they
-// are exported (-rdynamic) and so come before the C library's.
-extern "C" {
-void* __libc_malloc(std::size_t);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-void __libc_free(void*);
-
-void* malloc(std::size_t n) {
-    count_allocation();
-    return __libc_malloc(n);
-}
-void* calloc(std::size_t count, std::size_t n) {
-    count_allocation();
-    return __libc_calloc(count, n);
-}
-void* realloc(void* p, std::size_t n) {
-    count_allocation();
-    return __libc_realloc(p, n);
-}
-void* memalign(std::size_t alignment, std::size_t n) {
-    count_allocation();
-    return __libc_memalign(alignment, n);
-}
-void* aligned_alloc(std::size_t alignment, std::size_t n) { return memalign(alignment, n); }
-int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
-    *out = memalign(alignment, n);
-    return *out != nullptr || n == 0 ? 0 : 12; // ENOMEM
-}
-void free(void* p) {
-    count_free(p);
-    __libc_free(p);
-}
-}
-namespace {
-void install_hooks() {}
-} // namespace
-#endif
-
-namespace {
 
 constexpr int32_t block = 128;
 constexpr int32_t key = 60;
@@ -198,7 +135,7 @@ int main(int argc, char** argv) {
     g_own_base = own.dli_fbase;
     void* frame;
     backtrace(&frame, 1); // loads the unwinder now, not inside a count
-    install_hooks();
+    testing_support::install_heap_hooks(&count_allocation, &count_free);
 
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) return fail(dlerror());
