@@ -46,6 +46,7 @@ constexpr uint32_t slot_size = 8;
 // ---- writers ------------------------------------------------------------------------------------
 
 void append_module_chunk(std::string& out, const dsp::sampler::module_interface& m, const char* what) {
+    m.refresh_saved_state();
     append_written(out, m.get_chunk_size(), what, [&](uint8_t* p, std::size_t n) { return m.save_chunk(p, uint32_t(n)); });
 }
 

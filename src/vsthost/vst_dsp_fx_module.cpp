@@ -119,6 +119,13 @@ bool vst_dsp_fx_module::lock_for_editor() const {
 template <class F>
 bool vst_dsp_fx_module::call_plugin(F&& f) const {
     if (is_unresponsive() || !plugin_) return false;
+    std::unique_lock<std::timed_mutex> one_call(call_lock_, std::defer_lock);
+    if (!one_call.try_lock_for(call_bound_)) {
+        // The call before ours is still inside the plug-in after a whole bound.
+        mark_unresponsive("a call before this one");
+        return false;
+    }
+    if (is_unresponsive()) return false;
     obl_oberlune_plugin* plugin = plugin_.get();
     if (calls_->run([plugin, f]() mutable { f(*plugin); }, call_bound_)) return true;
     mark_unresponsive("a call");
@@ -168,8 +175,25 @@ void vst_dsp_fx_module::apply_queued_parameters() noexcept {
 }
 
 vst_dsp_fx_module::record vst_dsp_fx_module::copy_record() const {
-    std::lock_guard<std::mutex> hold(record_lock_);
-    return {unique_id_, display_name_, state_bytes_};
+    // The room is made outside the lock, which a chunk's writer takes under the chain's.
+    record copy;
+    for (;;) {
+        std::size_t name_size, state_size;
+        {
+            std::lock_guard<std::mutex> hold(record_lock_);
+            name_size = display_name_.size();
+            state_size = state_bytes_.size();
+        }
+        copy.display_name.reserve(name_size);
+        copy.state_bytes.reserve(state_size);
+        std::lock_guard<std::mutex> hold(record_lock_);
+        if (display_name_.size() > copy.display_name.capacity() || state_bytes_.size() > copy.state_bytes.capacity())
+            continue;
+        copy.unique_id = unique_id_;
+        copy.display_name.assign(display_name_);
+        copy.state_bytes.assign(state_bytes_);
+        return copy;
+    }
 }
 
 void vst_dsp_fx_module::install(runtime& r) {
@@ -211,6 +235,7 @@ std::shared_ptr<const vst_dsp_fx_module::panel_view> vst_dsp_fx_module::get_pane
 void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_name, const std::string& state_bytes) {
     if (is_unresponsive()) {
         // A plug-in that never came back stays alive where it hangs; the slot starts afresh.
+        std::lock_guard<std::mutex> editor(editor_lock_);
         if (calls_->is_held() || slot_lock_.is_locked()) abandon(std::move(plugin_));
         calls_ = std::make_unique<vst::vst_call_thread>();
         if (slot_lock_.is_locked()) return; // the audio thread is inside it: nothing can be swapped
@@ -359,6 +384,10 @@ void vst_dsp_fx_module::set_sample_rate(float rate) {
 }
 
 void vst_dsp_fx_module::reset() {
+    // The layer resets a section's chain on the audio thread when the section stops processing
+    // (every effect bypassed): the plug-in's suspend and resume run on the call thread, which
+    // that thread cannot wait for. The plug-in keeps its state there, as a host's bypass does.
+    if (on_audio_thread()) return;
     if (!lock_for_editor()) return;
     guard hold(slot_lock_, std::adopt_lock);
     call_plugin([](obl_oberlune_plugin& p) {
@@ -566,33 +595,44 @@ bool vst_dsp_fx_module::is_plugin_editor_open() const {
 
 // ---- the chunk ----
 
-uint32_t vst_dsp_fx_module::get_chunk_size() const {
-    auto bank = std::make_shared<std::string>();
-    bool read = false;
+void vst_dsp_fx_module::refresh_saved_state() const noexcept {
     // An empty slot has no state to ask for (the published view says so without the slot lock).
-    if (get_panel_view()->identity && lock_for_editor()) {
-        guard hold(slot_lock_, std::adopt_lock);
-        read = call_plugin([bank](obl_oberlune_plugin& p) { p.get_state(*bank); }) && !bank->empty();
+    if (!get_panel_view()->identity) return;
+    try {
+        auto bank = std::make_shared<std::string>();
+        bool read = false;
+        {
+            std::lock_guard<std::mutex> editor(editor_lock_);
+            read = call_plugin([bank](obl_oberlune_plugin& p) { p.get_state(*bank); }) && !bank->empty();
+        }
+        if (!read) return;
+        std::lock_guard<std::mutex> hold(record_lock_);
+        state_bytes_.swap(*bank); // the old bytes go with bank, outside the lock
+    } catch (...) {
+        // No room for the bytes: the chunk keeps those read before.
     }
+}
+
+uint32_t vst_dsp_fx_module::get_chunk_size() const {
     std::lock_guard<std::mutex> hold(record_lock_);
-    if (read) state_bytes_.swap(*bank); // the old bytes go with bank, outside the lock
     return uint32_t(192 + display_name_.size() + state_bytes_.size() + get_preset_url().size());
 }
 
+// Under the chain's lock: the record is written out under its own lock, never copied.
 bool vst_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
-    const record saved = copy_record();
-    const uint32_t size = uint32_t(192 + saved.display_name.size() + saved.state_bytes.size() + get_preset_url().size());
+    std::lock_guard<std::mutex> hold(record_lock_);
+    const uint32_t size = uint32_t(192 + display_name_.size() + state_bytes_.size() + get_preset_url().size());
     if (capacity < size) return false;
     uint8_t* chunk = begin_fx_chunk(buffer, capacity, record_size, state_version);
     if (!chunk) return false;
     std::memset(chunk + record_size, 0, size - record_size);
     dfxm::put_word(chunk, dfxm::size_offset, size - 8);
-    dfxm::put_int(chunk, 96, saved.unique_id);
+    dfxm::put_int(chunk, 96, unique_id_);
     dfxm::put_int(chunk, 100, stored_value_);
     uint8_t* at = chunk + record_size;
-    at += chunks::string_chunk::write_framed(at, k_kind_name, saved.display_name);
-    std::memcpy(at, saved.state_bytes.data(), saved.state_bytes.size());
-    at += saved.state_bytes.size();
+    at += chunks::string_chunk::write_framed(at, k_kind_name, display_name_);
+    std::memcpy(at, state_bytes_.data(), state_bytes_.size());
+    at += state_bytes_.size();
     chunks::string_chunk::write_framed(at, k_kind_url, get_preset_url());
     return true;
 }

@@ -73,6 +73,11 @@ public:
     // swallowed when the chunk holds state bytes, passed on otherwise.
     static std::unique_ptr<vst_dsp_fx_module> create_from_chunk(vst::vst_master* master, vst::vst_library_pool* list,
                                                                 obl_gui_vst_fx_gui* gui, const chunks::chunk& chunk);
+    // Asks the plug-in for its state (effGetChunk, or its parameters) on the call thread within
+    // the bound, holding the editor lock but not the slot lock: the blocks go on meanwhile, as in
+    // any host, and attach cannot swap the plug-in under the call. The chunk's size and writing
+    // copy the bytes read last.
+    void refresh_saved_state() const noexcept override;
     uint32_t get_chunk_size() const override;
     bool save_chunk(void* buffer, uint32_t capacity) const override;
     void load_chunk(const chunks::chunk& chunk) override;
@@ -90,6 +95,7 @@ public:
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void process_bypassed(uint32_t, render_buffers&) override {}
+    // Suspends and resumes the plug-in; not on the audio thread, where it does nothing.
     void reset() override;
 
     int32_t get_parameter_count() const override;
@@ -168,7 +174,8 @@ private:
     void send_midi(uint32_t from, uint32_t to);
     // Editor side: the slot lock within the bound, else the slot is unresponsive.
     bool lock_for_editor() const;
-    // Editor side, under the slot lock: f(plugin) on the call thread within the bound.
+    // Editor side, under the slot lock or the editor lock: f(plugin) on the call thread within
+    // the bound, one call at a time.
     template <class F>
     bool call_plugin(F&& f) const;
     void mark_unresponsive(const char* what) const noexcept;
@@ -197,10 +204,13 @@ private:
     std::vector<float*> in_pointers_;
     std::vector<float*> out_pointers_;
     mutable platform::sys::spin_lock slot_lock_;
-    // Held by attach from closing the old editor to the swap, and by the editor's side while it
-    // opens or closes a plug-in's editor: the plug-in it reaches is not destroyed meanwhile.
-    // The audio thread never takes it.
-    std::mutex editor_lock_;
+    // Held by attach from closing the old editor to the swap, by the editor's side while it
+    // opens or closes a plug-in's editor and by a reading of the plug-in's state: the plug-in
+    // it reaches is not destroyed meanwhile. The audio thread never takes it.
+    mutable std::mutex editor_lock_;
+    // The call thread takes one call at a time: callers under the slot lock and under the
+    // editor lock queue here, each for at most the bound.
+    mutable std::timed_mutex call_lock_;
     // Guards only the copy and the swap of the published view.
     mutable platform::sys::spin_lock view_lock_;
     std::shared_ptr<const panel_view> view_;

@@ -3,12 +3,22 @@
 // memory, or kept as the file's bytes and decoded page by page. Nor does a layer of many
 // samples played to their ends: each sample's pages are ready for it, whatever the others
 // took. The layer comes from a layer file naming WAVs the test writes, loaded as the browser
-// loads one.
+// loads one. And a host's fresh audio thread, in a host that dlopens Oberlune.so, allocates
+// nothing of ours on its first block.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +245,65 @@ TEST(FirstNoteAllocations, SamplesPlayedToTheirEndsAllocateNothingOnTheAudioThre
             EXPECT_EQ(dsp::sampler::voice::get_failed_voice_count(), 0u);
             EXPECT_EQ(dsp::sampler::voice::log_refused_voices(), 0u);
         }
+}
+
+// In a real host Oberlune.so is dlopen'ed and the blocks come on a thread of the host's that
+// has never run our code. The host program counts every heap call on that thread from its
+// first effProcessEvents on. One allocation remains, and only on the first block: the C
+// library's loader makes the thread's block of Oberlune.so's thread-locals at its first touch
+// of one (a dlopen'ed library's block is made per thread, on demand). Nothing of ours may add to
+// it: no record for a thread-local's destructor, no cache, no buffer.
+TEST(FirstNoteAllocations, AFreshAudioThreadOfAHostThatDlopensThePluginAllocatesNothingOfOurs) {
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    env.set_program_folders(tmp);
+    tmp.folder("kit");
+    testing_support::write_stream_wav(tmp.path() + "/kit/tone_C4.wav", 2 * 48000);
+
+    const std::string output = tmp.path() + "/host.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string program = OBERLUNE_FRESH_THREAD_HOST, plugin = OBERLUNE_PLUGIN_FILE, kit = tmp.path() + "/kit";
+    std::string blocks = "400";
+    char* argv[] = {program.data(), plugin.data(), kit.data(), blocks.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::stringstream all;
+    all << std::ifstream(output).rdbuf();
+    const std::string said = all.str();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+
+    struct counts {
+        std::size_t allocations = 0, loader = 0, frees = 0;
+    };
+    auto read = [&](const char* heading) {
+        counts c;
+        const std::size_t at = said.find(heading);
+        EXPECT_NE(at, std::string::npos) << heading << " missing from:\n" << said;
+        if (at != std::string::npos)
+            EXPECT_EQ(std::sscanf(said.c_str() + at + std::strlen(heading),
+                                  " %zu allocations (%zu of them the loader's), %zu frees", &c.allocations, &c.loader,
+                                  &c.frees),
+                      3)
+                << said;
+        return c;
+    };
+    const counts first = read("first block:"), later = read("later blocks:");
+    EXPECT_EQ(first.allocations - first.loader, 0u) << said;
+    EXPECT_LE(first.loader, 1u) << "the thread's block of thread-locals, once\n" << said;
+    EXPECT_EQ(first.frees, 0u) << said;
+    EXPECT_EQ(later.allocations, 0u) << said;
+    EXPECT_EQ(later.frees, 0u) << said;
+    float peak = 0.0f;
+    const std::size_t at = said.find("peak:");
+    ASSERT_NE(at, std::string::npos) << said;
+    peak = std::strtof(said.c_str() + at + 5, nullptr);
+    EXPECT_GT(peak, 0.01f) << "the note sounded\n" << said;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "base/chunks/byte_order.h"
 #include "base/test_temp_folder.h"
 #include "fx/core/audio_channel_info.h"
+#include "fx/core/dsp_fx_chain.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
 #include "fx/core/render_buffers.h"
@@ -91,7 +92,9 @@ void run(vst_dsp_fx_module& m, std::vector<std::vector<float>>& x, render_buffer
     m.process_replacing(p.data(), uint32_t(x[0].size()), ctx);
 }
 
+// As a chunk's writer saves a module: its state read in, then sized and written.
 std::vector<uint8_t> saved(const dsp_fx_module& m) {
+    m.refresh_saved_state();
     std::vector<uint8_t> b(m.get_chunk_size());
     if (!m.save_chunk(b.data(), uint32_t(b.size()))) b.clear();
     return b;
@@ -440,6 +443,114 @@ TEST(vst_dsp_fx_module, automation_on_the_audio_thread_never_waits_for_the_slot_
     run(*m, x, ctx);
     EXPECT_EQ(x[1][5], 0.5f); // 2 x 0.25
     EXPECT_EQ(m->get_parameter(0), 0.25f);
+}
+
+// A chunk's writer reads a hosted plug-in's state, which may take any time, while the host's
+// audio thread renders: the block neither waits for it (a section's or a mixer channel's chain,
+// whose lock the block takes) nor passes unprocessed (the layer's own slot, rendered without a
+// chain). The state read is the one saved; an editor call meanwhile waits its turn at the
+// slot's call thread without marking the slot unresponsive.
+TEST(vst_dsp_fx_module, reading_the_plugins_state_for_a_save_holds_up_no_block) {
+    struct row {
+        const char* what;
+        bool in_chain;
+    };
+    for (const row r : {row{"in an insert chain", true}, row{"the layer's own slot", false}}) {
+        SCOPED_TRACE(r.what);
+        dsp_fx_chain chain;
+        chain.set_sample_rate(48000);
+        chain.set_channel_info(audio_channel_info(k_stereo));
+        std::unique_ptr<vst_dsp_fx_module> own = slot(test_plugins::effect_stalling_id);
+        vst_dsp_fx_module* m = own.get();
+        if (r.in_chain) chain.add_module(std::move(own));
+        m->set_call_bound(std::chrono::seconds(60));
+        m->set_parameter(0, 0.5f);
+        stall(*m, true);
+        auto saver = std::async(std::launch::async, [&] {
+            if (r.in_chain) return chain.get_chunk_size();
+            m->refresh_saved_state();
+            return m->get_chunk_size();
+        });
+        EXPECT_TRUE(within_seconds(20, [&] { return stalling(*m); })) << "the state is being read";
+        auto audio = std::async(std::launch::async, [&] {
+            const audio::audio_thread_scope audio_thread;
+            render_buffers ctx(64);
+            auto x = channels_of(k_stereo, 64);
+            std::vector<float*> p;
+            for (auto& c : x) p.push_back(c.data());
+            if (r.in_chain) chain.process(p.data(), 64, ctx);
+            else m->process_replacing(p.data(), 64, ctx);
+            return x;
+        });
+        EXPECT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "the block waited for the plug-in's state";
+        auto editor = std::async(std::launch::async, [&] { m->set_parameter(0, 0.25f); });
+        stall(*m, false);
+        const auto x = audio.get();
+        EXPECT_EQ(x[1][5], 1.0f) << "the block was processed: 2 x 0.5";
+        EXPECT_GT(saver.get(), 192u);
+        editor.get();
+        EXPECT_FALSE(m->is_unresponsive());
+        EXPECT_EQ(m->get_parameter(0), 0.25f);
+
+        // The bytes read are those written, without asking the plug-in again.
+        std::vector<uint8_t> b(m->get_chunk_size());
+        ASSERT_TRUE(m->save_chunk(b.data(), uint32_t(b.size())));
+        auto copy = vst_dsp_fx_module::create_from_chunk(&shared().master, &shared().pool, &shared().windows,
+                                                         chunk_of(b));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->get_parameter(0), 0.5f);
+    }
+}
+
+// A section whose effects are all bypassed has its chain reset by the block, on the audio
+// thread: a hosted plug-in's suspend, however slow, is never waited for there, and nothing is
+// allocated for it. From the editor's side the reset reaches the plug-in.
+TEST(vst_dsp_fx_module, a_reset_on_the_audio_thread_never_waits_for_the_plugin) {
+    auto m = slot(test_plugins::effect_stalling_id);
+    m->set_call_bound(std::chrono::seconds(60));
+    stall(*m, true);
+    auto audio = std::async(std::launch::async, [&] {
+        const audio::audio_thread_scope audio_thread;
+        pitchtime_fixture::allocation_probe probe;
+        m->reset();
+        return probe.count();
+    });
+    EXPECT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the audio thread waited";
+    EXPECT_FALSE(stalling(*m)) << "the plug-in was not called";
+    stall(*m, false);
+    EXPECT_EQ(audio.get(), 0u);
+    EXPECT_FALSE(m->is_unresponsive());
+    // The editor's reset suspends it: with the stall on, that call is held there.
+    m->set_call_bound(std::chrono::milliseconds(200));
+    stall(*m, true);
+    m->reset();
+    EXPECT_TRUE(m->is_unresponsive());
+    stall(*m, false);
+    ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+}
+
+// An effect taken out of its chain while a save reads its plug-in's state: the removal returns
+// at once, and the module lives on until the reading is over.
+TEST(vst_dsp_fx_module, an_effect_removed_while_its_state_is_read_outlives_the_reading) {
+    dsp_fx_chain chain;
+    chain.set_sample_rate(48000);
+    chain.set_channel_info(audio_channel_info(k_stereo));
+    std::unique_ptr<vst_dsp_fx_module> own = slot(test_plugins::effect_stalling_id);
+    vst_dsp_fx_module* m = own.get();
+    chain.add_module(std::move(own));
+    m->set_call_bound(std::chrono::seconds(60));
+    stall(*m, true);
+    auto saver = std::async(std::launch::async, [&] { return chain.get_chunk_size(); });
+    EXPECT_TRUE(within_seconds(20, [&] { return stalling(*m); })) << "the state is being read";
+    auto removal = std::async(std::launch::async, [&] { chain.clear(); });
+    EXPECT_EQ(removal.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the removal waited";
+    EXPECT_TRUE(stalling(*m)) << "the module is still there";
+    stall(*m, false);
+    removal.get();
+    // Sized after the reading: without the module, which is gone by then.
+    EXPECT_EQ(saver.get(), chain.get_chunk_size());
+    EXPECT_EQ(chain.size(), 0u);
 }
 
 // Editor-side calls into a plug-in that does not return within the bound: the editor goes on,

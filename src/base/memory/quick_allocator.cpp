@@ -45,14 +45,19 @@ struct thread_block_cache {
 
     struct slot {
         std::atomic<uint32_t> count{0};
-        void* blocks[max_blocks];
+        void* blocks[max_blocks] = {};
     };
 
-    thread_block_cache() noexcept;
-    ~thread_block_cache();
+    // Trivially destructible and constant-initialised: a thread-local of this type needs no
+    // exit record, which the C library would allocate at the thread's first use (its audio
+    // thread's first block). The thread-specific key's destructor flushes it instead.
+    constexpr thread_block_cache() noexcept = default;
     thread_block_cache(const thread_block_cache&) = delete;
     thread_block_cache& operator=(const thread_block_cache&) = delete;
 
+    // Joins the list of live caches; close (at thread exit) flushes and leaves it.
+    void open() noexcept;
+    static void close(void* cache) noexcept;
     void flush(quick_allocator_impl& pool, uint32_t keep) noexcept;
 
     slot slots[quick_allocator_pools::size_class_count];
@@ -75,9 +80,24 @@ thread_local thread_block_cache* t_cache = nullptr;
 // Set once the thread's cache is gone (thread exit): later frees go to the shared lists.
 thread_local bool t_cache_gone = false;
 
+constinit thread_local thread_block_cache t_own_cache;
+
+// Created at the first allocation anywhere, long before an audio thread allocates. A key below
+// the first 32 of the process is set without allocating (glibc keeps those in the thread).
+struct exit_key {
+    pthread_key_t key{};
+    bool made = pthread_key_create(&key, &thread_block_cache::close) == 0;
+};
+
 thread_block_cache* make_cache() noexcept {
-    static thread_local thread_block_cache cache; // registers itself; flushed at thread exit
-    return &cache;
+    static const exit_key exit;
+    // Without a flush at thread exit the thread keeps no cache: its blocks go to the shared lists.
+    if (!exit.made || pthread_setspecific(exit.key, &t_own_cache) != 0) {
+        t_cache_gone = true;
+        return nullptr;
+    }
+    t_own_cache.open();
+    return &t_own_cache;
 }
 
 [[maybe_unused]] inline thread_block_cache* current_cache() noexcept {
@@ -89,7 +109,7 @@ thread_block_cache* make_cache() noexcept {
 
 } // namespace
 
-thread_block_cache::thread_block_cache() noexcept {
+void thread_block_cache::open() noexcept {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(g_caches_lock);
     next = g_caches;
     if (next != nullptr) next->previous = this;
@@ -97,17 +117,18 @@ thread_block_cache::thread_block_cache() noexcept {
     t_cache = this;
 }
 
-thread_block_cache::~thread_block_cache() {
+void thread_block_cache::close(void* own) noexcept {
+    auto* cache = static_cast<thread_block_cache*>(own);
     t_cache = nullptr;
     t_cache_gone = true;
     for (quick_allocator_impl* pool : g_cached_pools)
-        if (pool != nullptr) flush(*pool, 0);
+        if (pool != nullptr) cache->flush(*pool, 0);
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(g_caches_lock);
-    if (previous != nullptr)
-        previous->next = next;
+    if (cache->previous != nullptr)
+        cache->previous->next = cache->next;
     else
-        g_caches = next;
-    if (next != nullptr) next->previous = previous;
+        g_caches = cache->next;
+    if (cache->next != nullptr) cache->next->previous = cache->previous;
 }
 
 void thread_block_cache::flush(quick_allocator_impl& pool, uint32_t keep) noexcept {

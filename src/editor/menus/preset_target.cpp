@@ -27,6 +27,7 @@ constexpr uint32_t target_dfxm_tag = chunks::make_tag("dfxm");
 constexpr uint32_t target_dsmd_tag = chunks::make_tag("dsmd");
 
 std::string chunk_of(const module_interface& m) {
+    m.refresh_saved_state();
     std::string bytes(m.get_chunk_size(), '\0');
     if (!m.save_chunk(bytes.data(), uint32_t(bytes.size()))) throw err::runtime_error("cannot write the module's settings!");
     return bytes;
@@ -177,7 +178,8 @@ public:
         bool saved = false;
         with_chain([&](dsp_fx_chain& c) {
             // Sized under the lock, made outside it, written under it; a module that grew
-            // meanwhile is asked again.
+            // meanwhile is asked again. A hosted plug-in's state is read before, outside it.
+            c.refresh_saved_states();
             for (int attempt = 0; attempt < 4 && !saved; ++attempt) {
                 uint32_t size = 0;
                 if (!c.find_by_id(id_, [&](dsp::sampler::dsp_fx_module& m) { size = m.get_chunk_size(); })) break;

@@ -140,6 +140,8 @@ void dsp_fx_chain::take_out_locked(module_list& out, Pick pick) {
     }
     if (taken) count_structure_change_locked();
     count_.store(modules_.size(), std::memory_order_release);
+    // A refresh may be inside one of them: it outlives the refresh.
+    if (state_readers_ > 0) retired_.splice(retired_.end(), out);
 }
 
 void dsp_fx_chain::clear() {
@@ -404,9 +406,30 @@ bool dsp_fx_chain::save_locked(void* buffer, uint32_t capacity, bool selected_on
     return true;
 }
 
+void dsp_fx_chain::refresh_saved_states() {
+    std::vector<const dsp_fx_module*> reading;
+    for (;;) {
+        // A module linked between sizing and locking sends us round again.
+        reading.reserve(count_.load(std::memory_order_acquire) + 4);
+        lock_type hold(lock_);
+        if (modules_.size() > reading.capacity()) continue;
+        for (const dsp_fx_module& m : modules_) reading.push_back(&m);
+        ++state_readers_;
+        break;
+    }
+    for (const dsp_fx_module* m : reading) m->refresh_saved_state();
+    module_list gone;
+    {
+        lock_type hold(lock_);
+        if (--state_readers_ == 0) gone.splice(gone.end(), retired_);
+    }
+    // gone is destroyed here, outside the lock.
+}
+
 // Sizes and writing happen under one hold of the lock, so no module can come or go between
 // measuring the chunk and writing it.
 uint32_t dsp_fx_chain::chunk_size(bool selected_only) {
+    refresh_saved_states();
     lock_type hold(lock_);
     const uint64_t size = chunk_size_locked(selected_only);
     return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);

@@ -116,12 +116,17 @@ public:
     //    0 tag 'mfxc'   4 chunk size - 8   8 version 1000   12 number of module chunks
     //   16 id counter  20..63 zero        64 the modules' 'dfxm' chunks in list order
     //   then a 'strn' chunk with the chain's name
+    // The sizes first bring every module's saved state up to date (refresh_saved_states).
     uint32_t get_chunk_size();
     // False, with nothing written, when capacity is below the size.
     bool save_chunk(void* buffer, uint32_t capacity);
     // The same holding only the selected modules: how effect presets save a selection.
     uint32_t get_selected_chunk_size();
     bool save_selected_chunk(void* buffer, uint32_t capacity);
+    // Every module reads the state it keeps outside itself (a hosted plug-in's, which may take
+    // any time) without the lock, so that no block waits for it: a module taken out of the
+    // chain meanwhile is destroyed only once every such reading is over.
+    void refresh_saved_states();
     // Appends the stored modules, built outside the lock and then linked in. They keep their
     // stored ids and get fresh instance names; the id counter and the name become the stored
     // ones. A chunk of another tag or version changes nothing; a module chunk that cannot be
@@ -188,6 +193,10 @@ private:
     bool save_locked(void* buffer, uint32_t capacity, bool selected_only) const;
 
     module_list modules_;
+    // Under the lock: the refreshes reading modules outside it, and the modules taken out
+    // meanwhile, which the last of them destroys.
+    uint32_t state_readers_ = 0;
+    module_list retired_;
     // modules_.size(), stored under the lock after every change of the list.
     std::atomic<std::size_t> count_{0};
     std::atomic<uint64_t> structure_count_{0};

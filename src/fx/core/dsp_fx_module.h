@@ -40,6 +40,10 @@ class module_interface {
 public:
     virtual const std::string& get_preset_url() const = 0;
     virtual void set_preset_url(const std::string& url) = 0;
+    // A module whose state lives outside it (a hosted plug-in's) reads it in here, on a thread
+    // that holds no lock a block takes, before its chunk is sized: get_chunk_size and save_chunk
+    // only copy, as they run under such locks (the chain's).
+    virtual void refresh_saved_state() const noexcept {}
     // The whole chunk, header included.
     virtual uint32_t get_chunk_size() const = 0;
     // False, with nothing written, when capacity is below get_chunk_size.
