@@ -285,12 +285,13 @@ TEST(FirstNoteAllocations, AFreshAudioThreadOfAHostThatDlopensThePluginAllocates
         counts c;
         const std::size_t at = said.find(heading);
         EXPECT_NE(at, std::string::npos) << heading << " missing from:\n" << said;
-        if (at != std::string::npos)
+        if (at != std::string::npos) {
             EXPECT_EQ(std::sscanf(said.c_str() + at + std::strlen(heading),
                                   " %zu allocations (%zu of them the loader's), %zu frees", &c.allocations, &c.loader,
                                   &c.frees),
                       3)
                 << said;
+        }
         return c;
     };
     const counts first = read("first block:"), later = read("later blocks:");
