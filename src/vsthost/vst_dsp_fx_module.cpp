@@ -119,8 +119,13 @@ bool vst_dsp_fx_module::lock_for_editor() const {
 template <class F>
 bool vst_dsp_fx_module::call_plugin(F&& f) const {
     if (is_unresponsive() || !plugin_) return false;
-    std::unique_lock<std::timed_mutex> one_call(call_lock_, std::defer_lock);
-    if (!one_call.try_lock_for(call_bound_)) {
+    std::unique_lock<std::mutex> one_call(call_lock_, std::try_to_lock);
+    const auto until = std::chrono::steady_clock::now() + call_bound_;
+    while (!one_call.owns_lock() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        one_call.try_lock();
+    }
+    if (!one_call.owns_lock()) {
         // The call before ours is still inside the plug-in after a whole bound.
         mark_unresponsive("a call before this one");
         return false;

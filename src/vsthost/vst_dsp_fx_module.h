@@ -209,8 +209,8 @@ private:
     // it reaches is not destroyed meanwhile. The audio thread never takes it.
     mutable std::mutex editor_lock_;
     // The call thread takes one call at a time: callers under the slot lock and under the
-    // editor lock queue here, each for at most the bound.
-    mutable std::timed_mutex call_lock_;
+    // editor lock queue here, each for at most the bound, trying it as they try the slot lock.
+    mutable std::mutex call_lock_;
     // Guards only the copy and the swap of the published view.
     mutable platform::sys::spin_lock view_lock_;
     std::shared_ptr<const panel_view> view_;
