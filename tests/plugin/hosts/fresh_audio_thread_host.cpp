@@ -38,6 +38,10 @@ bool made_by_loader(void* const* frames, int n) {
     for (int i = 0; i < n; ++i) {
         Dl_info info{};
         if (dladdr(frames[i], &info) == 0 || info.dli_fbase == g_own_base) continue;
+        // A shared sanitizer runtime (g++'s) stands between the caller and the hook.
+        if (info.dli_fname != nullptr && (std::strstr(info.dli_fname, "/libtsan") != nullptr ||
+                                          std::strstr(info.dli_fname, "/libasan") != nullptr))
+            continue;
         return info.dli_fname != nullptr && std::strstr(info.dli_fname, "/ld-linux") != nullptr;
     }
     return false;
