@@ -3,14 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OBERLUNE_ALLOCATOR_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OBERLUNE_ALLOCATOR_HOOKS 1
-#endif
+#include "sanitizer_allocator_hooks.h"
 
 namespace {
 
@@ -27,11 +20,6 @@ inline void heap_freed(const volatile void* block) {
 } // namespace
 
 #ifdef OBERLUNE_ALLOCATOR_HOOKS
-
-// The sanitizers' runtime interface (g++ ships no header for it). Their allocator serves every
-// entry point and the loader too.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 void sanitizer_malloc_hook(const volatile void* block, std::size_t) { heap_allocated(block); }

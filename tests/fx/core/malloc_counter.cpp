@@ -5,22 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define OBERLUNE_ALLOCATOR_HOOKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OBERLUNE_ALLOCATOR_HOOKS 1
-#endif
+#include "sanitizer_allocator_hooks.h"
 
 #ifdef OBERLUNE_ALLOCATOR_HOOKS
 
 // Under a sanitizer its allocator serves every entry point, and the next allocator behind an
 // interposed malloc may be the C library's (clang links the runtime into the program), which
 // the sanitizer would never see: its hooks count instead.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
-                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 
