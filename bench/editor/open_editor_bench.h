@@ -22,6 +22,7 @@
 #include "gui/frame.h"
 #include "gui/window_port.h"
 #include "plugin/vst_effect.h"
+#include "plugin_folders.h"
 
 namespace editor_bench {
 
@@ -34,14 +35,7 @@ public:
     // folder_prefix names the temporary folder (with the process id after it).
     template <class Fill>
     open_editor_instance(const char* folder_prefix, Fill&& fill) {
-        char name[96];
-        std::snprintf(name, sizeof name, "%s%lld", folder_prefix, static_cast<long long>(getpid()));
-        folder = std::filesystem::temp_directory_path() / name;
-        for (const char* sub : {"prefs", "logs", "content", "docs"}) std::filesystem::create_directories(folder / sub);
-        setenv("OBERLUNE_PREFS_DIR", (folder / "prefs").c_str(), 1);
-        setenv("OBERLUNE_LOG_DIR", (folder / "logs").c_str(), 1);
-        setenv("OBERLUNE_CONTENT_DIR", (folder / "content").c_str(), 1);
-        setenv("OBERLUNE_DOCUMENTS_DIR", (folder / "docs").c_str(), 1);
+        folder = bench_support::private_plugin_folders(folder_prefix);
         platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
         platform::gui::set_window_port_factory(nullptr);
         plugin = new App::CVSTEffect(&bench_host);

@@ -24,6 +24,7 @@
 #include "plugin/project_patch.h"
 #include "plugin/project_save_question.h"
 #include "plugin/vst_effect.h"
+#include "plugin_folders.h"
 #include "voice/keygroup.h"
 #include "voice/zone.h"
 
@@ -42,14 +43,7 @@ constexpr int32_t chain_types[] = {1, 9, 5, 7};
 class large_project {
 public:
     large_project() {
-        char name[64];
-        std::snprintf(name, sizeof name, "oberlune_state_bench_%lld", static_cast<long long>(getpid()));
-        folder = std::filesystem::temp_directory_path() / name;
-        for (const char* sub : {"prefs", "logs", "content", "docs"}) std::filesystem::create_directories(folder / sub);
-        setenv("OBERLUNE_PREFS_DIR", (folder / "prefs").c_str(), 1);
-        setenv("OBERLUNE_LOG_DIR", (folder / "logs").c_str(), 1);
-        setenv("OBERLUNE_CONTENT_DIR", (folder / "content").c_str(), 1);
-        setenv("OBERLUNE_DOCUMENTS_DIR", (folder / "docs").c_str(), 1);
+        folder = bench_support::private_plugin_folders("oberlune_state_bench_");
         plugin = new App::CVSTEffect(&bench_host);
         AEffect* e = plugin->getAeffect();
         e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
