@@ -59,6 +59,14 @@ struct exception_record {
     return *static_cast<exception_record*>(__cxxabiv1::__cxa_get_globals());
 }
 
+// The thread's record of exceptions in flight goes with the stack that threw them: the leaving
+// stack's is kept, the entered one's put back. No stack changes in here.
+void trade_exceptions(exception_record& leaving, const exception_record& entering) {
+    exception_record& now = thread_exceptions();
+    leaving = now;
+    now = entering;
+}
+
 thread_local question_fiber* t_running = nullptr;
 
 [[gnu::noinline]] question_fiber* running() noexcept { return t_running; }
@@ -153,11 +161,7 @@ bool question_fiber::enter() {
     question_fiber* outer = running();
     set_running(this);
     suspended_ = false;
-    {
-        exception_record& now = thread_exceptions();
-        c.caller_exceptions = now;
-        now = c.fiber_exceptions;
-    }
+    trade_exceptions(c.caller_exceptions, c.fiber_exceptions);
 #ifdef OBERLUNE_FIBER_ASAN
     __sanitizer_start_switch_fiber(&c.caller_fake_stack, c.stack, c.size);
 #endif
@@ -195,11 +199,7 @@ void question_fiber::entry() {
     }
     self->finished_ = true;
     self->suspended_ = false;
-    {
-        exception_record& now = thread_exceptions();
-        c.fiber_exceptions = now;
-        now = c.caller_exceptions;
-    }
+    trade_exceptions(c.fiber_exceptions, c.caller_exceptions);
 #ifdef OBERLUNE_FIBER_ASAN
     // Ending: the fiber's frames are gone.
     __sanitizer_start_switch_fiber(nullptr, c.caller_bottom, c.caller_size);
@@ -216,11 +216,7 @@ bool question_fiber::suspend_current() {
     if (!self) return false;
     context& c = *self->context_;
     self->suspended_ = true;
-    {
-        exception_record& now = thread_exceptions();
-        c.fiber_exceptions = now;
-        now = c.caller_exceptions;
-    }
+    trade_exceptions(c.fiber_exceptions, c.caller_exceptions);
 #ifdef OBERLUNE_FIBER_ASAN
     __sanitizer_start_switch_fiber(&c.fiber_fake_stack, c.caller_bottom, c.caller_size);
 #endif
