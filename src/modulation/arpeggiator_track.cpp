@@ -129,20 +129,23 @@ void arpeggiator_track::stop_at(double position) noexcept {
     release_count();
 }
 
-void arpeggiator_track::note_on(int32_t key, int32_t velocity, int32_t) {
+void arpeggiator_track::note_on(int32_t key, int32_t velocity, int32_t, int32_t channel) {
     if (!active_ || stopped_ || !hears(key)) return;
-    midi::held_note n;
-    n.note = uint8_t(key);
-    n.key = uint8_t(key);
-    n.velocity = uint8_t(std::clamp(velocity, 0, 127));
-    held_.press(n);
+    held_.press_key(key, velocity, channel);
 }
 
-void arpeggiator_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) {
+void arpeggiator_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || !hears(key)) return;
-    held_.lift(uint8_t(key), midi::held_note::no_channel, uint8_t(std::clamp(release_velocity, 0, 127)));
-    held_.release([](const midi::held_note&) {});
+    held_.lift_key(key, channel, release_velocity);
     if (held_.size() == 0 && !stopped_) stop_at(double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat());
+}
+
+bool arpeggiator_track::sound_off(int32_t channel) {
+    if (!active_) return false;
+    held_.lift_channel(channel);
+    // The note sounding ends where the block begins.
+    if (held_.size() == 0 && !stopped_) stop_at(0.0);
+    return false;
 }
 
 void arpeggiator_track::stop() {

@@ -45,8 +45,13 @@ public:
                int32_t frame_offset, std::shared_ptr<const arpeggiator_pattern_steps> steps,
                midi::object_pool<arpeggiator_track>* pool) noexcept;
 
-    void note_on(int32_t key, int32_t velocity, int32_t frame_offset) override;
-    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) override;
+    // Each key is held with its channel: on a layer that hears every channel a key held on two
+    // channels goes up when both have let go of it.
+    void note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel = midi::every_channel) override;
+    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset,
+                  int32_t channel = midi::every_channel) override;
+    // The channel's keys go; with none left the track stops where the block begins.
+    bool sound_off(int32_t channel) override;
     void stop() override;
     void process_block() override;
     void dispose() noexcept override;

@@ -42,7 +42,8 @@ void arrange_engine::remove_track(track* t) {
 live_zone_track::setup arrange_engine::make_setup(midi_base* layer, midi_region_ex* region, int32_t key,
                                                   int32_t velocity, int32_t frame_offset, int32_t transpose,
                                                   int32_t cut, int32_t start_mode, bool midi_out, bool key_velocity,
-                                                  bool live, const dsp::sampler::arranger_settings* settings) {
+                                                  bool live, const dsp::sampler::arranger_settings* settings,
+                                                  int32_t channel) {
     live_zone_track::setup s;
     s.layer = layer;
     s.list = list_;
@@ -59,18 +60,19 @@ live_zone_track::setup arrange_engine::make_setup(midi_base* layer, midi_region_
     s.midi_out = midi_out;
     s.key_velocity = key_velocity;
     s.settings = settings;
+    s.channel = channel;
     return s;
 }
 
 int32_t arrange_engine::start_zone_track(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
                                          int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode,
                                          bool midi_out, bool key_velocity, bool live,
-                                         const dsp::sampler::arranger_settings* settings) {
+                                         const dsp::sampler::arranger_settings* settings, int32_t channel) {
     if (!region) return 0;
     double end = 0.0;
     if (live)
         for (track* t : tracks_)
-            if (t->is_playing_region_note(region, key, frame_offset, end)) return 0;
+            if (t->is_playing_region_note(region, key, frame_offset, end, channel)) return 0;
     if (cut) {
         const double p = region_start_position(*clock_, *region, frame_offset, start_mode);
         for (track* t : tracks_) t->stop_after(p);
@@ -78,7 +80,7 @@ int32_t arrange_engine::start_zone_track(midi_base* layer, midi_region_ex* regio
     live_zone_track* t = zone_pool_.take();
     if (!t) return 0;
     const live_zone_track::setup s = make_setup(layer, region, key, velocity, frame_offset, transpose, cut, start_mode,
-                                                midi_out, key_velocity, live, settings);
+                                                midi_out, key_velocity, live, settings, channel);
     t->start(s, &zone_pool_);
     tracks_.push_back(t);
     return s.id;
@@ -92,18 +94,29 @@ int32_t arrange_engine::start_preview_track(midi_base* layer, midi_region_ex* re
     live_preview_zone_track* t = preview_pool_.take();
     if (!t) return 0;
     const live_zone_track::setup s = make_setup(layer, region, key, velocity, frame_offset, transpose, cut, start_mode,
-                                                midi_out, key_velocity, false, settings);
+                                                midi_out, key_velocity, false, settings, every_channel);
     t->start(s, own_tempo, &preview_pool_);
     tracks_.push_back(t);
     return s.id;
 }
 
-void arrange_engine::note_on_tracks(int32_t key, int32_t velocity, int32_t frame_offset) {
-    for (track* t : tracks_) t->note_on(key, velocity, frame_offset);
+void arrange_engine::note_on_tracks(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel) {
+    for (track* t : tracks_) t->note_on(key, velocity, frame_offset, channel);
 }
 
-void arrange_engine::notify_tracks(int32_t key, int32_t release_velocity, int32_t frame_offset) {
-    for (track* t : tracks_) t->note_off(key, release_velocity, frame_offset);
+void arrange_engine::notify_tracks(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel) {
+    for (track* t : tracks_) t->note_off(key, release_velocity, frame_offset, channel);
+}
+
+void arrange_engine::sound_off(int32_t channel) {
+    if (channel == every_channel) {
+        stop_all_tracks();
+        if (list_) list_->stop_all();
+        return;
+    }
+    // A stopped track leaves at the next process; its passes end before this block sounds.
+    for (track* t : tracks_)
+        if (t->sound_off(channel) && t->get_id() != 0 && list_) list_->cut_by_id(t->get_id());
 }
 
 void arrange_engine::stop_all_tracks() {

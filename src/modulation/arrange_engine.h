@@ -31,17 +31,25 @@ public:
 
     // A key on a MIDI-file zone: the new track's id, or 0 when nothing was started (the live
     // flag and a region that is still playing for the key, or no free track).
+    // On a layer that hears every channel the track belongs to the key's channel.
     int32_t start_zone_track(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
                              int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode, bool midi_out,
-                             bool key_velocity, bool live, const dsp::sampler::arranger_settings* settings);
+                             bool key_velocity, bool live, const dsp::sampler::arranger_settings* settings,
+                             int32_t channel = every_channel);
     int32_t start_preview_track(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
                                 int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode,
                                 bool midi_out, bool key_velocity, const dsp::sampler::arranger_settings* settings,
                                 bool own_tempo);
 
-    void note_on_tracks(int32_t key, int32_t velocity, int32_t frame_offset);
+    // The key's channel, or every_channel on a layer that merges its channels (track::note_on).
+    void note_on_tracks(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel = every_channel);
     // (-1, 0, 0) ends a preview.
-    void notify_tracks(int32_t key, int32_t release_velocity, int32_t frame_offset);
+    void notify_tracks(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel = every_channel);
+    // All-sound-off on one channel: the tracks of that channel stop with their passes, which end
+    // what they sound at once; the arranger's and arpeggiator's let go of that channel's keys.
+    // every_channel stops every track and pass at once, as the layer's all-sound-off silences
+    // every voice.
+    void sound_off(int32_t channel);
     void stop_all_tracks();
     void process();
     bool is_track_active(int32_t id) const noexcept;
@@ -55,7 +63,7 @@ private:
     live_zone_track::setup make_setup(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
                                       int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode,
                                       bool midi_out, bool key_velocity, bool live,
-                                      const dsp::sampler::arranger_settings* settings);
+                                      const dsp::sampler::arranger_settings* settings, int32_t channel);
 
     play_back_list* list_;
     media_synchronization* clock_;

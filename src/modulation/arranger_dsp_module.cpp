@@ -421,22 +421,22 @@ void arranger_dsp_module::recognise_held() noexcept {
     chord_flag_ = c.flag;
 }
 
-bool arranger_dsp_module::hold_note(int32_t note, int32_t velocity) {
+bool arranger_dsp_module::hold_note(int32_t note, int32_t velocity, int32_t channel) {
     if (note < 0 || note > 127) return true;
     if (keyswitch_bank(note) != -1) return true;
-    midi::held_note n;
-    n.note = uint8_t(note);
-    n.key = uint8_t(note);
-    n.velocity = uint8_t(std::clamp(velocity, 0, 127));
-    held_.press(n);
+    held_.press_key(note, velocity, channel);
     recognise_held();
     return false;
 }
 
-void arranger_dsp_module::release_note(int32_t note, int32_t release_velocity) {
+void arranger_dsp_module::release_note(int32_t note, int32_t release_velocity, int32_t channel) {
     if (note < 0 || note > 127) return;
-    held_.lift(uint8_t(note), midi::held_note::no_channel, uint8_t(std::clamp(release_velocity, 0, 127)));
-    held_.release([](const midi::held_note&) {});
+    held_.lift_key(note, channel, release_velocity);
+    recognise_held();
+}
+
+void arranger_dsp_module::release_channel(int32_t channel) {
+    held_.lift_channel(channel);
     recognise_held();
 }
 

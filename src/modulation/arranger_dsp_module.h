@@ -119,8 +119,12 @@ public:
     // ---- what the layer drives (its audio thread) ----
     // True when the note is a bank's keyswitch (taken, nothing else happens); otherwise the
     // note joins the held notes and the chord is recognised again.
-    bool hold_note(int32_t note, int32_t velocity);
-    void release_note(int32_t note, int32_t release_velocity);
+    // The note's channel on a layer that hears every channel: a note held on two channels
+    // stays in the chord until both have let go of it.
+    bool hold_note(int32_t note, int32_t velocity, int32_t channel = midi::every_channel);
+    void release_note(int32_t note, int32_t release_velocity, int32_t channel = midi::every_channel);
+    // All-sound-off on the channel: its notes leave the chord.
+    void release_channel(int32_t channel);
     // Starts a track when none of this module's plays: the arrange engine owns it from there.
     // False when one plays or none is free. The note table marks the notes the module hears.
     bool start_track(midi::arrange_engine& engine, midi::play_back_list& list, midi::midi_base* layer, int32_t note,

@@ -82,7 +82,7 @@ void arranger_track::stop_at(double position) noexcept {
     release_count();
 }
 
-void arranger_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset) {
+void arranger_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || stopped_ || !hears(key)) return;
     change_time_ = retrigger_position(*clock_, retrigger_mode_, frame_offset);
     const int32_t bank = module_->keyswitch_bank(key);
@@ -90,11 +90,7 @@ void arranger_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset
         module_->playing_bank_ = bank;
         return;
     }
-    midi::held_note n;
-    n.note = uint8_t(key);
-    n.key = uint8_t(key);
-    n.velocity = uint8_t(velocity < 0 ? 0 : velocity > 127 ? 127 : velocity);
-    held_.press(n);
+    held_.press_key(key, velocity, channel);
     chord_dirty_ = true; // recognised once, when the block comes
     last_key_ = key;
     velocity_ = velocity;
@@ -103,11 +99,10 @@ void arranger_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset
         module_->edit_slot_ = module_->slot_for(current_chord(), false);
 }
 
-void arranger_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) {
+void arranger_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || !hears(key)) return;
     const uint8_t rv = uint8_t(release_velocity < 0 ? 0 : release_velocity > 127 ? 127 : release_velocity);
-    held_.lift(uint8_t(key), midi::held_note::no_channel, rv);
-    held_.release([](const midi::held_note&) {});
+    held_.lift_key(key, channel, rv);
     if (latch_ || stopped_) return;
     if (retrigger_mode_ == arranger_dsp_module::start_live_1 && held_.size() > 0) return;
     release_velocity_ = rv;
@@ -115,6 +110,16 @@ void arranger_track::note_off(int32_t key, int32_t release_velocity, int32_t fra
     chord_dirty_ = true;
     ++change_count_;
     if (held_.size() == 0) stop_at(double(frame_offset) / clock_->get_frames_per_beat());
+}
+
+bool arranger_track::sound_off(int32_t channel) {
+    if (!active_) return false;
+    held_.lift_channel(channel);
+    chord_dirty_ = true;
+    ++change_count_;
+    // Nothing held any more, a latched chord included: the passes end where the block begins.
+    if (held_.size() == 0 && !stopped_) stop_at(0.0);
+    return false;
 }
 
 void arranger_track::stop() {

@@ -35,8 +35,12 @@ public:
                const uint8_t* note_table, media_synchronization* clock, int32_t start_mode, int32_t options,
                midi::object_pool<arranger_track>* pool) noexcept;
 
-    void note_on(int32_t key, int32_t velocity, int32_t frame_offset) override;
-    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) override;
+    // Each key is held with its channel, as the arpeggiator's are.
+    void note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel = midi::every_channel) override;
+    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset,
+                  int32_t channel = midi::every_channel) override;
+    // The channel's keys leave the chord; with none left the track stops where the block begins.
+    bool sound_off(int32_t channel) override;
     void stop() override;
     void process_block() override;
     void dispose() noexcept override;

@@ -20,6 +20,7 @@ void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) 
     region_ = s.region;
     list_ = s.list;
     key_ = s.key;
+    channel_ = s.channel;
     velocity_ = s.velocity;
     live_ = s.live;
     release_velocity_ = 0;
@@ -79,17 +80,24 @@ void live_zone_track::stop_at_beat(double position) noexcept {
     release_count();
 }
 
-void live_zone_track::note_on(int32_t key, int32_t, int32_t frame_offset) {
+void live_zone_track::note_on(int32_t key, int32_t, int32_t frame_offset, int32_t channel) {
     // In live mode the next press of the key ends the track; the press that started it does not.
-    if (!active_ || !live_ || key != key_ || frame_offset == trigger_frame_) return;
+    if (!active_ || !live_ || key != key_ || !same_channel(channel, channel_) || frame_offset == trigger_frame_)
+        return;
     release_velocity_ = 0;
     if (!stopped_) stop_at_beat(double(frame_offset) / clock_->get_frames_per_beat());
 }
 
-void live_zone_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) {
-    if (!active_ || live_ || key != key_) return;
+void live_zone_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel) {
+    if (!active_ || live_ || key != key_ || !same_channel(channel, channel_)) return;
     release_velocity_ = uint8_t(release_velocity);
     if (!stopped_) stop_at_beat(double(frame_offset) / clock_->get_frames_per_beat());
+}
+
+bool live_zone_track::sound_off(int32_t channel) {
+    if (!active_ || !same_channel(channel, channel_)) return false;
+    stop();
+    return true;
 }
 
 void live_zone_track::keep_place(double jump) noexcept {
@@ -191,9 +199,9 @@ bool live_zone_track::is_playing_region(const midi_region* region, int32_t frame
 }
 
 bool live_zone_track::is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset,
-                                             double& end) {
+                                             double& end, int32_t channel) {
     end = 0.0;
-    return key == key_ && is_playing_region(region, frame_offset, end);
+    return key == key_ && same_channel(channel, channel_) && is_playing_region(region, frame_offset, end);
 }
 
 bool live_zone_track::stop_after(double position) {
@@ -234,12 +242,13 @@ void live_preview_zone_track::start(const live_zone_track::setup& s, bool own_cl
     track_.set_id(id_);
 }
 
-void live_preview_zone_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset) {
-    track_.note_on(key, velocity, frame_offset);
+void live_preview_zone_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel) {
+    track_.note_on(key, velocity, frame_offset, channel);
 }
 
-void live_preview_zone_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) {
-    track_.note_off(key, release_velocity, frame_offset);
+void live_preview_zone_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset,
+                                       int32_t channel) {
+    track_.note_off(key, release_velocity, frame_offset, channel);
 }
 
 void live_preview_zone_track::stop() {
@@ -268,8 +277,8 @@ bool live_preview_zone_track::is_playing_region(const midi_region* region, int32
 }
 
 bool live_preview_zone_track::is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset,
-                                                     double& end) {
-    return track_.is_playing_region_note(region, key, frame_offset, end);
+                                                     double& end, int32_t channel) {
+    return track_.is_playing_region_note(region, key, frame_offset, end, channel);
 }
 
 bool live_preview_zone_track::stop_after(double position) { return track_.stop_after(position); }

@@ -4,6 +4,9 @@
 // view and the browser, optionally on a clock of its own at the region's tempo). Each schedules
 // passes of the region as play-back tracks in the layer's play-back list.
 //
+// On a layer that hears every channel a zone track belongs to the channel of its key: only that
+// channel's release, next press or all-sound-off ends it.
+//
 // Every zone track counts once in its region's playing count, from its start to its stop or
 // its end, whichever comes first.
 #include <cstdint>
@@ -44,6 +47,8 @@ public:
         bool midi_out = false;
         bool key_velocity = false;
         const dsp::sampler::arranger_settings* settings = nullptr;
+        // The key's channel on a layer that hears every channel, else every_channel.
+        int32_t channel = every_channel;
     };
 
     live_zone_track() noexcept : track(nullptr, 0) { active_ = false; }
@@ -52,11 +57,14 @@ public:
     // Counts the track in its region. A pool hands the track back to itself on dispose().
     void start(const setup& s, object_pool<live_zone_track>* pool) noexcept;
 
-    void note_on(int32_t key, int32_t velocity, int32_t frame_offset) override;
-    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) override;
+    void note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel = every_channel) override;
+    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset,
+                  int32_t channel = every_channel) override;
+    bool sound_off(int32_t channel) override;
     void process_block() override;
     bool is_playing_region(const midi_region* region, int32_t frame_offset, double& end) override;
-    bool is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset, double& end) override;
+    bool is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset, double& end,
+                                int32_t channel = every_channel) override;
     bool stop_after(double position) override;
     void dispose() noexcept override;
     // Leaves the region (its count lowered when still held); the track can be started again.
@@ -90,6 +98,7 @@ private:
     double next_start_ = 0.0;
     double pass_length_ = 0.0;
     int32_t key_ = 0;
+    int32_t channel_ = every_channel;
     int32_t velocity_ = 0;
     int32_t play_mode_ = 0;
     bool live_ = false;
@@ -121,12 +130,14 @@ public:
     // layer's clock, or on a clock of its own at the region's tempo.
     void start(const live_zone_track::setup& s, bool own_clock, object_pool<live_preview_zone_track>* pool) noexcept;
 
-    void note_on(int32_t key, int32_t velocity, int32_t frame_offset) override;
-    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) override;
+    void note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel = every_channel) override;
+    void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset,
+                  int32_t channel = every_channel) override;
     void stop() override;
     void process_block() override;
     bool is_playing_region(const midi_region* region, int32_t frame_offset, double& end) override;
-    bool is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset, double& end) override;
+    bool is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset, double& end,
+                                int32_t channel = every_channel) override;
     bool stop_after(double position) override;
     void dispose() noexcept override;
 

@@ -99,7 +99,7 @@ void midi_base::route_message(midi_message& message) {
         }
         switch (message.data1()) {
         case 66: module_sostenuto(pedal_down(message.data2()), message.offset, scope_of(message)); break;
-        case 120: all_sound_off_generators(message.offset); break;
+        case 120: all_sound_off_generators(message.offset, scope_of(message)); break;
         case 121: reset_module_pedals(message.offset, scope_of(message)); break;
         case 123: module_notes_off(message.offset, scope_of(message)); break;
         default: break;
@@ -134,7 +134,7 @@ void midi_base::route_note_off(midi_message& message) {
 }
 
 void midi_base::release_module_notes(int32_t frame_offset) {
-    module_notes_.release(module_note_off_at(frame_offset), module_announce());
+    module_notes_.release(module_note_off_at(frame_offset));
 }
 
 void midi_base::module_notes_off(int32_t frame_offset, int32_t scope) {
@@ -143,11 +143,11 @@ void midi_base::module_notes_off(int32_t frame_offset, int32_t scope) {
 }
 
 void midi_base::module_sustain(bool on, int32_t frame_offset, int32_t scope) {
-    module_notes_.sustain(on, module_note_off_at(frame_offset), scope, module_announce());
+    module_notes_.sustain(on, module_note_off_at(frame_offset), scope);
 }
 
 void midi_base::module_sostenuto(bool on, int32_t frame_offset, int32_t scope) {
-    module_notes_.sostenuto(on, module_note_off_at(frame_offset), scope, module_announce());
+    module_notes_.sostenuto(on, module_note_off_at(frame_offset), scope);
 }
 
 void midi_base::reset_module_pedals(int32_t frame_offset, int32_t scope) {
@@ -282,7 +282,7 @@ void midi_base::modulation_wheel(int32_t, float) {}
 void midi_base::balance(int32_t, float) {}
 void midi_base::channel_volume(int32_t, float) {}
 void midi_base::all_sound_off(int32_t, int32_t) {}
-void midi_base::all_sound_off_generators(int32_t) {}
+void midi_base::all_sound_off_generators(int32_t, int32_t) {}
 void midi_base::reset_all_controllers(int32_t) {}
 void midi_base::note_on(const midi_message&) {}
 void midi_base::note_off(const midi_message&) {}

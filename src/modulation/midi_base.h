@@ -59,7 +59,8 @@ public:
     virtual void balance(int32_t frame_offset, float value);
     virtual void channel_volume(int32_t frame_offset, float db);
     virtual void all_sound_off(int32_t frame_offset, int32_t scope);
-    virtual void all_sound_off_generators(int32_t frame_offset);
+    // The MIDI modules' tracks of the scope stop (all-sound-off, routed before the block).
+    virtual void all_sound_off_generators(int32_t frame_offset, int32_t scope);
     virtual void reset_all_controllers(int32_t frame_offset);
     virtual void note_on(const midi_message& message);
     virtual void note_off(const midi_message& message);
@@ -96,8 +97,8 @@ public:
     virtual void post_message_out(const midi_message& message);
 
     // ---- the module notes, for routing and the owner's resets ----
-    // The modules hear keys, not channels: on a receiver that hears every channel a key goes up
-    // for them once no channel holds it any more.
+    // On a receiver that hears every channel the modules hear each channel's keys as its own:
+    // a key held on two channels goes up for a module once per channel, with that channel.
     void release_module_notes(int32_t frame_offset);
     void module_notes_off(int32_t frame_offset, int32_t scope);
     void module_sustain(bool on, int32_t frame_offset, int32_t scope);
@@ -115,9 +116,6 @@ private:
     void merge_into_pending(midi_message_list& from) noexcept;
     auto module_note_off_at(int32_t frame_offset) {
         return [this, frame_offset](const held_note& n) { module_note_off(n, frame_offset); };
-    }
-    note_list::announce module_announce() const noexcept {
-        return hears_every_channel() ? note_list::announce::each_note : note_list::announce::each_entry;
     }
 
     midi_message_list incoming_;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "modulation/note_list.h"
+
 class media_synchronization;
 
 namespace midi {
@@ -27,20 +29,31 @@ public:
     int32_t get_id() const noexcept { return id_; }
     void set_id(int32_t id) noexcept { id_ = id; }
 
-    virtual void note_on(int32_t key, int32_t velocity, int32_t frame_offset) = 0;
-    virtual void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) = 0;
+    // A key of the layer, with its channel (0..15) on a layer that hears every channel, where
+    // each channel's keys are its own; every_channel on a layer that merges them.
+    virtual void note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel = every_channel) = 0;
+    virtual void note_off(int32_t key, int32_t release_velocity, int32_t frame_offset,
+                          int32_t channel = every_channel) = 0;
     virtual void stop() { active_ = false; }
+    // All-sound-off on the channel (every_channel: on all): what the track holds of the channel
+    // goes at once. True when the track stopped there, so that its passes are cut as well.
+    virtual bool sound_off(int32_t channel);
     virtual void process_block() = 0;
     // Whether the track still plays the region after the given point, and where it ends (beats
     // from the block start). Tracks that play no region answer false.
     virtual bool is_playing_region(const midi_region* region, int32_t frame_offset, double& end);
-    virtual bool is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset, double& end);
+    virtual bool is_playing_region_note(const midi_region* region, int32_t key, int32_t frame_offset, double& end,
+                                        int32_t channel = every_channel);
     // Stops at the position (beats from the block start) when the track would still play then
     // and takes part in cutting.
     virtual bool stop_after(double position);
 
     // The list lets go of the track: a pooled one goes back to its pool, any other is deleted.
     virtual void dispose() noexcept { delete this; }
+
+    // Whether a key or a reset of channel a concerns what belongs to channel b: on a layer that
+    // merges its channels (either is every_channel) everything does.
+    static bool same_channel(int32_t a, int32_t b) noexcept { return a == every_channel || b == every_channel || a == b; }
 
 protected:
     track(media_synchronization* clock, int32_t id) noexcept : clock_(clock), id_(id) {}

@@ -46,6 +46,33 @@ void note_list::lift_all(uint8_t release_velocity, int32_t scope) noexcept {
     }
 }
 
+namespace {
+
+uint8_t channel_byte(int32_t channel) noexcept {
+    return channel == every_channel ? held_note::no_channel : uint8_t(channel & 0x0F);
+}
+
+} // namespace
+
+void note_list::press_key(int32_t key, int32_t velocity, int32_t channel) {
+    held_note n;
+    n.note = uint8_t(std::clamp(key, 0, 127));
+    n.key = n.note;
+    n.velocity = uint8_t(std::clamp(velocity, 0, 127));
+    n.channel = channel_byte(channel);
+    press(n, channel != every_channel);
+}
+
+void note_list::lift_key(int32_t key, int32_t channel, int32_t release_velocity) noexcept {
+    lift(uint8_t(std::clamp(key, 0, 127)), channel_byte(channel), uint8_t(std::clamp(release_velocity, 0, 127)));
+    remove_released();
+}
+
+void note_list::lift_channel(int32_t channel) noexcept {
+    lift_all(0, channel);
+    remove_released();
+}
+
 void note_list::set_all(uint8_t bits, bool on, int32_t scope) noexcept {
     for (held_note& n : notes_)
         if (n.belongs_to(scope)) n.flags = on ? uint8_t(n.flags | bits) : uint8_t(n.flags & ~bits);

@@ -9,7 +9,6 @@
 // A list has its own spin lock for appending and removing entries; flags, release velocities
 // and the pedal states are written by the one thread that plays the notes.
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -47,11 +46,6 @@ public:
     static constexpr uint8_t pedal_sustain = held_note::sustained;
     static constexpr std::size_t reserved_notes = 128;
 
-    // How a release announces the entries that leave: each one (the player ends notes by entry),
-    // or each note once and only when no entry of that note is held any more (a player that hears
-    // keys, not channels, fed from a list kept per channel).
-    enum class announce : uint8_t { each_entry, each_note };
-
     note_list();
     note_list(const note_list&) = delete;
     note_list& operator=(const note_list&) = delete;
@@ -75,19 +69,26 @@ public:
     // Every key of the scope that is down goes up with this velocity.
     void lift_all(uint8_t release_velocity, int32_t scope = every_channel) noexcept;
 
+    // The keys a module follows without pedals (an arpeggio's, a chord's): a key of a channel
+    // (every_channel on a player that merges its channels) goes down, kept apart from the same
+    // key of another channel; it goes up, and leaves, for its own channel only.
+    void press_key(int32_t key, int32_t velocity, int32_t channel);
+    void lift_key(int32_t key, int32_t channel, int32_t release_velocity) noexcept;
+    // Every key of the channel goes up and leaves (all of them for every_channel).
+    void lift_channel(int32_t channel) noexcept;
+
     // Entries that nothing holds any more: those that were not rejected are first announced to
-    // note_off(const held_note&) as `how` says, then all of them leave the list; the others keep
-    // their order.
+    // note_off(const held_note&), then all of them leave the list; the others keep their order.
     template <class NoteOff>
-    void release(NoteOff&& note_off, announce how = announce::each_entry);
+    void release(NoteOff&& note_off);
 
     // Sustain down holds every entry of the scope; up lets go of them and releases.
     template <class NoteOff>
-    void sustain(bool on, NoteOff&& note_off, int32_t scope = every_channel, announce how = announce::each_entry);
+    void sustain(bool on, NoteOff&& note_off, int32_t scope = every_channel);
     // Sostenuto down holds the entries of the scope present now (also released ones the sustain
     // keeps); up lets go of them and releases.
     template <class NoteOff>
-    void sostenuto(bool on, NoteOff&& note_off, int32_t scope = every_channel, announce how = announce::each_entry);
+    void sostenuto(bool on, NoteOff&& note_off, int32_t scope = every_channel);
 
     // The scope's entries leave without a note-off, and its pedals are up.
     void clear(int32_t scope = every_channel) noexcept;
@@ -107,40 +108,25 @@ private:
 };
 
 template <class NoteOff>
-void note_list::release(NoteOff&& note_off, announce how) {
-    if (how == announce::each_entry) {
-        for (std::size_t i = 0; i < notes_.size(); ++i) {
-            const held_note n = notes_[i];
-            if (!n.is_held() && !(n.flags & held_note::rejected)) note_off(n);
-        }
-    } else {
-        // Two passes over the list, so that a pedal let go over many notes stays linear.
-        std::bitset<256> still_held;
-        for (const held_note& n : notes_)
-            if (n.is_held()) still_held.set(n.note);
-        std::bitset<256> announced;
-        for (std::size_t i = 0; i < notes_.size(); ++i) {
-            const held_note n = notes_[i];
-            if (n.is_held() || (n.flags & held_note::rejected) || still_held.test(n.note) || announced.test(n.note))
-                continue;
-            announced.set(n.note);
-            note_off(n);
-        }
+void note_list::release(NoteOff&& note_off) {
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+        const held_note n = notes_[i];
+        if (!n.is_held() && !(n.flags & held_note::rejected)) note_off(n);
     }
     remove_released();
 }
 
 template <class NoteOff>
-void note_list::sustain(bool on, NoteOff&& note_off, int32_t scope, announce how) {
+void note_list::sustain(bool on, NoteOff&& note_off, int32_t scope) {
     set_pedal(pedal_sustain, on, scope);
     set_all(held_note::sustained, on, scope);
-    if (!on) release(note_off, how);
+    if (!on) release(note_off);
 }
 
 template <class NoteOff>
-void note_list::sostenuto(bool on, NoteOff&& note_off, int32_t scope, announce how) {
+void note_list::sostenuto(bool on, NoteOff&& note_off, int32_t scope) {
     set_all(held_note::sostenuto, on, scope);
-    if (!on) release(note_off, how);
+    if (!on) release(note_off);
 }
 
 } // namespace midi

@@ -230,11 +230,13 @@ void step_sequenzer_midi_module::rebuild_region() {
 }
 
 int32_t step_sequenzer_midi_module::start_note(midi::arrange_engine& engine, midi::midi_base* layer, int32_t key,
-                                               int32_t velocity, int32_t frame_offset, bool live_flag) {
+                                               int32_t velocity, int32_t frame_offset, bool live_flag,
+                                               int32_t channel) {
     if (changed_) rebuild_region();
     const int32_t flags = sequencer_flags_;
     return engine.start_zone_track(layer, &region_, key, velocity, frame_offset, key - pattern_key, 0,
-                                   (flags & start_on_beat) ? 6 : 0, (flags & midi_out) != 0, true, live_flag, nullptr);
+                                   (flags & start_on_beat) ? 6 : 0, (flags & midi_out) != 0, true, live_flag, nullptr,
+                                   channel);
 }
 
 } // namespace dsp::sampler

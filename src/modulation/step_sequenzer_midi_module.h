@@ -20,6 +20,7 @@
 #include "fx/core/shared_field.h"
 #include "modulation/dsp_module.h"
 #include "modulation/midi_region_ex.h"
+#include "modulation/note_list.h"
 
 namespace midi {
 class arrange_engine;
@@ -76,10 +77,10 @@ public:
     void set_changed(bool changed) noexcept { changed_ = changed; }
     bool is_changed() const noexcept { return changed_; }
 
-    // A key for this sequencer: rebuilds when changed and starts a zone track; its id, 0 when
-    // none started.
+    // A key for this sequencer: rebuilds when changed and starts a zone track, of the key's
+    // channel on a layer that hears every channel; its id, 0 when none started.
     int32_t start_note(midi::arrange_engine& engine, midi::midi_base* layer, int32_t key, int32_t velocity,
-                       int32_t frame_offset, bool live_flag);
+                       int32_t frame_offset, bool live_flag, int32_t channel = midi::every_channel);
     // The rebuild start_note makes, for the editor's display and tests.
     void rebuild_region();
 

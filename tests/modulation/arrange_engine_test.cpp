@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "platform/pitchtime/allocation_probe.h"
@@ -27,8 +28,8 @@ int32_t start_key(rig& r, midi::midi_region_ex& region, int32_t key, int32_t fra
 class one_block_track final : public midi::track {
 public:
     explicit one_block_track(media_synchronization* clock) : track(clock, 0) {}
-    void note_on(int32_t, int32_t, int32_t) override {}
-    void note_off(int32_t, int32_t, int32_t) override {}
+    void note_on(int32_t, int32_t, int32_t, int32_t) override {}
+    void note_off(int32_t, int32_t, int32_t, int32_t) override {}
     void process_block() override { active_ = false; }
 };
 
@@ -126,6 +127,63 @@ TEST(arrange_engine, live_flag_refuses_a_second_track_and_the_next_press_stops) 
     r.finish(64);
     EXPECT_FALSE(r.engine.is_track_active(first));
     EXPECT_EQ(region.playing.get_reference_count(), 0);
+}
+
+// On a layer that hears every channel a zone track belongs to its key's channel: another
+// channel's press of the key starts a track of its own in live mode and stops nothing, another
+// channel's release ends nothing, and an all-sound-off of a channel ends that channel's track
+// with the notes its pass holds; every_channel (a layer that merges channels) ends them all,
+// their passes silent, as the layer's all-sound-off silences every voice.
+TEST(arrange_engine, zone_tracks_belong_to_the_channel_of_their_key) {
+    midi::midi_region_ex region;
+    fill_region(region, 3840, {{0, 3000, 60, 100}});
+    const auto start_on = [&](rig& r, int32_t channel, bool live, int32_t frame = 0) {
+        return r.engine.start_zone_track(&r.layer, &region, 60, 100, frame, 0, 0, 0, false, false, live, nullptr,
+                                         channel);
+    };
+    {
+        SCOPED_TRACE("live mode");
+        rig r;
+        r.begin(64);
+        const int32_t first = start_on(r, 0, true);
+        r.engine.note_on_tracks(60, 100, 0, 0);
+        r.finish(64);
+        r.run(beat, 64);
+        r.begin(64);
+        const int32_t second = start_on(r, 1, true, 5);
+        r.engine.note_on_tracks(60, 100, 5, 1);
+        r.finish(64);
+        EXPECT_NE(second, 0);
+        EXPECT_TRUE(r.engine.is_track_active(first));
+        EXPECT_TRUE(r.engine.is_track_active(second));
+    }
+    const struct {
+        const char* name;
+        std::function<void(rig&)> act;
+        bool first_plays, second_plays;
+    } rows[] = {
+        {"the other channel's release", [](rig& r) { r.engine.notify_tracks(60, 0, 3, 1); }, true, false},
+        {"an all-sound-off of the first channel", [](rig& r) { r.engine.sound_off(0); }, false, true},
+        {"an all-sound-off of a channel that holds nothing", [](rig& r) { r.engine.sound_off(5); }, true, true},
+        {"an all-sound-off of every channel", [](rig& r) { r.engine.sound_off(midi::every_channel); }, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        rig r;
+        r.begin(64);
+        const int32_t first = start_on(r, 0, false);
+        const int32_t second = start_on(r, 1, false);
+        r.finish(64);
+        r.run(beat / 4, 64);
+        r.begin(64);
+        row.act(r);
+        r.finish(64);
+        EXPECT_EQ(r.engine.is_track_active(first), row.first_plays);
+        EXPECT_EQ(r.engine.is_track_active(second), row.second_plays);
+        // A pass that one channel's sound-off ended let go of its note.
+        const std::size_t ended = std::size_t(!row.first_plays) + std::size_t(!row.second_plays);
+        EXPECT_EQ(r.layer.of_kind(0x80).size(), ended == 2 ? 0u : ended);
+    }
 }
 
 TEST(arrange_engine, cut_stops_the_other_cut_tracks_where_the_new_one_starts) {

@@ -47,8 +47,11 @@ public:
         if (post_on_route) post_message({0x90, uint8_t(n.key + 1), 100, 0, 3});
         return module_keys.count(n.key) != 0;
     }
+    // On a receiver on every channel the modules learn the key's channel.
     void module_note_off(const held_note& n, int32_t offset) override {
-        log.push_back("module_note_off " + std::to_string(n.note) + " v" + std::to_string(n.release_velocity) + at(offset));
+        const std::string channel = every_channel ? " ch" + std::to_string(n.channel) : "";
+        log.push_back("module_note_off " + std::to_string(n.note) + channel + " v" + std::to_string(n.release_velocity) +
+                      at(offset));
     }
     void sustain_pedal(bool on, int32_t, int32_t scope) override { log.push_back(in(on ? "sustain on" : "sustain off", scope)); }
     void sostenuto_pedal(bool on, int32_t, int32_t scope) override {
@@ -64,7 +67,7 @@ public:
     void pitch_bend(int32_t, float v) override { values.push_back(v); }
     void channel_pressure(int32_t, float v) override { values.push_back(v); }
     void bank_select(int32_t bank, int32_t) override { log.push_back("bank " + std::to_string(bank)); }
-    void all_sound_off_generators(int32_t) override { log.push_back("stop generators"); }
+    void all_sound_off_generators(int32_t, int32_t scope) override { log.push_back(in("stop generators", scope)); }
     void clear_held_notes(int32_t, int32_t scope) override { log.push_back(in("clear held notes", scope)); }
     void all_sound_off(int32_t, int32_t scope) override { log.push_back(in("all sound off", scope)); }
     void reset_all_controllers(int32_t) override { log.push_back("reset controllers"); }
@@ -178,8 +181,9 @@ TEST(midi_base, a_note_pressed_under_the_sustain_pedal_stays_sustained) {
 }
 
 // A receiver on every channel keeps one module note per key and channel, each ended by its own
-// channel's note-off; the modules, which hear keys, hear the key go up once no channel holds it.
-// A key struck again on its channel stays one note, as it does on a receiver of one channel.
+// channel's note-off, which the modules hear with its channel while another channel still holds
+// the key. A key struck again on its channel stays one note, as it does on a receiver of one
+// channel.
 TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_channel) {
     const struct {
         const char* name;
@@ -188,8 +192,8 @@ TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_chan
         std::size_t left; // module notes still held, of channel 0
         lines heard;      // by the modules at the note-off
     } rows[] = {
-        {"every channel, two channels", true, 0x90, 0x91, 0x81, 1, {}},
-        {"every channel, one channel twice", true, 0x90, 0x90, 0x80, 0, {"module_note_off 60 v0 @2"}},
+        {"every channel, two channels", true, 0x90, 0x91, 0x81, 1, {"module_note_off 60 ch1 v0 @2"}},
+        {"every channel, one channel twice", true, 0x90, 0x90, 0x80, 0, {"module_note_off 60 ch0 v0 @2"}},
         {"one channel, struck twice", false, 0x90, 0x90, 0x80, 0, {"module_note_off 60 v0 @2"}},
     };
     for (const auto& row : rows) {
@@ -211,7 +215,7 @@ TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_chan
         EXPECT_EQ(r.get_module_notes()[0].flags & held_note::key_down, held_note::key_down);
         r.send(0x80, 60, 0, 3);
         r.block(16);
-        EXPECT_EQ(r.take_log(), lines{"module_note_off 60 v0 @3"}) << "the last channel's note-off";
+        EXPECT_EQ(r.take_log(), lines{"module_note_off 60 ch0 v0 @3"}) << "the last channel's note-off";
     }
 }
 
@@ -229,23 +233,23 @@ TEST(midi_base, pedals_and_resets_of_a_receiver_on_every_channel_act_on_their_ch
         {"every channel: the sustain of channel 1 holds only its note",
          true,
          {{0xB1, 64, 127}, {0x90, 60, 100}, {0x91, 62, 100}, {0x80, 60, 0}, {0x81, 62, 0}},
-         {"module_note_off 60 v0 @0", "sustain on ch1", "cc 64 127"},
+         {"module_note_off 60 ch0 v0 @0", "sustain on ch1", "cc 64 127"},
          1},
         {"every channel: its release lets go of its note",
          true,
          {{0xB1, 64, 127}, {0x91, 62, 100}, {0x81, 62, 0}, {0xB0, 64, 0}, {0xB1, 64, 0}},
-         {"module_note_off 62 v0 @0", "sustain on ch1", "cc 64 127", "sustain off ch0", "cc 64 0", "sustain off ch1",
+         {"module_note_off 62 ch1 v0 @0", "sustain on ch1", "cc 64 127", "sustain off ch0", "cc 64 0", "sustain off ch1",
           "cc 64 0"},
          0},
         {"every channel: all notes off on channel 0",
          true,
          {{0x90, 60, 100}, {0x91, 62, 100}, {0xB0, 123, 0}},
-         {"module_note_off 60 v127 @0", "all notes off ch0", "cc 123 0"},
+         {"module_note_off 60 ch0 v127 @0", "all notes off ch0", "cc 123 0"},
          1},
         {"every channel: all sound off and the pedal reset of channel 2",
          true,
          {{0xB2, 120, 0}, {0xB2, 121, 0}},
-         {"stop generators", "clear held notes ch2", "all sound off ch2", "cc 120 0", "sostenuto off ch2",
+         {"stop generators ch2", "clear held notes ch2", "all sound off ch2", "cc 120 0", "sostenuto off ch2",
           "sustain off ch2", "legato off", "reset controllers", "cc 121 0"},
          0},
         {"one channel: the sustain of channel 1 holds every note",

@@ -27,9 +27,8 @@ std::vector<std::string> entries(const note_list& l) {
 
 // A list kept per channel: each channel's pedal holds and lets go of that channel's entries, a
 // key struck under a channel's pedal takes that pedal, and a channel's clear leaves the others.
-// Announcing each note once leaves out a note that another channel still holds.
+// The keys a module follows go up for their own channel only.
 TEST(note_list, pedals_and_releases_of_a_list_kept_per_channel) {
-    using announce = note_list::announce;
     struct row {
         const char* name;
         std::function<void(note_list&, std::vector<std::string>&)> play;
@@ -98,25 +97,26 @@ TEST(note_list, pedals_and_releases_of_a_list_kept_per_channel) {
          },
          {},
          {"60/0:1", "62/1:1"}},
-        {"each note once: not while another channel holds it",
-         [&](note_list& l, std::vector<std::string>& out) {
-             l.press(note_of(60, 0), true);
-             l.press(note_of(60, 1), true);
-             l.lift(60, 1, 0);
-             l.release(off_into(out), announce::each_note);
+        {"a module's keys: one channel's lift and another's sound-off leave the rest",
+         [&](note_list& l, std::vector<std::string>&) {
+             l.press_key(60, 100, 0);
+             l.press_key(60, 90, 1);
+             l.press_key(64, 90, 1);
+             l.press_key(67, 80, 2);
+             l.lift_key(60, 1, 0);
+             l.lift_channel(2);
          },
          {},
-         {"60/0:1"}},
-        {"each note once: two channels let go of it at once",
-         [&](note_list& l, std::vector<std::string>& out) {
-             l.press(note_of(60, 0), true);
-             l.press(note_of(60, 1), true);
-             l.press(note_of(62, 1), true);
-             l.lift_all(127);
-             l.release(off_into(out), announce::each_note);
+         {"60/0:1", "64/1:1"}},
+        {"a module's keys on a player that merges its channels: one entry per key",
+         [&](note_list& l, std::vector<std::string>&) {
+             l.press_key(60, 100, midi::every_channel);
+             l.press_key(60, 90, midi::every_channel);
+             l.press_key(62, 90, midi::every_channel);
+             l.lift_key(62, midi::every_channel, 0);
          },
-         {"60/0:0", "62/1:0"},
-         {}},
+         {},
+         {"60/255:1"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

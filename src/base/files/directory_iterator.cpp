@@ -73,12 +73,31 @@ bool is_pseudo_file_system(const std::string& type) { return is_one_of(pseudo_fi
 
 bool is_network_file_system(const std::string& type) { return is_one_of(network_file_systems, type); }
 
+bool is_at_or_below(const std::string& path, std::string_view folder) {
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 bool is_system_mount_point(const std::string& path) {
-    for (const char* prefix : {"/proc", "/sys", "/dev"}) {
-        const std::string p = prefix;
-        if (path == p || path.compare(0, p.size() + 1, p + "/") == 0) return true;
-    }
+    for (const char* prefix : {"/proc", "/sys", "/dev"})
+        if (is_at_or_below(path, prefix)) return true;
     return false;
+}
+
+// The root and the mounts of the installed system: whatever is mounted below its programs',
+// boot files' and run-time folders, and the mounts of its state folders themselves (a folder
+// below /var or /tmp may be any mount of a person's).
+constexpr std::array<std::string_view, 5> system_trees = {"/boot", "/efi", "/run", "/snap", "/usr"};
+constexpr std::array<std::string_view, 9> system_folders = {
+    "/etc", "/opt", "/root", "/tmp", "/var", "/var/cache", "/var/lib", "/var/log", "/var/tmp",
+};
+
+bool is_system_file_system(const std::string& path) {
+    if (path == "/") return true;
+    // Removable media a desktop mounts for its person.
+    if (is_at_or_below(path, "/run/media")) return false;
+    return std::any_of(system_trees.begin(), system_trees.end(),
+                       [&](std::string_view tree) { return is_at_or_below(path, tree); }) ||
+           is_one_of(system_folders, path);
 }
 
 // The table writes blanks, tabs, line ends and backslashes as three octal digits.
@@ -124,7 +143,7 @@ void volume_iterator::parse(const std::string& mount_table) {
         if (!seen.insert(mount_point).second) continue;
         const std::size_t slash = mount_point.rfind('/');
         std::string name = mount_point == "/" ? mount_point : mount_point.substr(slash + 1);
-        volumes_.push_back({mount_point, name, !is_network_file_system(type)});
+        volumes_.push_back({mount_point, name, !is_network_file_system(type), is_system_file_system(mount_point)});
     }
 }
 

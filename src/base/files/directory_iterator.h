@@ -56,6 +56,10 @@ public:
     bool has_path() const;
     filepath get_path() const;
     bool is_local() const noexcept { return !at_end() && volumes_[index_].local; }
+    // The system's own file system: the root, a mount below /boot, /efi, /run, /snap or /usr
+    // (removable media under /run/media are a person's), or one on /etc, /opt, /root, /tmp or
+    // /var and its state folders.
+    bool holds_the_system() const noexcept { return !at_end() && volumes_[index_].system; }
     // The mount point's last element; "/" for the root.
     std::string get_name() const { return at_end() ? std::string() : volumes_[index_].name; }
     const std::string& get_mount_point() const noexcept { return volumes_[index_].mount_point; }
@@ -65,6 +69,7 @@ private:
         std::string mount_point;
         std::string name;
         bool local;
+        bool system;
     };
 
     void parse(const std::string& mount_table);

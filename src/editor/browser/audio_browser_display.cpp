@@ -65,8 +65,16 @@ std::string audio_browser_display::get_info_text(const row_type& row) const { re
 // The message names the bound.
 static_assert(files::browser_walk_bound::max_entries == 10000 && files::browser_walk_bound::max_seconds == 1.0);
 
+std::string audio_search_stopped_short_note(const std::vector<std::string>& roots) {
+    if (roots.empty()) return std::string();
+    std::string names;
+    for (const std::string& r : roots) names += (names.empty() ? "" : ", ") + r;
+    return "The search read 10000 entries or one second of " + names +
+           ": only the files found there until then are listed.";
+}
+
 std::string audio_browser_display::get_list_note() const {
-    return info.search_stopped_short() ? audio_search_stopped_short_message : std::string();
+    return audio_search_stopped_short_note(info.search_stopped_short_at());
 }
 
 void audio_browser_display::get_cell_text(CDrawContext* context, const CRect& cell, const row_type& row,

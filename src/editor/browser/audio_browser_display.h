@@ -5,6 +5,7 @@
 // selected layer (a new one when none is) with the chosen layout, after a question.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/url/sample_url.h"
 #include "editor/browser/audio_browser_info.h"
@@ -19,9 +20,9 @@ class global_settings;
 namespace quendel {
 
 inline constexpr const char* audio_import_question = "Are you sure to import the selected Audio File(s)?";
-// The line under the results of a search that stopped at its bound in the folder shown.
-inline constexpr const char* audio_search_stopped_short_message =
-    "The search read 10000 entries or one second of the folder shown: only the files found until then are listed.";
+// The line under the results of a search that stopped at its bound in the roots named ("usb
+// (Volume)"); empty for none.
+std::string audio_search_stopped_short_note(const std::vector<std::string>& roots);
 // The editor auditions the sample URL that comes with it, or stops it when it plays.
 inline constexpr int32_t event_audition_file = 0x1002D;
 

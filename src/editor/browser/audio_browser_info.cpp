@@ -185,6 +185,7 @@ void audio_browser_info::fill_scan_context(files::browser_scan_context& context)
     fill_library_context(context, engine, libraries);
     context.mount_table = mount_table;
     context.shown_folder = shown_folder_;
+    context.walk_clock = walk_clock;
 }
 
 bool audio_browser_info::has_no_filter() const {
@@ -212,29 +213,45 @@ bool audio_browser_info::is_within_filters(const browser_audio_item& item) const
 }
 
 std::vector<audio_browser_info::root> audio_browser_info::get_roots(const files::browser_scan_context& context) const {
-    return collect_roots(context, true, nullptr);
+    std::vector<root> roots = fixed_roots(context);
+    for (volume& v : list_volumes(context))
+        if (v.local) roots.push_back(std::move(v.where));
+    return roots;
 }
 
 std::vector<audio_browser_info::root> audio_browser_info::get_search_roots(
     const files::browser_scan_context& context) const {
-    std::vector<root> volumes;
-    std::vector<root> roots = collect_roots(context, false, &volumes);
+    std::vector<root> roots = fixed_roots(context);
+    const std::vector<volume> volumes = list_volumes(context);
+    for (const volume& v : volumes) {
+        if (!v.local || v.system) continue;
+        roots.push_back(v.where);
+        roots.back().bounded = true;
+    }
     const files::filepath& shown = context.shown_folder;
     if (!shown.is_valid() || !shown.is_folder()) return roots;
     const std::string path = shown.get_path();
-    // The system's own file system: one word would read every file of the computer.
+    // The whole of the system's root: one word would read every file of the computer.
     if (path == "/") return roots;
     const auto within = [&](const std::string& folder) {
         return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                                   (folder.back() == '/' || path[folder.size()] == '/'));
     };
-    // A folder inside another root is searched there.
     for (const root& r : roots)
         if (within(r.folder.get_path())) return roots;
-    // A disk's own folder goes by the name it has among the roots.
+    // Named after the volume it lies on (the mount point nearest to it), with its path there.
+    const volume* on = nullptr;
+    for (const volume& v : volumes)
+        if (within(v.where.folder.get_path()) &&
+            (on == nullptr || v.where.folder.get_path().size() > on->where.folder.get_path().size()))
+            on = &v;
     std::string name = audio_root_name(shown.get_name());
-    for (const root& v : volumes)
-        if (v.folder.get_path() == path) name = v.name;
+    if (on != nullptr) {
+        const std::string mount = on->where.folder.get_path();
+        std::string inside = path.substr(mount.size());
+        if (!inside.empty() && inside.front() != '/') inside.insert(inside.begin(), '/');
+        name = on->where.name + inside;
+    }
     roots.push_back({shown, name, true});
     return roots;
 }
@@ -252,9 +269,8 @@ void audio_browser_info::on_navigate() {
     shown_folder_ = node != nullptr && node != &get_root() && node->is_folder() ? node->item->file : files::filepath();
 }
 
-std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const files::browser_scan_context& context,
-                                                                        bool with_volumes,
-                                                                        std::vector<root>* volume_roots) const {
+std::vector<audio_browser_info::root> audio_browser_info::fixed_roots(
+    const files::browser_scan_context& context) const {
     std::vector<root> roots;
     const auto add_url = [&](const std::string& url, const std::string& name) {
         try {
@@ -273,7 +289,12 @@ std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const fi
         } catch (...) {
         }
     }
-    if (!with_volumes && volume_roots == nullptr) return roots;
+    return roots;
+}
+
+std::vector<audio_browser_info::volume> audio_browser_info::list_volumes(
+    const files::browser_scan_context& context) const {
+    std::vector<volume> listed;
     try {
         files::volume_iterator volumes = context.mount_table.empty() ? files::volume_iterator()
                                                                      : files::volume_iterator(context.mount_table);
@@ -281,17 +302,18 @@ std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const fi
             try {
                 if (!volumes.has_path()) continue;
                 const files::filepath folder = volumes.get_path();
-                root volume{folder, audio_root_name(volumes.get_name() + " (Volume)")};
-                if (volume_roots) volume_roots->push_back(volume);
-                if (with_volumes && volumes.is_local() && folder.is_valid() && folder.is_folder())
-                    roots.push_back(std::move(volume));
+                // A volume whose folder is not there (unmounted since) is listed for naming only.
+                const bool there = folder.is_valid() && folder.is_folder();
+                listed.push_back({{folder, audio_root_name(volumes.get_name() + " (Volume)")},
+                                  there && volumes.is_local(),
+                                  volumes.holds_the_system()});
             } catch (...) {
             }
         }
     } catch (...) {
         // No mount table to read: no volumes.
     }
-    return roots;
+    return listed;
 }
 
 void audio_browser_info::add_root(const std::string& url, const std::string& display_name,
@@ -326,10 +348,13 @@ void audio_browser_info::build_home_tree(const files::browser_scan_context& cont
 }
 
 void audio_browser_info::search(int32_t budget, const files::browser_scan_context& context) {
-    search_stopped_short_.store(false, std::memory_order_release);
+    {
+        audio_region_hold hold(region_);
+        stopped_short_at_.clear();
+    }
     for (const root& r : get_search_roots(context)) {
         if (is_superseded(context)) return;
-        files::browser_walk_bound bound;
+        files::browser_walk_bound bound(context.walk_clock);
         try {
             search_folder(r.folder, "//" + r.name, budget, context, r.bounded ? &bound : nullptr);
         } catch (...) {
@@ -338,14 +363,16 @@ void audio_browser_info::search(int32_t budget, const files::browser_scan_contex
         // The list says so: it changes for the display to draw it again.
         audio_region_hold hold(region_);
         if (is_superseded(context)) return;
-        search_stopped_short_.store(true, std::memory_order_release);
+        stopped_short_at_.push_back(r.name);
         raise_change_count();
     }
     mark_missing_items(get_root(), context);
 }
 
-bool audio_browser_info::search_stopped_short() const {
-    return has_search_words() && search_stopped_short_.load(std::memory_order_acquire);
+std::vector<std::string> audio_browser_info::search_stopped_short_at() const {
+    if (!has_search_words()) return {};
+    audio_region_hold hold(region_);
+    return stopped_short_at_;
 }
 
 void audio_browser_info::update_sort_function() { set_compare_function(audio_comparator(sort_column)); }

@@ -5,12 +5,12 @@
 // header (never its sample data). Searches by those properties, sort orders for every column,
 // and four filters that narrow the rows to files of the chosen rate, depth, channels and type.
 //
-// A search covers the user's audio folder, the quick link, the libraries' folders and the
-// folder shown when it began, a disk's own folder too: that one within the bound a collection
-// of files has (10000 entries or one second), and the list says when the search stopped
-// there. Started at the top of the browser or in "/", it walks no volume, so one word never
-// reads every file of every disk.
-#include <atomic>
+// A search walks the user's audio folder, the quick link, the libraries' folders and every
+// local volume but the system's own file systems (the root, /usr, /var ...), each volume within
+// the bound a collection of files has (10000 entries or one second), and the list names the
+// volumes where it stopped. Results are named after their root, "//usb (Volume)/Drums/kick.wav".
+// A folder of the system's own file systems is searched, within the same bound, when the search
+// starts in it: one word never reads the whole installed system.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,17 +91,20 @@ public:
 
     struct root {
         files::filepath folder;
-        std::string name; // as shown, without "/"
+        std::string name; // as shown, without "/" but inside a volume: "∕ (Volume)/home/me"
         bool bounded = false; // a search reads it within a walk's bound
     };
-    // Worker: the roots that resolve to folders on disk, in order.
+    // Worker: the roots that resolve to folders on disk, in order: the user's folder, the quick
+    // link, the libraries, the local volumes.
     std::vector<root> get_roots(const files::browser_scan_context& context) const;
-    // Worker: what a search walks: the roots but the volumes, then, bounded, the folder shown
-    // (a volume's own folder under its root's name) unless it is "/" or lies in one of the
-    // others.
+    // Worker: what a search walks: the roots but the volumes of the system's own file systems,
+    // the volumes bounded, then, bounded, the folder shown when it lies on one of those and in no
+    // other root, named after its volume.
     std::vector<root> get_search_roots(const files::browser_scan_context& context) const;
-    // Editor's thread: the search of the words now stopped at the bound of the folder shown.
-    bool search_stopped_short() const;
+    // Editor's thread: the roots where the search of the words now stopped at its bound, in
+    // the order they were walked; none once every root was read whole.
+    std::vector<std::string> search_stopped_short_at() const;
+    bool search_stopped_short() const { return !search_stopped_short_at().empty(); }
     // Editor's thread: the rows follow, and the folder shown is kept for the next search.
     void on_navigate() override;
     // Worker: one top-level folder, made or (when there) rescanned; nothing on any error.
@@ -126,6 +129,8 @@ public:
     int32_t import_key = 36;
     // Empty: the volumes mounted now; tests give a mount table. Set before a scan is queued.
     std::string mount_table;
+    // The clock of a search's walk bound; null for the steady clock. Tests give their own.
+    int64_t (*walk_clock)() noexcept = nullptr;
 
     files::file_access& file_access;
     settings::oberlune_libraries& libraries;
@@ -135,14 +140,20 @@ protected:
     bool is_within_filters(const browser_audio_item& item) const override;
 
 private:
+    struct volume {
+        root where;
+        bool local = false;
+        bool system = false;
+    };
     // The shown folder's file on disk while it is one of the tree's folders.
     files::filepath shown_folder_;
-    // The roots but the volumes; with the volumes when asked, and every volume listed (local or
-    // not) into volume_roots when given.
-    std::vector<root> collect_roots(const files::browser_scan_context& context, bool volumes,
-                                    std::vector<root>* volume_roots) const;
-    // Set by the worker when a search stopped at its bound, cleared when the next one begins.
-    std::atomic<bool> search_stopped_short_{false};
+    // The user's folder, the quick link and the libraries' folders that are there.
+    std::vector<root> fixed_roots(const files::browser_scan_context& context) const;
+    // Every volume of the mount table whose mount point makes a path, in the table's order.
+    std::vector<volume> list_volumes(const files::browser_scan_context& context) const;
+    // Written by the worker under the region: cleared when a search begins, a root's name
+    // added when its walk stopped at the bound.
+    std::vector<std::string> stopped_short_at_;
 };
 
 // The sort order of a column (-1 to 10): whether a sorts before b.

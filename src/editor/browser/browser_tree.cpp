@@ -48,17 +48,20 @@ std::string browser_headline_path(const std::string& path) {
     return "/ " + path.substr(slash + 1);
 }
 
-browser_walk_bound::browser_walk_bound()
-    : deadline_ns_(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch() +
-                       std::chrono::duration<double>(max_seconds))
-                       .count()) {}
+int64_t browser_walk_bound::steady_now() noexcept {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+browser_walk_bound::browser_walk_bound(clock_function clock)
+    : clock_(clock ? clock : &steady_now),
+      deadline_ns_(clock_() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::duration<double>(max_seconds))
+                                  .count()) {}
 
 bool browser_walk_bound::take_entry() noexcept {
     if (stopped_) return false;
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (++entries_ > max_entries || now >= deadline_ns_) stopped_ = true;
+    if (++entries_ > max_entries || clock_() >= deadline_ns_) stopped_ = true;
     return !stopped_;
 }
 

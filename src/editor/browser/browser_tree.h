@@ -93,12 +93,17 @@ public:
     static constexpr std::size_t max_entries = 10000;
     static constexpr double max_seconds = 1.0;
 
-    browser_walk_bound();
+    // Nanoseconds of a monotonic clock; tests give one of their own.
+    using clock_function = int64_t (*)() noexcept;
+    static int64_t steady_now() noexcept;
+
+    explicit browser_walk_bound(clock_function clock = nullptr);
     // Counts one entry; false once past either bound, and from then on.
     bool take_entry() noexcept;
     bool stopped_short() const noexcept { return stopped_; }
 
 private:
+    clock_function clock_;
     std::size_t entries_ = 0;
     int64_t deadline_ns_;
     bool stopped_ = false;

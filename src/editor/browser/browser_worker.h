@@ -48,8 +48,10 @@ struct browser_scan_context {
     // the volumes mounted now.
     std::string mount_table;
     // The audio browser's folder shown when a search began (empty for none): searched besides
-    // the user's and the libraries' folders.
+    // the roots when it lies on the system's own file system, which no search walks whole.
     filepath shown_folder;
+    // The clock of a search's walk bound (nanoseconds, monotonic); null for the steady clock.
+    int64_t (*walk_clock)() noexcept = nullptr;
 
     bool has_search_words() const noexcept { return !words.empty(); }
 };

@@ -161,8 +161,14 @@ protected:
     }
     // Every pointer into the items and every gesture, back to idle.
     void reset_press_state();
+    // Before the items go: a focus that may lie inside the list must not outlive them. A focus
+    // that lies elsewhere in the frame (a name being typed in another view) stays where it is.
     void clear_focus() {
-        if (platform::gui::CFrame* f = getFrame()) f->setFocusView(nullptr);
+        platform::gui::CFrame* f = getFrame();
+        if (!f) return;
+        const platform::gui::CView* v = f->getFocusView();
+        while (v && v != this && v != f) v = v->getParentView();
+        if (v != f) f->setFocusView(nullptr);
     }
     void focus_list() {
         if (platform::gui::CFrame* f = getFrame()) f->setFocusView(this);

@@ -152,7 +152,8 @@ public:
     ::quendel::settings::global_settings* get_settings() const { return settings; }
     ::quendel::filez::audio_pools* get_pools() const { return pools; }
 
-    // The zone's rectangle in view pixels (left, top, right, bottom of the Part's mapping).
+    // The zone's rectangle in view pixels: its keys across from the key scroll, its velocities
+    // down from 127 at the top, after the velocity scroll.
     Controls::CRect zone_rect(const dsp::sampler::zone& z) const;
     // The key and velocity under a point relative to the view's corner, held to 0..127.
     int32_t key_at(int64_t x) const;

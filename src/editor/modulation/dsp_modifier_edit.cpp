@@ -604,7 +604,7 @@ void dsp_modifier_edit::draw(CDrawContext* context) {
     if (context) {
         if (CBitmap* ground = getBackground())
             ground->draw(context, size_, CPoint(background_origin.x, background_origin.y + look_offset()));
-        // In the Part's order: boxes, curve panel, menus and switch, automation controls.
+        // Back to front: boxes, curve panel, menus and switch, automation controls.
         const int32_t kind = modifier->get_value_kind();
         const platform::gui::CView* order[] = {
             end_box(kind),     start_box(kind),  open_switch,   step_editor,      step_count,

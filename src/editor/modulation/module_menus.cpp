@@ -87,17 +87,11 @@ void scope_mark(layer_audio& layer, bool on, Test&& test) {
         if (test(s)) s.set_flag(keygroup::flag_edit_selected, on);
 }
 
-// Performs a command; false when it changed nothing that the editor must follow.
+// Performs a command; false when it changed nothing that the editor must follow. The groups of
+// one alternate, of the free sections and of the alternates' members are the layer's own
+// selections, so the menu and the section page agree on which sections they are.
 bool scope_perform(layer_audio& layer, int command, int id) {
-    const auto in_alternate = [&](int alternate_id) {
-        const alternate* found = nullptr;
-        for (const alternate& a : layer.get_alternates())
-            if (a.get_id() == alternate_id) found = &a;
-        return [found](const keygroup& s) { return found && scope_is_plain(s) && found->contains_section(s.get_id()); };
-    };
     const auto plain = [](const keygroup& s) { return scope_is_plain(s); };
-    const auto free = [&](const keygroup& s) { return scope_is_plain(s) && !scope_in_any_alternate(layer, s); };
-    const auto member = [&](const keygroup& s) { return scope_is_plain(s) && scope_in_any_alternate(layer, s); };
     switch (command) {
     case scope_select_entry: {
         keygroup* entry = layer.get_sections().find_by_id(id);
@@ -118,19 +112,19 @@ bool scope_perform(layer_audio& layer, int command, int id) {
     case scope_deselect_sections: scope_mark(layer, false, plain); return true;
     case scope_select_in_alternate:
         scope_deselect_all(layer);
-        scope_mark(layer, true, in_alternate(id));
+        layer.select_alternate_sections_for_editing(id);
         return true;
-    case scope_deselect_in_alternate: scope_mark(layer, false, in_alternate(id)); return true;
+    case scope_deselect_in_alternate: layer.deselect_alternate_sections_for_editing(id); return true;
     case scope_select_free:
         scope_deselect_all(layer);
-        scope_mark(layer, true, free);
+        layer.select_free_sections_for_editing();
         return true;
-    case scope_deselect_free: scope_mark(layer, false, free); return true;
+    case scope_deselect_free: layer.deselect_free_sections_for_editing(); return true;
     case scope_select_in_any_alternate:
         scope_deselect_all(layer);
-        scope_mark(layer, true, member);
+        layer.select_alternate_members_for_editing();
         return true;
-    case scope_deselect_in_any_alternate: scope_mark(layer, false, member); return true;
+    case scope_deselect_in_any_alternate: layer.deselect_alternate_members_for_editing(); return true;
     default: return false;
     }
 }

@@ -236,7 +236,9 @@ public:
     void release_pedals(int32_t frame_offset, int32_t scope) override;
     void clear_held_notes(int32_t frame_offset, int32_t scope) override;
     void all_notes_off(int32_t frame_offset, int32_t scope) override;
-    void all_sound_off_generators(int32_t frame_offset) override;
+    // Every track on a layer that merges its channels; on one that hears every channel, the
+    // tracks of the message's channel.
+    void all_sound_off_generators(int32_t frame_offset, int32_t scope) override;
     // Generated messages: the velocity offset of the layer section's "MIDI player velocity"
     // assignments applied; the sent form also leaves through the MIDI output on the layer's
     // channel.

@@ -2,7 +2,10 @@
 // stage offers every note-on to the MIDI-file zones, step sequencers, arpeggiators and arrangers
 // whose key areas hold it, and a note one of them takes is not played by the sections. The
 // tracks they start live in the layer's arranger engine and post their notes into the layer's
-// MIDI input through the play-back list.
+// MIDI input through the play-back list. On a layer that hears every channel each channel's
+// keys are its own there too: a zone's or sequencer's track belongs to the channel of its key,
+// the arpeggiator and the arranger hold each key with its channel, and an all-sound-off ends
+// only its channel's part.
 //
 // The engine and the list are made outside the audio thread once the layer has something that
 // plays regions; every track stops before what it reads (a zone's region, a module) can go.
@@ -104,7 +107,16 @@ void layer_audio::process_midi_players() {
     if (players_) players_->process();
 }
 
-void layer_audio::all_sound_off_generators(int32_t) { stop_midi_players(); }
+void layer_audio::all_sound_off_generators(int32_t, int32_t scope) {
+    if (scope == midi::every_channel) {
+        stop_midi_players();
+        return;
+    }
+    for (dsp_module& m : modules_)
+        if (!m.is_off() && plays_tracks(m) && m.get_type_id() != module_arpeggiator)
+            static_cast<arranger_dsp_module&>(m).release_channel(scope);
+    if (arranger_) arranger_->sound_off(scope);
+}
 
 void layer_audio::sequence_stop(int32_t) { stop_midi_players(); }
 
@@ -169,6 +181,8 @@ int32_t layer_audio::start_preview(const midi::midi_region_ex& region, bool own_
 // ---- notes -------------------------------------------------------------------------------------
 
 bool layer_audio::module_note_on(midi::held_note& note, int32_t frame_offset) {
+    // On a layer that hears every channel what a key starts belongs to its channel.
+    const int32_t channel = note_scope(note);
     const int32_t k = int32_t(note.note) + transpose_.get();
     note.note = uint8_t(std::clamp(k, 0, 127));
     if (k < 0 || k > 127 || !in_key_range(k, key_low_, key_high_)) {
@@ -188,7 +202,7 @@ bool layer_audio::module_note_on(midi::held_note& note, int32_t frame_offset) {
                                     z.has_flag(zone::flag_fixed_pitch) ? 0 : k - z.get_root_key(),
                                     (get_flags() & layer_flag_cut_zone_tracks) != 0 ? 1 : 0, arranger_mode_,
                                     (second & second_flag_midi_out) != 0, (second & second_flag_key_velocity) != 0,
-                                    (second & second_flag_live) != 0, &arranger_block_);
+                                    (second & second_flag_live) != 0, &arranger_block_, channel);
         if ((get_flags() & layer_flag_zones_consume_keys) != 0) consumed = true;
     }
     for (dsp_module& m : modules_) {
@@ -199,7 +213,7 @@ bool layer_audio::module_note_on(midi::held_note& note, int32_t frame_offset) {
             auto& sequencer = static_cast<step_sequenzer_midi_module&>(m);
             if (arranger_)
                 sequencer.start_note(*arranger_, this, k, v, frame_offset,
-                                     sequencer.has_sequencer_flag(step_sequenzer_midi_module::live));
+                                     sequencer.has_sequencer_flag(step_sequenzer_midi_module::live), channel);
             continue;
         }
         uint8_t* mask = module_key_mask(m);
@@ -213,23 +227,24 @@ bool layer_audio::module_note_on(midi::held_note& note, int32_t frame_offset) {
             static_cast<arpeggiator_dsp_module&>(m).start_track(*arranger_, this, v, mask, frame_offset);
         } else {
             auto& arranger = static_cast<arranger_dsp_module&>(m);
-            arranger.hold_note(k, v);
+            arranger.hold_note(k, v, channel);
             arranger.start_track(*arranger_, *players_, this, k, v, mask, frame_offset);
         }
     }
-    if (arranger_) arranger_->note_on_tracks(k, v, frame_offset);
+    if (arranger_) arranger_->note_on_tracks(k, v, frame_offset, channel);
     if (!consumed) return false;
     ++activity_count_;
     return true;
 }
 
 void layer_audio::module_note_off(const midi::held_note& note, int32_t frame_offset) {
+    const int32_t channel = note_scope(note);
     for (dsp_module& m : modules_) {
         if (m.is_off() || !plays_tracks(m) || m.get_type_id() == module_arpeggiator) continue;
         if (is_key_in_module_key_area(note.note, m.get_module_id()))
-            static_cast<arranger_dsp_module&>(m).release_note(note.note, note.release_velocity);
+            static_cast<arranger_dsp_module&>(m).release_note(note.note, note.release_velocity, channel);
     }
-    if (arranger_) arranger_->notify_tracks(note.note, note.release_velocity, frame_offset);
+    if (arranger_) arranger_->notify_tracks(note.note, note.release_velocity, frame_offset, channel);
     ++activity_count_;
 }
 

@@ -4,8 +4,9 @@
 // start voices (and, at note-off, the release-triggered zones).
 //
 // On a layer that hears every channel, each channel's notes, voices, pedals, all-notes-off and
-// all-sound-off are its own; what the layer keeps per key only (keyswitches, the modules' held
-// keys, the sounding keys its effects follow) lets go of a key once no channel holds it.
+// all-sound-off are its own; what the layer keeps per key only (keyswitches, the held notes of
+// a layer module's phrase, the sounding keys its effects follow) lets go of a key once no
+// channel holds it.
 //
 // Everything but the input filter runs inside the layer's block, on the thread that renders
 // it, with the layer lock held as reader.

@@ -123,6 +123,8 @@ TEST(DirectoryIterator, AFolderThatCannotBeListedIsNamedWithTheSystemsReason) {
     }
 }
 
+// What a person would browse, and which of it is the system's own: the root, what is mounted
+// below the installed system's trees, and the mounts of its state folders themselves.
 TEST(VolumeIterator, ListsBrowsableVolumesOfAMountTable) {
     const std::string table = "/dev/sda2 / ext4 rw,relatime 0 0\n"
                               "proc /proc proc rw 0 0\n"
@@ -132,15 +134,32 @@ TEST(VolumeIterator, ListsBrowsableVolumesOfAMountTable) {
                               "server:/export /mnt/library nfs4 rw 0 0\n"
                               "/dev/sda3 /dev/shm/odd ext4 rw 0 0\n"
                               "/dev/sda2 / ext4 rw,relatime 0 0\n"
-                              "malformed\n";
+                              "malformed\n"
+                              "/dev/sda1 /boot/efi vfat rw 0 0\n"
+                              "/dev/sda4 /usr ext4 rw 0 0\n"
+                              "/dev/sda5 /var ext4 rw 0 0\n"
+                              "/dev/sda6 /var/tmp/scratch ext4 rw 0 0\n"
+                              "/dev/sda7 /home ext4 rw 0 0\n"
+                              "/dev/sdc1 /run/media/me/USB exfat rw 0 0\n"
+                              "portal /run/user/1000/doc fuse.portal rw 0 0\n"
+                              "/dev/sdd1 /usrdata ext4 rw 0 0\n";
     struct expected {
         std::string mount_point, name;
         bool local;
+        bool system;
     };
     const std::vector<expected> rows = {
-        {"/", "/", true},
-        {"/media/Sample Drive", "Sample Drive", true},
-        {"/mnt/library", "library", false},
+        {"/", "/", true, true},
+        {"/media/Sample Drive", "Sample Drive", true, false},
+        {"/mnt/library", "library", false, false},
+        {"/boot/efi", "efi", true, true},
+        {"/usr", "usr", true, true},
+        {"/var", "var", true, true},
+        {"/var/tmp/scratch", "scratch", true, false},
+        {"/home", "home", true, false},
+        {"/run/media/me/USB", "USB", true, false},
+        {"/run/user/1000/doc", "doc", true, true},
+        {"/usrdata", "usrdata", true, false},
     };
     files::volume_iterator volumes(table);
     for (const expected& e : rows) {
@@ -148,6 +167,7 @@ TEST(VolumeIterator, ListsBrowsableVolumesOfAMountTable) {
         EXPECT_EQ(volumes.get_mount_point(), e.mount_point);
         EXPECT_EQ(volumes.get_name(), e.name);
         EXPECT_EQ(volumes.is_local(), e.local);
+        EXPECT_EQ(volumes.holds_the_system(), e.system) << e.mount_point;
         volumes.next();
     }
     EXPECT_TRUE(volumes.at_end());

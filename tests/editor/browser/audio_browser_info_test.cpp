@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -222,49 +223,105 @@ search_outcome search_for(kinds_fixture& f, audio_browser_info& b, listed_entrie
     return out;
 }
 
-// Where the musician stands when typing: a disk's own folder or a folder on it is searched
-// besides the user's folder; the top of the browser and the system's root file system walk
-// no volume at all.
-TEST(audio_browser_info, ASearchStartedOnADiskFindsItsFilesAndOneAtTheTopOrInTheSystemsRootWalksNoVolume) {
+// Clocks for the walk bound: one that never moves, so that only the entries bound a walk, and
+// one that moves 0.4 s at every look, so that a walk meets its second after two entries.
+int64_t frozen_clock() noexcept { return 0; }
+std::atomic<int64_t> hurried_ns{0};
+int64_t hurried_clock() noexcept { return hurried_ns += 400'000'000; }
+
+// A search typed at the top of the browser walks the user's folder and every local volume of the
+// mount table, each named after its volume; the system's root and its mounts, a network share
+// and the kernel's file systems are not read.
+TEST(audio_browser_info, ASearchFromTheTopWalksEveryLocalVolumeButTheSystemsOwn) {
     audio_fixture f;
     f.write("kick.wav", wav(2, 44100, 16, 100));
-    const std::string disk = f.tmp.folder("disk");
-    f.tmp.file("disk/elsewhere/deeper/kick.wav", wav(1, 44100, 16, 100));
-    f.tmp.file("disk/other/kick.wav", wav(1, 44100, 16, 100));
-    audio_browser_info& b = f.make("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + disk + " ext4 rw 0 0\n");
+    const std::string usb = f.tmp.folder("media/usb");
+    const std::string data = f.tmp.folder("mnt/data");
+    const std::string card = f.tmp.folder("media/card");
+    const std::string share = f.tmp.folder("share");
+    f.tmp.file("media/usb/kick.wav", wav(1, 44100, 16, 100));
+    f.tmp.file("mnt/data/Drums/kick.wav", wav(1, 44100, 16, 100));
+    f.tmp.file("media/card/deep/er/kick snare.wav", wav(1, 44100, 16, 100));
+    f.tmp.file("share/kick.wav", wav(1, 44100, 16, 100));
+    audio_browser_info& b = f.make("/dev/sda1 / ext4 rw 0 0\n/dev/sda2 /usr ext4 rw 0 0\n/dev/sdb1 " + usb +
+                                   " vfat rw 0 0\n/dev/sdc1 " + data + " ext4 rw 0 0\n/dev/mmcblk0p1 " + card +
+                                   " exfat rw 0 0\nserver:/x " + share + " nfs4 rw 0 0\ntmpfs /run tmpfs rw 0 0\n");
+    b.walk_clock = &frozen_clock;
+    listed_entries hook;
+    b.set_scan_hook(&hook);
+    ASSERT_EQ(b.current_path, "/");
+    const search_outcome outcome = search_for(f, b, hook, "kick");
+    EXPECT_EQ(outcome.found, (strings_list{"//AUDIO FILES/kick.wav", "//card (Volume)/deep/er/kick snare.wav",
+                                           "//data (Volume)/Drums/kick.wav", "//usb (Volume)/kick.wav"}));
+    EXPECT_FALSE(b.search_stopped_short());
+    for (const std::string& entry : outcome.listed) {
+        EXPECT_EQ(entry.rfind(f.tmp.path(), 0), 0u) << entry;
+        EXPECT_NE(entry.rfind(share, 0), 0u) << entry;
+    }
+    b.set_scan_hook(nullptr);
+}
+
+// The one folder of the system's own file systems a search reads: the one shown when it
+// starts, within the bound, named after the root volume; the root itself reads nothing.
+TEST(audio_browser_info, ASearchStartedInAFolderOfTheSystemsRootReadsThatFolder) {
+    audio_fixture f;
+    f.write("kick.wav", wav(2, 44100, 16, 100));
+    f.tmp.file("system/samples/deeper/kick.wav", wav(1, 44100, 16, 100));
+    audio_browser_info& b = f.make("/dev/sda1 / ext4 rw 0 0\n");
+    b.walk_clock = &frozen_clock;
     listed_entries hook;
     b.set_scan_hook(&hook);
     const std::string system_root = "/" + quendel::audio_root_name("/ (Volume)");
+    // The root volume's row, then each folder down to the samples, as the musician opens them.
+    std::vector<std::string> steps{system_root};
+    const std::string samples = f.tmp / "system/samples";
+    for (std::size_t at = 1; at < samples.size();) {
+        const std::size_t next = std::min(samples.find('/', at), samples.size());
+        steps.push_back(steps.back() + "/" + samples.substr(at, next - at));
+        at = next + 1;
+    }
     const struct {
         const char* where;
-        strings_list steps;  // the folders opened, one after the other
+        std::size_t steps;  // of the steps above, opened one after the other
         strings_list found;
     } cases[] = {
-        {"the top of the browser", {}, {"//AUDIO FILES/kick.wav"}},
-        {"the disk's own folder",
-         {"/disk (Volume)"},
-         {"//AUDIO FILES/kick.wav", "//disk (Volume)/elsewhere/deeper/kick.wav", "//disk (Volume)/other/kick.wav"}},
-        {"a folder on the disk",
-         {"/disk (Volume)", "/disk (Volume)/elsewhere"},
-         {"//AUDIO FILES/kick.wav", "//elsewhere/deeper/kick.wav"}},
-        {"the system's root file system", {system_root}, {"//AUDIO FILES/kick.wav"}},
+        {"the system's root", 1, {"//AUDIO FILES/kick.wav"}},
+        {"a folder on it", steps.size(),
+         {"//AUDIO FILES/kick.wav", "//" + quendel::audio_root_name("/ (Volume)") + samples + "/deeper/kick.wav"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         b.go_to_root();
         f.settle(b);
-        for (const std::string& step : c.steps) {
-            b.open_path(step);
+        for (std::size_t i = 0; i < c.steps; ++i) {
+            b.open_path(steps[i]);
             f.settle(b);
         }
-        ASSERT_EQ(b.current_path, c.steps.empty() ? "/" : c.steps.back());
+        ASSERT_EQ(b.current_path, steps[c.steps - 1]);
         const search_outcome outcome = search_for(f, b, hook, "kick");
         EXPECT_EQ(outcome.found, c.found);
         EXPECT_FALSE(b.search_stopped_short());
-        // Nothing outside the user's folder and the disk was read.
         for (const std::string& entry : outcome.listed) EXPECT_EQ(entry.rfind(f.tmp.path(), 0), 0u) << entry;
     }
     b.set_scan_hook(nullptr);
+}
+
+// A second of walking ends a volume's part of the search as 10000 entries do, measured on the
+// search's clock, not the machine's.
+TEST(audio_browser_info, AVolumesWalkEndsAfterItsSecond) {
+    audio_fixture f;
+    const std::string disk = f.tmp.folder("disk");
+    for (int i = 0; i < 8; ++i) f.tmp.file("disk/kick " + std::to_string(i) + ".wav", wav(1, 44100, 16, 100));
+    audio_browser_info& b = f.make("/dev/sdb1 " + disk + " ext4 rw 0 0\n");
+    b.walk_clock = &hurried_clock;
+    listed_entries hook;
+    const search_outcome outcome = search_for(f, b, hook, "kick");
+    // The bound looks at the clock when the volume's walk begins and at every entry: the third
+    // entry comes 1.2 s on.
+    EXPECT_EQ(outcome.found, (strings_list{"//disk (Volume)/kick 0.wav", "//disk (Volume)/kick 1.wav"}));
+    b.set_search_string("kick");
+    f.settle(b);
+    EXPECT_EQ(b.search_stopped_short_at(), strings_list{"disk (Volume)"});
 }
 
 TEST(audio_browser_info, RootsOfQuickLinksLibrariesAndVolumes) {
@@ -330,30 +387,45 @@ struct audio_display_fixture : audio_fixture {
     }
 };
 
-// A disk with more entries than a walk reads: the search lists what it found until it stopped,
-// and the list says so under its rows until the next search.
-TEST(audio_browser_display, ASearchOnADiskStopsAtTheBoundOfAWalkAndTheListSaysSo) {
+// Three volumes, one with more entries than a walk reads: the search from the top lists the
+// files of each, named after its volume, the big one's until its walk stopped, and the list
+// names that volume under its rows until the next search.
+TEST(audio_browser_display, ASearchFromTheTopReadsEachVolumeWithinItsBoundAndTheListSaysWhereItStopped) {
     audio_display_fixture f;
     f.write("kick.wav", wav(1, 44100, 16, 100));
-    const std::string disk = f.tmp.folder("disk");
-    f.tmp.file("disk/first kick.wav", wav(1, 44100, 16, 100));
+    const std::string big = f.tmp.folder("media/big");
+    const std::string usb = f.tmp.folder("media/usb");
+    const std::string data = f.tmp.folder("mnt/data");
+    f.tmp.file("media/big/first kick.wav", wav(1, 44100, 16, 100));
     for (std::size_t i = 0; i < files::browser_walk_bound::max_entries + 10; ++i)
-        f.tmp.file("disk/many/f" + std::to_string(i), "");
-    auto& d = f.make_display("/dev/sdb1 " + disk + " ext4 rw 0 0\n");
+        f.tmp.file("media/big/many/f" + std::to_string(i), "");
+    f.tmp.file("media/big/many/zz kick.wav", wav(1, 44100, 16, 100));
+    f.tmp.file("media/usb/usb kick.wav", wav(1, 44100, 16, 100));
+    f.tmp.file("mnt/data/Drums/data kick.wav", wav(1, 44100, 16, 100));
+    auto& d = f.make_display("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + big + " ext4 rw 0 0\n/dev/sdc1 " + usb +
+                             " vfat rw 0 0\n/dev/sdd1 " + data + " ext4 rw 0 0\n");
     audio_browser_info& b = *f.info;
-    b.open_path("/disk (Volume)");
+    b.walk_clock = &frozen_clock;
+    b.go_to_root();
     f.settle(b);
     b.set_search_type_filter(0);
     b.set_search_string("kick");
     f.settle(b);
     f.driver.idle();
     EXPECT_FALSE(d.isDirty()) << "the list with its note is drawn";
-    EXPECT_TRUE(b.search_stopped_short());
-    EXPECT_EQ(d.get_list_note(), quendel::audio_search_stopped_short_message);
-    // The disk's own files were read before its sub-folders.
-    EXPECT_EQ(f.rows(b), (strings_list{"first kick.wav", "kick.wav"}));
-    // A search that reads the disk whole says nothing.
-    std::filesystem::remove_all(f.tmp / "disk/many");
+    EXPECT_EQ(b.search_stopped_short_at(), strings_list{"big (Volume)"});
+    EXPECT_EQ(d.get_list_note(), "The search read 10000 entries or one second of big (Volume): only the files "
+                                 "found there until then are listed.");
+    // The big volume's own files were read before its sub-folders; the other two whole.
+    std::vector<quendel::browser_audio_item_info> rows;
+    b.get_visible_list(rows);
+    strings_list found;
+    for (const auto& r : rows) found.push_back(r.item->path);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (strings_list{"//AUDIO FILES/kick.wav", "//big (Volume)/first kick.wav",
+                                   "//data (Volume)/Drums/data kick.wav", "//usb (Volume)/usb kick.wav"}));
+    // A search that reads every volume whole says nothing.
+    std::filesystem::remove_all(f.tmp / "media/big/many");
     b.set_search_string("kick ");
     f.settle(b);
     EXPECT_FALSE(b.search_stopped_short());

@@ -246,7 +246,7 @@ public:
     }
 
     // Whether the expected control lies under a cover that is shown: what a click there
-    // reaches is the covering Part's business.
+    // reaches is for the cover's own tests to say.
     bool under_a_shown_cover(const CView* expected, const CPoint& centre) const {
         const platform::gui::CFrame* frame = editor->getFrame();
         for (int32_t entry : covers) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <array>
+#include <algorithm>
+#include <cmath>
 
 #include "editor/core/construction_test_support.h"
 #include "menu_responder.h"
@@ -93,6 +95,51 @@ TEST_F(MixerPageLists, TheConstructionPutsTheListsAtTheirEntries) {
     EXPECT_EQ(groups->get_mixer(), nullptr);
     EXPECT_EQ(channels->get_menu().get_mixer(), nullptr);
     EXPECT_EQ(groups->get_name_field().get_mixer(), nullptr);
+}
+
+// The contrast of two colours, as the web's accessibility guidelines measure it (1 to 21).
+double contrast(const CColor& a, const CColor& b) {
+    const auto luminance = [](const CColor& c) {
+        const auto linear = [](uint8_t v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The group-name field types in the list's own colours: pale grey (12, 2) on the list's dark
+// ground, a selection in the list's grey (17, 2) on that pale grey; the palette's (7, 2) with
+// white, which the construction table gives, would select near-white on white on this skin.
+// The naming lasts through the editor's idle passes.
+TEST_F(MixerPageLists, TheGroupNameFieldTypesInTheListsColours) {
+    add_layer();
+    ASSERT_TRUE(open());
+    show_page_6();
+    auto* groups = entry<mixer_groups_edit_view>(261);
+    ASSERT_NE(groups, nullptr);
+    const mixer_group_text_edit& field = groups->get_name_field();
+    EXPECT_EQ(field.text_color, palette_12_2);
+    EXPECT_EQ(field.background_color, palette_17_2);
+    // A selection shows the same two the other way round.
+    EXPECT_EQ(field.selected_text_color, palette_17_2);
+    EXPECT_EQ(field.selection_color, palette_12_2);
+    EXPECT_GT(contrast(field.text_color, field.background_color), 2.0);
+    EXPECT_LT(contrast(palette_7_2, CColor{255, 255, 255, 255}), 1.5) << "the reason for the colours holds no more";
+    // Naming a group, through the idle passes that follow: the new name stands selected, pale
+    // grey under the list's grey, on the list's dark ground.
+    groups->get_menu().run({mixer_groups_options::create, 0});
+    for (int i = 0; i < 3; ++i) dispatch(effEditIdle);
+    ASSERT_TRUE(field.is_editing());
+    EXPECT_EQ(field.selection_start, 0);
+    EXPECT_EQ(field.selection_end, int32_t(field.get_text().size()));
+    driver.render();
+    CRect r = field.getViewSize();
+    r.offset(groups->getFrameRect().left, groups->getFrameRect().top);
+    EXPECT_EQ(driver.pixel(r.left + 3, r.top + 2), palette_12_2);
+    EXPECT_TRUE(driver.save_png(review_folder() + "/mixer_group_naming_field.png"));
 }
 
 // Through the window: a click on a channel row hides the channel; the groups menu makes a

@@ -194,6 +194,35 @@ TEST(LayerModules, AllSoundOffAndTheHardResetStopEveryTrack) {
     }
 }
 
+// On a layer that hears every channel a MIDI-file zone's track belongs to the channel of its
+// key: another channel's release or all-sound-off leaves it playing, its own ends it.
+TEST(LayerModules, OnALayerOnEveryChannelAZoneTrackEndsWithItsOwnChannel) {
+    module_layer l;
+    l.layer->set_midi_input(0, -1);
+    l.add_midi_zone(60, 72, {{0, 64}});
+    l.send(0x90, 62);
+    l.send(0x91, 62);
+    l.run(0.05);
+    const midi::arrange_engine* engine = l.layer->get_arrange_engine();
+    ASSERT_NE(engine, nullptr);
+    const struct {
+        uint8_t status, data1;
+        std::size_t tracks_left;
+    } steps[] = {
+        {0x81, 62, 1},   // channel 2 lets go of the key: channel 1's track plays on
+        {0xB2, 120, 1},  // all-sound-off on channel 3, which holds nothing
+        {0xB1, 120, 1},  // nor does channel 2 any more
+        {0xB0, 120, 0},  // channel 1's own all-sound-off
+    };
+    ASSERT_EQ(engine->size(), 2u);
+    for (const auto& step : steps) {
+        l.send(step.status, step.data1, 0);
+        l.run(0.02);
+        EXPECT_EQ(engine->size(), step.tracks_left) << std::hex << int(step.status);
+    }
+    EXPECT_EQ(l.layer->get_play_back_list()->size(), 0u);
+}
+
 TEST(LayerModules, AMidiFilePreviewTogglesPerFile) {
     module_layer l;
     const midi::midi_region_ex first = region_of({{0, 64}});
