@@ -8,9 +8,9 @@
 // they are linear in v = (low - x, band): a sub-step maps v to A v, so the state after the
 // sample is the state plus (A^4 - I) v, and every tap is a row times v (the low tap plus x).
 // That is the response of the sub-steps written out, to rounding, at every cutoff and
-// resonance; and the exact zero of the band and high taps and the unity of the low tap at DC
-// hold in single precision too. Two channels run side by side in one SSE register (low and
-// band of each). Coefficients are read through curves: constant ones give one step for the
+// resonance, and the step's single-precision numbers keep the exact zero of the band and high
+// taps at DC (and the low tap's unity). Two channels run side by side in one SSE register (low
+// and band of each). Coefficients are read through curves: constant ones give one step for the
 // block, moving ones a step for every sample, as the sub-steps would have followed them. The
 // cascade is unrolled per stage count.
 #include <xmmintrin.h>
