@@ -86,12 +86,24 @@ protected:
     // Four times the rate, rounded to single precision as the effects take it.
     double oversampled_rate() const noexcept;
 
-    // Filters channels in place with the block's curves; state flushed afterwards.
+    // Filters channels in place with the block's curves, two side by side; state flushed afterwards.
     template <class Weights>
     void filter_channels(float* const* channels, uint32_t frames, block_curve f, block_curve q, const Weights& w,
                          int stages) {
         const uint32_t count = processed_channels();
-        for (uint32_t ch = 0; ch < count; ++ch) {
+        uint32_t ch = 0;
+        for (; ch + 1 < count; ch += 2) {
+            float* x0 = channels[ch];
+            float* x1 = channels[ch + 1];
+            oversampled_svf::process_pair(x0, x1, frames, f, q, w, state_[ch], state_[ch + 1], stages,
+                                          [x0, x1](uint32_t i, float y0, float y1) {
+                                              x0[i] = y0;
+                                              x1[i] = y1;
+                                          });
+            oversampled_svf::flush(state_[ch], max_stages);
+            oversampled_svf::flush(state_[ch + 1], max_stages);
+        }
+        if (ch < count) {
             float* x = channels[ch];
             oversampled_svf::process_block(x, frames, f, q, w, state_[ch], stages,
                                            [x](uint32_t i, float y) { x[i] = y; });

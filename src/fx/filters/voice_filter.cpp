@@ -32,7 +32,7 @@ voice_filter::coefficients voice_filter::prepare(uint32_t frames, render_buffers
     if (dsp::modifier::modulate_adding(cutoff_modifiers_, cutoff_curve, v, frames, ctx)) {
         // Per frame the oversampled rate is rounded to single precision first.
         const double rate = double(float(svf::oversampling * sample_rate_));
-        for (uint32_t i = 0; i < frames; ++i) cutoff_curve[i] = svf::frequency_coefficient(cutoff_curve[i], rate);
+        svf::frequency_coefficients(cutoff_curve, frames, rate);
         c.f = {cutoff_curve, 1};
     } else {
         f_ = svf::frequency_coefficient(v, svf::oversampling * sample_rate_);
@@ -58,24 +58,38 @@ void voice_filter::render(float* const* destination, const float* const* source,
     const svf::constant_weights w{svf::weights_of_mode(svf::mode_of_type(type_))};
     const int stages = std::min(svf::stages_of_type(type_), max_stages);
     channels = std::min(channels, max_channels);
-    for (uint32_t ch = 0; ch < channels; ++ch) {
+    for (uint32_t ch = 0; ch < channels;) {
         float* out = destination[ch];
-        if (ch + 1 < channels && source[ch + 1] == source[ch]) {
+        const auto g = gain(ch);
+        const bool shared = ch + 1 < channels && source[ch + 1] == source[ch];
+        if (shared) {
             // Two channels fed one block (a mono voice on a stereo pair) are filtered once: they
             // would give the same output from the same state. Only the first one's state moves.
             float* next = destination[ch + 1];
             svf::process_block(source[ch], frames, c.f, c.q, w, state_[ch], stages,
-                               [out, next, g = gain(ch), h = gain(ch + 1)](uint32_t i, float y) {
+                               [out, next, g, h = gain(ch + 1)](uint32_t i, float y) {
                                    out[i] += y * g.at(i);
                                    next[i] += y * h.at(i);
                                });
             svf::flush(state_[ch], max_stages);
+            ch += 2;
+        } else if (ch + 1 < channels && !(ch + 2 < channels && source[ch + 2] == source[ch + 1])) {
+            // Two channels of their own run side by side, each on its own state.
+            float* next = destination[ch + 1];
+            svf::process_pair(source[ch], source[ch + 1], frames, c.f, c.q, w, state_[ch], state_[ch + 1], stages,
+                              [out, next, g, h = gain(ch + 1)](uint32_t i, float y0, float y1) {
+                                  out[i] += y0 * g.at(i);
+                                  next[i] += y1 * h.at(i);
+                              });
+            svf::flush(state_[ch], max_stages);
+            svf::flush(state_[ch + 1], max_stages);
+            ch += 2;
+        } else {
+            svf::process_block(source[ch], frames, c.f, c.q, w, state_[ch], stages,
+                               [out, g](uint32_t i, float y) { out[i] += y * g.at(i); });
+            svf::flush(state_[ch], max_stages);
             ++ch;
-            continue;
         }
-        svf::process_block(source[ch], frames, c.f, c.q, w, state_[ch], stages,
-                           [out, g = gain(ch)](uint32_t i, float y) { out[i] += y * g.at(i); });
-        svf::flush(state_[ch], max_stages);
     }
 }
 

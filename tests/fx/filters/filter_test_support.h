@@ -14,54 +14,16 @@
 #include "fx/core/dsp_fx_module.h"
 #include "fx/core/render_buffers.h"
 #include "fx/filters/oversampled_svf.h"
+#include "svf_response.h"
 
 namespace filter_test {
 
 using cplx = std::complex<double>;
 
-// One stage of the oversampled state-variable filter as a state-space system over (low, band):
-// the state before sample n+1 is M s + g x, the output C s + D x. Its response at frequency
-// hz is C (zI - M)^-1 g + D with z = e^(j 2 pi hz / rate), the stage count-th power for a
-// cascade.
+// The response of the oversampled state-variable filter's sub-steps at frequency hz, the
+// stage count-th power for a cascade.
 inline cplx svf_response(double f, double q, dsp::oversampled_svf::weights w, double hz, double rate, int stages) {
-    // One sub-step: h = x - L - qB; B += f h; L += f B.
-    using mat = std::array<std::array<double, 2>, 2>;
-    const mat a = {{{1 - f * f, f * (1 - f * q)}, {-f, 1 - f * q}}};
-    const std::array<double, 2> u = {f * f, f};
-    auto mul = [](const mat& x, const mat& y) {
-        mat r{};
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j) r[i][j] = x[i][0] * y[0][j] + x[i][1] * y[1][j];
-        return r;
-    };
-    const mat id = {{{1, 0}, {0, 1}}};
-    // After k sub-steps: s_k = A^k s + G_k x, G_k = (A^(k-1) + ... + I) u.
-    mat pk = id;
-    std::array<double, 2> gk = {0, 0};
-    mat p3{};
-    std::array<double, 2> g3{};
-    for (int k = 1; k <= 4; ++k) {
-        // G_k = A G_(k-1) + u
-        gk = {a[0][0] * gk[0] + a[0][1] * gk[1] + u[0], a[1][0] * gk[0] + a[1][1] * gk[1] + u[1]};
-        pk = mul(a, pk);
-        if (k == 3) {
-            p3 = pk;
-            g3 = gk;
-        }
-    }
-    const mat m = pk;
-    const std::array<double, 2> g = gk;
-    // Output: w.low L4 + w.band B4 + w.high (x - L3 - q B3).
-    const std::array<double, 2> c = {w.low * m[0][0] + w.band * m[1][0] - w.high * (p3[0][0] + q * p3[1][0]),
-                                     w.low * m[0][1] + w.band * m[1][1] - w.high * (p3[0][1] + q * p3[1][1])};
-    const double d = w.low * g[0] + w.band * g[1] + w.high * (1 - g3[0] - q * g3[1]);
-    const cplx z = std::polar(1.0, 2 * std::numbers::pi * hz / rate);
-    // (zI - M)^-1 g for a 2x2.
-    const cplx a00 = z - m[0][0], a01 = -m[0][1], a10 = -m[1][0], a11 = z - m[1][1];
-    const cplx det = a00 * a11 - a01 * a10;
-    const cplx s0 = (a11 * g[0] - a01 * g[1]) / det;
-    const cplx s1 = (-a10 * g[0] + a00 * g[1]) / det;
-    return std::pow(c[0] * s0 + c[1] * s1 + d, stages);
+    return svf_response::response(svf_response::sub_steps(f, q, w), hz, rate, stages);
 }
 
 // |sum h[n] e^(-j w n)|: the magnitude response of a (decayed) impulse response.

@@ -140,3 +140,42 @@ TEST_F(voice_fixture, channels_past_the_tenth_are_left_alone) {
     EXPECT_EQ(out[10], std::vector<float>(frames, 1.0f));
     EXPECT_EQ(out[11], std::vector<float>(frames, 1.0f));
 }
+
+// Channels of their own run side by side, neighbours fed one block run once: however the
+// channels fall into these, each gets its own source filtered on its own state, block after
+// block, and the second of two neighbours sharing a source keeps its state untouched.
+TEST_F(voice_fixture, channels_are_filtered_on_their_own_state_however_they_group) {
+    const std::vector<float> third = filter_test::sine(2 * frames, 300, rate, 0.7f);
+    const std::vector<float> fourth = filter_test::sine(2 * frames, 9000, rate, 0.2f);
+    const std::vector<float> first = filter_test::sine(2 * frames, 1200, rate);
+    const std::vector<float> second = filter_test::sine(2 * frames, 60, rate, 0.9f);
+    // Channels 1 and 2 share a source; 0, 3 and 4 have their own.
+    const std::vector<const std::vector<float>*> feeds = {&first, &second, &second, &third, &fourth};
+    const std::vector<float> gains = {0.5f, 1.0f, -2.0f, 0.25f, 3.0f};
+    voice_filter f(3, 0.55, 0.7, rate); // two low-pass stages
+    const float c = svf::frequency_coefficient(0.55f, 4 * rate), q = svf::damping(0.7f);
+    svf::stage ref[5][2] = {};
+    for (uint32_t at = 0; at < 2 * frames; at += frames) {
+        std::vector<std::vector<float>> out(5, std::vector<float>(frames, 1.0f));
+        std::vector<float*> dest;
+        std::vector<const float*> src;
+        for (uint32_t ch = 0; ch < 5; ++ch) {
+            dest.push_back(out[ch].data());
+            src.push_back(feeds[ch]->data() + at);
+        }
+        f.process_adding_constant_gain(dest.data(), src.data(), frames, 5, ctx, gains.data());
+        for (uint32_t i = 0; i < frames; ++i) {
+            float y[5];
+            for (uint32_t ch : {0u, 1u, 3u, 4u}) y[ch] = svf::process_sample((*feeds[ch])[at + i], c, q, {1, 0, 0}, ref[ch], 2);
+            y[2] = y[1];
+            for (uint32_t ch = 0; ch < 5; ++ch)
+                ASSERT_NEAR(out[ch][i], 1.0f + gains[ch] * y[ch], 1e-5) << "channel " << ch << " frame " << at + i;
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(f.get_state(2)[s].low, 0.0f);
+        EXPECT_EQ(f.get_state(2)[s].band, 0.0f);
+        EXPECT_NEAR(f.get_state(4)[s].low, ref[4][s].low, 1e-5);
+        EXPECT_NEAR(f.get_state(4)[s].band, ref[4][s].band, 1e-5);
+    }
+}
