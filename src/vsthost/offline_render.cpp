@@ -487,9 +487,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
     if (!schedule.truncated.empty())
         warn("the MIDI file " + request.midi_path + " is truncated (" + schedule.truncated +
              "): the part that is there is played");
-    if (folder_instrument) {
-        warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, warn);
-    }
+    if (folder_instrument) warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, warn);
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, float(request.sample_rate));
     plugin->dispatch(effSetBlockSize, 0, request.block_size);
     if (folder_instrument) load_folder_parts(*plugin, request.instrument_path, schedule.note_channels);
@@ -533,7 +531,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
     std::size_t next = 0, next_ending = 0;
     midi::midi_message_list block_messages;
     uint64_t start = 0;
-    while (start < total && (start < file_end || start - std::max(sounding_until, file_end) < quiet_frames)) {
+    while (start < total && (start <= file_end || start - std::max(sounding_until, file_end) < quiet_frames)) {
         if (const int signal = stopped(); signal != 0) throw render_stopped(signal, writer.streams());
         const int32_t frames = int32_t(std::min<uint64_t>(uint64_t(request.block_size), total - start));
         const uint64_t block_end = start + uint64_t(frames);
