@@ -104,8 +104,13 @@ TEST_F(RenderNotices, WarningsKnownBeforeTheRenderComeBeforeItsProgress) {
 TEST_F(RenderNotices, TheUsersOwnFolderIsReadNeverWritten) {
     tmp.file("home/Documents/HOLVO/Oberlune/layers/my layer.qwil", "the user's own");
     const std::vector<std::string> before = everything_in(home);
+    // As find -newer: nothing in the home changed since this stamp.
+    const std::string stamp = tmp.file("stamp", "");
     ASSERT_EQ(render(tmp / "samples", midi).status, 0);
     EXPECT_EQ(everything_in(home), before);
+    const auto stamped = std::filesystem::last_write_time(stamp);
+    for (const std::string& item : everything_in(home))
+        EXPECT_LE(std::filesystem::last_write_time(home + "/" + item), stamped) << item;
 }
 
 } // namespace
