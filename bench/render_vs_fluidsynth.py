@@ -4,11 +4,14 @@
 Usage:  python3 bench/render_vs_fluidsynth.py <material folder> <oberlune-render> <Oberlune.so> [runs]
 
 The material folder is what ../shared/bench-material/make_material.py writes (samples/,
-instrument.sf2, light.mid, dense.mid, long.mid). Beside those this writes gm_parts.mid, a
-multi-channel General MIDI file of our own: eight parts over 60 s with channel volume,
-expression, pan, sustain and pitch bend. Each file is rendered `runs` times (5) by both tools,
-one after the other; the table gives the minimum and median wall time, the peak memory, and
-the output's length, RMS and peak level.
+instrument.sf2, light.mid, dense.mid, long.mid). Beside those this writes files of our own:
+gm_parts.mid, eight General MIDI parts over 60 s with channel volume, expression, pan, sustain
+and pitch bend; chords.mid, five-note chords under the pedal on one channel; gm13.mid, a
+General MIDI mix of 13 channels (1 to 9 and 11 to 14) at a mix's volumes and pans. Each file is
+rendered `runs` times (5) by both tools, one after the other; the table gives the minimum and
+median wall time, the median of the runs' peak memory, and the output's length, RMS (over the
+part both outputs have) and peak level. The second table sets oberlune-render against
+FluidSynth at its default gain: memory as a ratio, level as a difference in dB.
 """
 
 import math
@@ -72,6 +75,11 @@ def general_midi_parts():
         if channel == 1:  # a fade of the bass's channel volume in the last 10 s
             for t in range(100 * 480, beats * 480, 120):
                 events.append((t, 1, bytes([0xB0 | channel, 7, int(110 * (beats * 480 - t) / (20 * 480))])))
+    return smf(events)
+
+
+def smf(events):
+    """A one-track file at 480 ticks a beat of (tick, order, bytes) events."""
     events.sort(key=lambda e: (e[0], e[1]))
     track = b""
     now = 0
@@ -82,8 +90,51 @@ def general_midi_parts():
     return b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track
 
 
-def wav_levels(path):
-    """Length in seconds, RMS and peak in dBFS of a 16-bit or float WAV."""
+def chords():
+    """Five-note chords, one a half note at 120 BPM for 30 s, under the pedal, velocities 96..112."""
+    events = [(0, 0, b"\xff\x51\x03" + (500000).to_bytes(3, "big"))]
+    roots = [48, 53, 55, 50, 45, 52, 57, 55]
+    for i in range(60):
+        tick = i * 960
+        root = roots[i % len(roots)]
+        if i % 2 == 0:
+            events.append((tick, 1, bytes([0xB0, 64, 127])))
+            events.append((tick + 1900, 1, bytes([0xB0, 64, 0])))
+        for j, interval in enumerate((0, 7, 12, 16, 19)):
+            velocity = 96 + (i * 5 + j * 3) % 17
+            events.append((tick, 2, bytes([0x90, root + interval, velocity])))
+            events.append((tick + 900, 0, bytes([0x80, root + interval, 0])))
+    return smf(events)
+
+
+def general_midi_mix():
+    """13 channels (1..9, 11..14) for 60 s at 120 BPM: volumes, pans and velocities of a mix."""
+    events = [(0, 0, b"\xff\x51\x03" + (500000).to_bytes(3, "big"))]
+    scale = [0, 2, 4, 5, 7, 9, 11, 12]
+    # channel, lowest key, volume, pan, notes a beat, length in beats, velocity
+    parts = [
+        (0, 60, 100, 64, 1, 0.9, 90), (1, 36, 105, 60, 2, 0.45, 100), (2, 55, 85, 30, 0.5, 1.9, 70),
+        (3, 58, 85, 98, 0.5, 1.9, 70), (4, 48, 75, 20, 0.25, 3.8, 60), (5, 72, 80, 110, 4, 0.2, 75),
+        (6, 43, 90, 64, 0.25, 3.9, 65), (7, 67, 80, 80, 2, 0.4, 85), (8, 64, 70, 40, 1, 0.8, 80),
+        (10, 52, 90, 88, 1, 0.95, 95), (11, 76, 65, 100, 2, 0.3, 70), (12, 40, 95, 50, 0.5, 1.8, 100),
+        (13, 69, 70, 16, 1, 0.7, 60),
+    ]
+    beats = 120
+    for channel, low, volume, pan, per_beat, length, velocity in parts:
+        events.append((0, 1, bytes([0xB0 | channel, 7, volume])))
+        events.append((0, 1, bytes([0xB0 | channel, 10, pan])))
+        step = int(480 / per_beat)
+        for i in range(int(beats * per_beat)):
+            tick = i * step
+            key = low + scale[(i * 3 + channel) % len(scale)]
+            v = max(1, min(127, velocity - 10 + (i * 7 + channel * 5) % 21))
+            events.append((tick, 2, bytes([0x90 | channel, key, v])))
+            events.append((tick + int(length * 480), 0, bytes([0x80 | channel, key, 0])))
+    return smf(events)
+
+
+def wav_samples(path):
+    """The channels of a 16-bit or float WAV as lists, and its rate."""
     with open(path, "rb") as f:
         data = f.read()
     at = 12
@@ -102,9 +153,19 @@ def wav_levels(path):
         values = struct.unpack("<%df" % (len(frames) // 4), frames[: len(frames) // 4 * 4])
     else:
         values = [v / 32768.0 for v in struct.unpack("<%dh" % (len(frames) // 2), frames[: len(frames) // 2 * 2])]
-    square = sum(v * v for v in values) / max(len(values), 1)
+    return values, channels, rate
+
+
+def db(x):
+    return 20 * math.log10(x) if x > 0 else -float("inf")
+
+
+def wav_levels(path, seconds=None):
+    """Length in seconds, RMS (over the first `seconds`, all when None) and peak in dBFS."""
+    values, channels, rate = wav_samples(path)
+    counted = values if seconds is None else values[: int(seconds * rate) * channels]
+    square = sum(v * v for v in counted) / max(len(counted), 1)
     peak = max((abs(v) for v in values), default=0.0)
-    db = lambda x: 20 * math.log10(x) if x > 0 else -float("inf")
     return len(values) / channels / rate, db(math.sqrt(square)), db(peak)
 
 
@@ -113,8 +174,9 @@ def main():
         sys.exit(__doc__)
     material, render, plugin = sys.argv[1:4]
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
-    with open(os.path.join(material, "gm_parts.mid"), "wb") as f:
-        f.write(general_midi_parts())
+    for name, make in (("gm_parts.mid", general_midi_parts), ("chords.mid", chords), ("gm13.mid", general_midi_mix)):
+        with open(os.path.join(material, name), "wb") as f:
+            f.write(make())
     out = os.path.join(material, "out")
     os.makedirs(out, exist_ok=True)
     env = dict(os.environ)
@@ -124,7 +186,8 @@ def main():
         env["OBERLUNE_%s_DIR" % name] = folder
     print("| file | tool | min s | median s | peak memory MB | output s | RMS dBFS | peak dBFS |")
     print("| --- | --- | --- | --- | --- | --- | --- | --- |")
-    for midi in ("light.mid", "dense.mid", "long.mid", "gm_parts.mid"):
+    summary = []
+    for midi in ("light.mid", "chords.mid", "gm13.mid", "dense.mid", "long.mid", "gm_parts.mid"):
         source = os.path.join(material, midi)
         tools = {
             "oberlune-render": lambda wav: [render, "--quiet", "--plugin", plugin, os.path.join(material, "samples"),
@@ -134,6 +197,7 @@ def main():
                                        "-o", "player.timing-source=sample", os.path.join(material, "instrument.sf2"),
                                        source],
         }
+        measured = {}
         for tool, command in tools.items():
             wav = os.path.join(out, "%s.%s.wav" % (midi, tool))
             walls, memory = [], []
@@ -151,9 +215,23 @@ def main():
                 walls.append(float(result[1]))
                 memory.append(int(result[2]) / 1024.0)
             walls.sort()
-            seconds, rms, peak = wav_levels(wav)
-            print("| %s | %s | %.2f | %.2f | %.0f | %.2f | %.1f | %.1f |" %
-                  (midi, tool, walls[0], walls[len(walls) // 2], max(memory), seconds, rms, peak))
+            memory.sort()
+            measured[tool] = (wav, walls, memory[len(memory) // 2])
+        # The RMS over the part both outputs have: their tails differ in length.
+        common = min(wav_levels(m[0])[0] for m in measured.values())
+        levels = {}
+        for tool, (wav, walls, memory) in measured.items():
+            seconds, rms, peak = wav_levels(wav, common)
+            levels[tool] = (rms, peak, memory)
+            print("| %s | %s | %.2f | %.2f | %.1f | %.2f | %.1f | %.1f |" %
+                  (midi, tool, walls[0], walls[len(walls) // 2], memory, seconds, rms, peak))
+        ours, theirs = levels["oberlune-render"], levels["fluidsynth"]
+        summary.append((midi, ours[2] / theirs[2], ours[0] - theirs[0], ours[1], theirs[1]))
+    print()
+    print("| file | memory oberlune-render / fluidsynth | RMS difference dB | peak dBFS oberlune-render | peak dBFS fluidsynth |")
+    print("| --- | --- | --- | --- | --- |")
+    for midi, ratio, difference, our_peak, their_peak in summary:
+        print("| %s | %.2f | %+.1f | %.1f | %.1f |" % (midi, ratio, difference, our_peak, their_peak))
 
 
 if __name__ == "__main__":

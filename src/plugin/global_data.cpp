@@ -11,6 +11,7 @@
 #include "base/log/logbook.h"
 #include "base/platform/folders.h"
 #include "base/platform/local_time.h"
+#include "base/platform/process.h"
 #include "fx/core/wave_tables.h"
 #include "sys/critical_region.h"
 #include "sys/scheduling.h"
@@ -21,6 +22,10 @@ namespace oberlune {
 namespace {
 
 constexpr uint32_t file_and_console = corvath::log_to_file | corvath::log_to_console;
+// Decoded pages an offline render keeps while no voice plays them, at most: a live host's
+// budget is made for a library of a thousand streamed samples, while a render decoding them
+// anew for every note would take twice the time.
+constexpr uint64_t offline_idle_megabytes = 16;
 
 void step(const std::string& text) { corvath::logbook::message(text, corvath::log_debug, file_and_console); }
 
@@ -152,17 +157,19 @@ global_data::global_data() {
     libraries_->read();
 
     step("global_data: file access");
+    // A guest of the user folder (the render tool) makes nothing in it.
+    const bool read_only = platform::host_is_offline_render();
     file_access_ = std::make_unique<files::file_access>(content_base_, user_folder_, files::filepath(),
                                                         settings_->get_quick_link(0), settings_->get_quick_link(1),
-                                                        settings_->get_quick_link(2), libraries_.get());
+                                                        settings_->get_quick_link(2), libraries_.get(), !read_only);
     hd_access_ = std::make_unique<hd_access>(*settings_);
     offer_file_places();
     // One folder whatever its letter case: a user's "Midi Programs" is found, not doubled by a
     // "midi programs" beside it (the file system tells them apart).
     std::string spelled;
-    program_change_folder_ = files::find_folder_ignoring_case(file_access_->get_folder_for_url("com.files.home"),
-                                                              "layers/midi programs", spelled);
-    if (!program_change_folder_.is_valid())
+    program_change_folder_ = files::find_folder_ignoring_case(
+        read_only ? user_folder_ : file_access_->get_folder_for_url("com.files.home"), "layers/midi programs", spelled);
+    if (!program_change_folder_.is_valid() && !read_only)
         program_change_folder_ = file_access_->get_folder_for_url("com.files.home/layers/midi programs");
 
     step("global_data: product configurations");
@@ -191,6 +198,12 @@ global_data::global_data() {
     pool_settings.whole_in_memory = settings_->memory_32_bit_mode;
     pool_settings.page_frames = uint64_t(settings_->rf_hdd_blocksize);
     pool_settings.top_up_megabytes = uint64_t(settings_->minimum_mb_ram_to_use);
+    // An offline render waits for what its notes need: a live host's reserves would only be
+    // memory it never uses.
+    if (platform::host_is_offline_render()) {
+        pool_settings.top_up_megabytes = 0;
+        pool_settings.streaming_idle_megabytes = offline_idle_megabytes;
+    }
     pools_ = std::make_unique<quendel::filez::audio_pools>(*file_access_, pool_settings, statistics_, *audio_task_,
                                                            *convert_task_, libraries_.get());
 
@@ -255,6 +268,7 @@ void global_data::init_logbook() {
 }
 
 void global_data::delete_old_temp_files() noexcept {
+    if (platform::host_is_offline_render()) return;
     try {
         const files::filepath temp = file_access_->get_folder_for_url("com.files.home/temp");
         if (!temp.is_valid()) return;

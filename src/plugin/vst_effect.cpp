@@ -741,7 +741,7 @@ void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
     if (!folder.is_folder()) throw err::runtime_error("not a folder of WAV files");
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
     // Every part is built before the first goes in: a failure leaves the project as it was.
-    for (auto& part : oberlune::build_wav_folder_parts(folder, channels, host_objects(), context))
+    for (auto& part : oberlune::build_wav_folder_parts(folder, channels, host_objects(), context, &load_notes_))
         add_loaded_layer(std::move(part));
 }
 
@@ -794,6 +794,7 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
         if (parts != nullptr && parts->path == nullptr) return 0;
         const std::string path(parts != nullptr ? parts->path : static_cast<const char*>(ptr));
         missing_samples_.clear();
+        load_notes_.clear();
         try {
             if (parts != nullptr) load_folder_parts(path, parts->channels);
             else load_file(path);
@@ -809,12 +810,14 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
             return 0;
         }
     }
-    if (value == vst::oberlune_request::get_missing_samples) {
+    if (value == vst::oberlune_request::get_missing_samples || value == vst::oberlune_request::get_load_notes) {
+        const std::vector<std::string>& told =
+            value == vst::oberlune_request::get_missing_samples ? missing_samples_ : load_notes_;
         std::string lines;
-        for (const std::string& name : missing_samples_)
-            if (lines.size() + name.size() + 1 < vst::oberlune_request::missing_samples_text_size) lines += name + "\n";
+        for (const std::string& line : told)
+            if (lines.size() + line.size() + 1 < vst::oberlune_request::missing_samples_text_size) lines += line + "\n";
         copy_text(static_cast<char*>(ptr), lines.c_str(), vst::oberlune_request::missing_samples_text_size);
-        return intptr_t(missing_samples_.size());
+        return intptr_t(told.size());
     }
     return 0;
 }

@@ -218,8 +218,10 @@ private:
     std::string last_error_;
     // Voices are refused for the process's pools: the count when this plug-in was made.
     const uint64_t refused_voices_before_;
-    // The samples the last load did not find; load requests come from one host thread.
+    // The samples the last load did not find, and what it found wrong with those it plays;
+    // load requests come from one host thread.
     std::vector<std::string> missing_samples_;
+    std::vector<std::string> load_notes_;
 
     // An empty input arrangement and the output one, as long as the outputs need.
     VstSpeakerArrangement input_arrangement_{};

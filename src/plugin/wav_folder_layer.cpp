@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <mutex>
 
 #include "audio/pools/audio_load_context.h"
+#include "audio/files/wave.h"
 #include "audio/url/sample_url.h"
 #include "engine/automation/automation_item.h"
 #include "modulation/dsp_modifier.h"
 #include "base/err/exception.h"
 #include "base/files/directory_iterator.h"
 #include "base/files/hdd_file.h"
+#include "base/platform/process.h"
 #include "base/strings/conversions.h"
 #include "modulation/note_names.h"
 #include "voice/keygroup.h"
@@ -275,6 +278,29 @@ private:
     uint8_t bend_semitones_ = 2, bend_cents_ = 0;
 };
 
+// The samples whose data chunk claims more than the file holds (a recording cut short): the
+// reader plays the part that is there, and the user hears why the notes end early.
+std::vector<std::string> cut_short_samples(const std::vector<wav_folder_sample>& samples) {
+    std::vector<std::string> notes;
+    for (const wav_folder_sample& sample : samples) {
+        try {
+            const files::file_ptr file(new files::hdd_file(sample.file, files::File_Read_Access));
+            const audiofiles::wave wave(file);
+            const uint64_t missing = wave.get_missing_data_bytes();
+            if (missing == 0) continue;
+            char length[32];
+            std::snprintf(length, sizeof length, "%.3f s",
+                          double(wave.get_format().length) / double(std::max<uint32_t>(wave.get_format().sample_rate, 1)));
+            notes.push_back("the sample " + sample.file.get_path() + " is cut short: its data chunk claims " +
+                            std::to_string(missing) + " bytes more than the file holds; its notes play the " + length +
+                            " that are there");
+        } catch (const err::exception&) {
+            // Not a WAV the reader takes: the zone's own read says why.
+        }
+    }
+    return notes;
+}
+
 // A layer of the planned samples that hears the channel (-1: every channel).
 std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::filepath& folder,
                                                                const std::vector<wav_folder_sample>& samples,
@@ -294,8 +320,10 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
         const std::string url =
             quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
         dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
-        // The pools keep one source per file: every part's zone counts on the same one.
-        part.replace_audio(url, context, true);
+        // The pools keep one source per file: every part's zone counts on the same one. Held in
+        // memory for a live host; an offline render, which waits for its disk reads, streams it
+        // and keeps only the pages its voices play.
+        part.replace_audio(url, context, !platform::host_is_offline_render());
         if (!part.has_source())
             throw err::runtime_error("cannot read the sample " + sample.file.get_path() + ": " +
                                      why_unreadable(sample.file.get_path()));
@@ -304,6 +332,8 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
         settings.key_low = sample.key_low;
         settings.key_high = sample.key_high;
         settings.name = stem_of(sample.file.get_name()).substr(0, dsp::sampler::zone::name_limit);
+        // In the zones, where no controller reaches: a project saved from the parts keeps it.
+        if (channel >= 0) settings.volume_db = -general_midi_part_headroom_db;
         const int32_t loop_mode = part.get_loop().get_mode() & 0xFF;
         settings.play_mode = loop_mode == 1   ? dsp::sampler::zone::play_loop_forward
                              : loop_mode == 2 ? dsp::sampler::zone::play_loop_forward_backward
@@ -326,10 +356,11 @@ std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::f
 
 std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_parts(
     const files::filepath& folder, uint32_t channels, const dsp::sampler::multi_host_objects& host,
-    quendel::filez::audio_load_context& context) {
+    quendel::filez::audio_load_context& context, std::vector<std::string>* notes) {
     if ((channels & 0xFFFFu) == 0)
         throw err::runtime_error("no MIDI channel to make a part of the folder " + folder.get_path() + " for");
     const std::vector<wav_folder_sample> samples = plan_wav_folder(folder);
+    if (notes != nullptr) *notes = cut_short_samples(samples);
     std::vector<std::unique_ptr<dsp::sampler::layer_audio>> parts;
     for (int32_t channel = 0; channel < 16; ++channel)
         if (channels & (1u << channel))

@@ -21,6 +21,10 @@ namespace oberlune {
 
 // Short enough to keep the notes' ends where the file puts them, long enough not to click.
 inline constexpr float wav_folder_release_ms = 30.0f;
+// A General MIDI player's parts sound this far below their samples at full velocity, volume
+// 100 and pan centre, so that a mix of many parts stays below full scale (where a player at
+// its default gain plays the same samples).
+inline constexpr float general_midi_part_headroom_db = 20.0f;
 
 struct wav_folder_sample {
     files::filepath file;
@@ -50,11 +54,14 @@ std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::f
 // The folder as the parts of a General MIDI player: one layer for each MIDI channel whose bit
 // is set in channels (bit c: channel c + 1), in channel order, named after the folder and the
 // channel ("piano 2"), each as build_wav_folder_layer makes it but hearing its own channel
-// only, so that it follows that channel's controllers alone. The folder is read once and every
+// only, so that it follows that channel's controllers alone, and with a player's headroom
+// (its zones general_midi_part_headroom_db down). The folder is read once and every
 // part's zones hold the same sources of the pools, one a file. Throws err::runtime_error as
 // build_wav_folder_layer does, and for channels without a bit set.
+// notes, when given, receives a line for each sample cut short (its data chunk claims more
+// than the file holds), whose notes play the part that is there.
 std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_parts(
     const files::filepath& folder, uint32_t channels, const dsp::sampler::multi_host_objects& host,
-    quendel::filez::audio_load_context& context);
+    quendel::filez::audio_load_context& context, std::vector<std::string>* notes = nullptr);
 
 } // namespace oberlune

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/chunks/byte_order.h"
@@ -83,7 +84,22 @@ struct file_layout {
     uint32_t tracks = 0;
     uint32_t present = 0; // tracks whose chunk header is in the file
     std::string truncated;
+    // Where a track should begin and another chunk does, said as a person reads it.
+    std::string not_a_track;
 };
+
+// A chunk's tag as text: its letters, or its bytes in hexadecimal where they are not letters.
+std::string tag_text(const uint8_t* tag) {
+    std::string letters = "\"";
+    for (int i = 0; i < 4; ++i) letters += char(tag[i]);
+    letters += '"';
+    bool printable = true;
+    for (int i = 0; i < 4; ++i) printable = printable && tag[i] >= 0x20 && tag[i] < 0x7F;
+    if (printable) return letters;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", tag[0], tag[1], tag[2], tag[3]);
+    return std::string("the bytes ") + text;
+}
 
 file_layout read_layout(const uint8_t* data, std::size_t size) {
     file_layout layout;
@@ -100,7 +116,11 @@ file_layout read_layout(const uint8_t* data, std::size_t size) {
             return layout;
         }
         // Another chunk is the importer's to refuse, not a sign of a cut.
-        if (std::memcmp(data + offset, "MTrk", 4) != 0) return layout;
+        if (std::memcmp(data + offset, "MTrk", 4) != 0) {
+            layout.not_a_track = which + " (at byte " + std::to_string(offset) + ") begins with " +
+                                 tag_text(data + offset) + ", not with \"MTrk\" as a track does";
+            return layout;
+        }
         ++layout.present;
         const uint32_t length = chunks::read_be32(data + offset + 4);
         const uint64_t begin = offset + track_header_size;
@@ -138,16 +158,17 @@ public:
     meta_reader(const uint8_t* data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
 
     // events: the importer's count of the channel events it takes (all but note-offs), on from
-    // the tracks before.
-    void read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures, std::vector<tick_reset>& resets,
-              int32_t& events) {
+    // the tracks before. Returns the tick where the track ends, as the importer ends its notes
+    // there: its End of Track, else where its bytes end.
+    uint64_t read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures,
+                  std::vector<tick_reset>& resets, int32_t& events) {
         uint8_t running = 0;
         uint64_t ticks = 0;
         while (pos_ < end_) {
             uint32_t delta = 0;
-            if (!number(delta)) return;
+            if (!number(delta)) return ticks;
             ticks += delta;
-            if (pos_ >= end_) return;
+            if (pos_ >= end_) return ticks;
             uint8_t status = data_[pos_++];
             bool have_first = false;
             if (status < 0x80) {
@@ -156,12 +177,12 @@ public:
                 status = running;
             }
             if (status == 0xFF) {
-                if (!meta(ticks, tempos, signatures)) return;
+                if (!meta(ticks, tempos, signatures)) return ticks;
                 continue;
             }
             if (status == 0xF0 || status == 0xF7) {
                 uint32_t length = 0;
-                if (!number(length)) return;
+                if (!number(length)) return ticks;
                 // General MIDI System On (GM 1 or 2) to any device: F0 7E <device> 09 01|03 F7.
                 const uint8_t* d = data_ + pos_;
                 if (status == 0xF0 && length == 5 && end_ - pos_ >= 5 && d[0] == 0x7E && d[2] == 0x09 &&
@@ -184,6 +205,7 @@ public:
                 ++events;
             skip((one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u));
         }
+        return ticks;
     }
 
 private:
@@ -231,8 +253,9 @@ double ticks_per_beat(uint32_t division) {
     return rate * double(division & 0xFF) * 0.5;
 }
 
+// end_tick: where the last track ends.
 midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate,
-                            std::vector<tick_reset>& resets) {
+                            std::vector<tick_reset>& resets, uint64_t& end_tick) {
     const uint32_t division = uint32_t(data[12]) << 8 | data[13];
     const double per_beat = ticks_per_beat(division);
     std::vector<tick_tempo> tempos;
@@ -243,7 +266,8 @@ midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t trac
         if (std::memcmp(data + offset, "MTrk", 4) != 0) break;
         const uint64_t begin = offset + track_header_size;
         const uint64_t end = std::min<uint64_t>(begin + chunks::read_be32(data + offset + 4), size);
-        meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, resets, events);
+        end_tick = std::max(end_tick,
+                            meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, resets, events));
         offset = begin + chunks::read_be32(data + offset + 4);
     }
     // Of events at one tick the last track's holds; within a track the later one.
@@ -255,6 +279,29 @@ midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t trac
     for (const tick_signature& s : signatures)
         signature_changes.push_back({double(s.tick) / per_beat, s.numerator, s.denominator});
     return midi_time_map(sample_rate, std::move(tempo_changes), std::move(signature_changes));
+}
+
+// What the importer refused, where it is: a chunk in a track's place, or a track whose times
+// pass what a tick count holds; else the importer's own words.
+std::string why_not_read(const uint8_t* data, std::size_t size, const file_layout& layout, const std::string& theirs) {
+    if (!layout.not_a_track.empty()) return layout.not_a_track;
+    uint64_t offset = header_size;
+    for (uint32_t t = 0; t < layout.present; ++t) {
+        const uint64_t begin = offset + track_header_size;
+        const uint64_t end = std::min<uint64_t>(begin + chunks::read_be32(data + offset + 4), size);
+        std::vector<tick_tempo> tempos;
+        std::vector<tick_signature> signatures;
+        std::vector<tick_reset> resets;
+        int32_t events = 0;
+        const uint64_t ticks =
+            meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, resets, events);
+        if (ticks > uint64_t(std::numeric_limits<int32_t>::max()))
+            return "track " + std::to_string(t + 1) + " of " + std::to_string(layout.tracks) + " lasts " +
+                   std::to_string(ticks) + " ticks, more than the " +
+                   std::to_string(std::numeric_limits<int32_t>::max()) + " a MIDI file can time";
+        offset = begin + chunks::read_be32(data + offset + 4);
+    }
+    return theirs;
 }
 
 } // namespace
@@ -312,15 +359,20 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
     } catch (const err::overflow_error&) {
         throw too_many();
     } catch (const err::exception& e) {
-        throw err::runtime_error("cannot read the MIDI file " + name + ": " + e.what());
+        throw err::runtime_error("cannot read the MIDI file " + name + ": " +
+                                 why_not_read(data, bytes.size(), layout, e.what()));
     }
     midi_schedule schedule;
     schedule.truncated = layout.truncated;
     std::vector<tick_reset> resets;
-    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate, resets);
+    uint64_t end_tick = 0;
+    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate, resets, end_tick);
     const double per_beat = ticks_per_beat(division);
     const auto frame_of = [&](int32_t tick) {
         return uint64_t(std::llround(schedule.time.frame_of_beat(double(std::max(tick, 0)) / per_beat)));
+    };
+    const auto frame_of_file_tick = [&](uint64_t tick) {
+        return frame_of(int32_t(std::min<uint64_t>(tick, uint64_t(std::numeric_limits<int32_t>::max()))));
     };
 
     const auto& events = region.get_events();
@@ -377,11 +429,11 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
     });
     schedule.messages.reserve(all.size());
     for (const ordered& o : all) schedule.messages.push_back(o.message);
+    schedule.end_frame = std::max(frame_of_file_tick(end_tick), schedule.messages.back().frame);
     // A reset goes before the first message of a later frame, or of its frame and no note-off
     // that the file has after it.
     for (const tick_reset& r : resets) {
-        const uint64_t frame =
-            frame_of(int32_t(std::min<uint64_t>(r.tick, uint64_t(std::numeric_limits<int32_t>::max()))));
+        const uint64_t frame = frame_of_file_tick(r.tick);
         const auto after = std::find_if(all.begin(), all.end(), [&](const ordered& o) {
             return o.message.frame > frame || (o.message.frame == frame && o.order >= 1 && o.id > r.events_before);
         });

@@ -64,6 +64,9 @@ struct timed_midi_message {
 struct midi_schedule {
     std::vector<timed_midi_message> messages; // by frame; at one frame note-offs first
     midi_time_map time;
+    // Where the file ends: the frame of its last End of Track (of a track without one, its
+    // last event), never before the last message.
+    uint64_t end_frame = 0;
     // Empty for a whole file; else what is missing, for a file read with allow_truncated.
     std::string truncated;
     // Bit c: the file has notes on MIDI channel c + 1.

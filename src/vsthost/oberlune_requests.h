@@ -35,6 +35,10 @@ inline constexpr intptr_t get_refused_voices = VST_FOUR_CC('r', 'f', 's', 'd');
 // many whole lines as fit. The answer is their count, 0 for none.
 inline constexpr intptr_t get_missing_samples = VST_FOUR_CC('m', 'i', 's', 's');
 inline constexpr std::size_t missing_samples_text_size = 16384;
+// ptr: a buffer of missing_samples_text_size bytes; receives what the last load request found
+// wrong with samples it plays anyway (a sample cut short, whose notes play the part that is
+// there), one a line, as many whole lines as fit. The answer is their count, 0 for none.
+inline constexpr intptr_t get_load_notes = VST_FOUR_CC('n', 'o', 't', 'e');
 // ptr: a buffer of error_text_size bytes; receives the last failed request's message.
 inline constexpr intptr_t get_error_text = VST_FOUR_CC('e', 'r', 'r', 't');
 inline constexpr std::size_t error_text_size = 1024;

@@ -38,6 +38,8 @@ constexpr uint32_t max_sample_rate = 768000;
 constexpr float silence = 1e-6f;
 constexpr double quiet_seconds = 0.5;
 constexpr double fade_seconds = 0.1;
+// Oberlune's outputs stop at +6 dBFS: a sample there was cut.
+constexpr float oberlune_output_bound = 2.0f;
 
 // Why a path cannot be read as a file: the system's reason, or what it is instead.
 std::string unreadable_reason(const std::string& path, int system_error) {
@@ -88,17 +90,24 @@ void check_instrument_readable(const std::string& path) {
     ::close(fd);
 }
 
-// A SoundFont ("RIFF" of form "sfbk") is no instrument Oberlune plays: said with the way that is.
-void refuse_a_soundfont(const std::string& path) {
+// A SoundFont ("RIFF" of form "sfbk") or a single WAV file is no instrument Oberlune plays:
+// said with the way to one that is.
+void refuse_what_is_no_instrument(const std::string& path) {
     const int fd = files::open_regular_file(path);
     if (fd < 0) return;
     char head[12] = {};
     const ssize_t got = ::read(fd, head, sizeof head);
     ::close(fd);
-    if (got == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0)
+    if (got != 12 || std::memcmp(head, "RIFF", 4) != 0) return;
+    if (std::memcmp(head + 8, "sfbk", 4) == 0)
         throw err::runtime_error("cannot load " + path +
                                  ": it is a SoundFont, which Oberlune does not play; give a folder of WAV files "
                                  "instead, each named by its root key (\"piano_C3.wav\", see --help)");
+    if (std::memcmp(head + 8, "WAVE", 4) == 0)
+        throw err::runtime_error("cannot load " + path +
+                                 ": it is a single WAV file; an instrument of WAV files is a folder: put the file "
+                                 "in a folder of its own, its name ending with its root key (\"piano_C3.wav\", see "
+                                 "--help), and give the folder");
 }
 
 // A file the user may not write is kept as it is, as a player's own writer leaves it: the safe
@@ -117,23 +126,32 @@ void refuse_read_only(const std::string& path, const char* what) {
                              "), so it is not replaced");
 }
 
+// The lines of the plug-in's answer to a request for lines (missing samples, load notes), and
+// in count the number it told, which may be more than the lines that fitted.
+std::vector<std::string> requested_lines(vst_plugin& plugin, intptr_t request, intptr_t& count) {
+    count = 0;
+    if (plugin.get_unique_id() != oberlune_unique_id) return {};
+    std::vector<char> text(oberlune_request::missing_samples_text_size, 0);
+    count = plugin.dispatch(effVendorSpecific, oberlune_request::vendor, request, text.data());
+    std::vector<std::string> lines;
+    const std::string all(text.data(), strnlen(text.data(), text.size()));
+    for (std::size_t at = 0; count > 0 && at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        if (end > at) lines.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // The samples the loaded instrument refers to that were not found, as the plug-in tells them:
 // "3 samples of the instrument X were not found (the notes that play them are silent): a, b
 // and c", at most ten named.
 std::string missing_samples_warning(vst_plugin& plugin, const std::string& instrument) {
-    if (plugin.get_unique_id() != oberlune_unique_id) return std::string();
-    std::vector<char> text(oberlune_request::missing_samples_text_size, 0);
-    const intptr_t count =
-        plugin.dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::get_missing_samples, text.data());
+    intptr_t count = 0;
+    std::vector<std::string> names = requested_lines(plugin, oberlune_request::get_missing_samples, count);
     if (count <= 0) return std::string();
-    std::vector<std::string> names;
-    const std::string lines(text.data(), strnlen(text.data(), text.size()));
     constexpr std::size_t most_named = 10;
-    for (std::size_t at = 0; at < lines.size() && names.size() < most_named;) {
-        const std::size_t end = std::min(lines.find('\n', at), lines.size());
-        if (end > at) names.push_back(lines.substr(at, end - at));
-        at = end + 1;
-    }
+    if (names.size() > most_named) names.resize(most_named);
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool last = i + 1 == names.size() && std::size_t(count) == names.size();
@@ -149,11 +167,10 @@ std::string missing_samples_warning(vst_plugin& plugin, const std::string& instr
 // The channels a folder instrument cannot follow as a General MIDI player would: notes on
 // channel 10 (drums there) and program changes, each said once.
 void warn_of_what_a_folder_cannot_follow(const midi_schedule& schedule, const std::string& midi_path,
-                                         std::vector<std::string>& warnings) {
+                                         const std::function<void(std::string)>& warn) {
     if (schedule.note_channels & (1u << 9))
-        warnings.push_back("the MIDI file " + midi_path +
-                           " has notes on channel 10 (drums in General MIDI): the folder instrument plays them "
-                           "as its own notes");
+        warn("the MIDI file " + midi_path +
+             " has notes on channel 10 (drums in General MIDI): the folder instrument plays them as its own notes");
     uint16_t programs = 0;
     // Program 0 (the first General MIDI sound) is the folder's one sound: followed already.
     for (const timed_midi_message& m : schedule.messages)
@@ -162,28 +179,47 @@ void warn_of_what_a_folder_cannot_follow(const midi_schedule& schedule, const st
         std::string channels;
         for (int c = 0; c < 16; ++c)
             if (programs & (1u << c)) channels += (channels.empty() ? "" : ", ") + std::to_string(c + 1);
-        warnings.push_back("the MIDI file " + midi_path + " changes programs (channel" +
-                           (channels.find(',') == std::string::npos ? " " : "s ") + channels +
-                           "): a folder instrument has one sound and ignores them");
+        warn("the MIDI file " + midi_path + " changes programs (channel" +
+             (channels.find(',') == std::string::npos ? " " : "s ") + channels +
+             "): a folder instrument has one sound and ignores them");
     }
 }
 
-void write_file_bytes(const std::string& path, const void* data, std::size_t size) {
-    files::replacement_file replacement(path);
-    if (!replacement.is_open())
-        throw err::runtime_error("cannot write the project " + path + ": " + files::error::system_reason(errno));
-    try {
-        files::hdd_file out(files::filepath(replacement.get_path()), files::File_Write_Access);
-        uint64_t written = 0;
-        out.write(data, size, written);
-        // On disk before the rename: a crash then leaves the old file or the whole new one.
-        out.sync();
-    } catch (const err::exception& e) {
-        throw err::runtime_error("cannot write the project " + path + ": " + files::error::reason_in(e.what()));
+// The project to save, opened before the first block so that a target that cannot be written
+// is refused before the render, and written once the WAV is whole.
+class project_output {
+public:
+    project_output(const std::string& path, int stop_descriptor)
+        : replacement_(path, files::replacement_file::devices_streamed), stop_descriptor_(stop_descriptor) {
+        if (!replacement_.is_open()) fail(errno);
     }
-    if (!replacement.replace_target())
-        throw err::runtime_error("cannot write the project " + path + ": " + files::error::system_reason(errno));
-}
+    void write(const std::string& bytes) {
+        if (replacement_.streams()) {
+            if (!replacement_.write_stream(bytes.data(), bytes.size(), stop_descriptor_)) fail(errno);
+        } else {
+            try {
+                files::hdd_file out(files::filepath(replacement_.get_path()), files::File_Write_Access);
+                uint64_t written = 0;
+                out.write(bytes.data(), bytes.size(), written);
+                // On disk before the rename: a crash then leaves the old file or the whole new one.
+                out.sync();
+            } catch (const err::exception& e) {
+                throw err::runtime_error("cannot write the project " + replacement_.get_target() + ": " +
+                                         files::error::reason_in(e.what()));
+            }
+        }
+        if (!replacement_.replace_target()) fail(errno);
+    }
+
+private:
+    [[noreturn]] void fail(int system_error) const {
+        throw err::runtime_error("cannot write the project " + replacement_.get_target() + ": " +
+                                 files::replacement_file::reason(replacement_.get_target(), system_error));
+    }
+
+    files::replacement_file replacement_;
+    int stop_descriptor_;
+};
 
 // A length in frames as hours, minutes and seconds ("27:01:05").
 std::string clock_text(uint64_t frames, uint32_t rate) {
@@ -204,8 +240,6 @@ std::string plugin_error(vst_plugin& plugin, const std::string& fallback) {
 }
 
 void load_instrument(vst_plugin& plugin, const std::string& path) {
-    if (plugin.get_unique_id() != oberlune_unique_id)
-        throw err::runtime_error("the plug-in is not Oberlune and cannot load " + path);
     std::string text = path;
     if (!plugin.dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::load_file, text.data()))
         throw err::runtime_error(plugin_error(plugin, "Oberlune could not load " + path));
@@ -214,8 +248,6 @@ void load_instrument(vst_plugin& plugin, const std::string& path) {
 // A folder instrument plays as a General MIDI player's parts: one for each channel the file
 // has notes on, so that a controller acts on its own channel's notes alone.
 void load_folder_parts(vst_plugin& plugin, const std::string& path, uint16_t note_channels) {
-    if (plugin.get_unique_id() != oberlune_unique_id)
-        throw err::runtime_error("the plug-in is not Oberlune and cannot load " + path);
     oberlune_request::folder_parts parts;
     parts.path = path.c_str();
     parts.channels = note_channels;
@@ -303,6 +335,15 @@ std::string clip_warning(const offline_render_result& result, const std::string&
     return std::to_string(result.clipped) + " samples of " + output + text;
 }
 
+// Samples at Oberlune's own output bound were cut there: the WAV holds them distorted.
+std::string stop_warning(const offline_render_result& result, const std::string& output) {
+    char text[280];
+    std::snprintf(text, sizeof text, " reached +%.1f dBFS, where Oberlune's output stops: they were cut there, and the "
+                  "WAV keeps them distorted; lower the instrument's volume (or the MIDI file's velocities and "
+                  "volumes) and render again", 20.0 * std::log10(double(oberlune_output_bound)));
+    return std::to_string(result.at_bound) + " samples of " + output + text;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code error;
     return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error) && !error;
@@ -334,8 +375,9 @@ void refuse_writing_over_inputs(const offline_render_request& request) {
 
 } // namespace
 
-render_stopped::render_stopped(int signal_number)
-    : err::runtime_error("stopped by signal " + std::to_string(signal_number) + ": nothing written"),
+render_stopped::render_stopped(int signal_number, bool partly_written)
+    : err::runtime_error("stopped by signal " + std::to_string(signal_number) +
+                         (partly_written ? ": the WAV is written only in part" : ": nothing written")),
       signal_(signal_number) {}
 
 // ---- host time ---------------------------------------------------------------------------------
@@ -363,7 +405,8 @@ void offline_render_master::set_block_start(uint64_t frame) noexcept {
 
 // ---- render ------------------------------------------------------------------------------------
 
-offline_render_result render_offline(const offline_render_request& request, const render_progress& progress) {
+offline_render_result render_offline(const offline_render_request& request, const render_progress& progress,
+                                     const render_warning& warned) {
     if (request.block_size <= 0 || request.block_size > max_block_size)
         throw err::runtime_error("the block size must be 1.." + std::to_string(max_block_size) + " frames");
     if (request.sample_rate < 8000 || request.sample_rate > max_sample_rate)
@@ -371,6 +414,18 @@ offline_render_result render_offline(const offline_render_request& request, cons
     if (!(request.tail_seconds >= 0.0 && request.tail_seconds <= 3600.0))
         throw err::runtime_error("the tail must be 0..3600 seconds");
 
+    offline_render_result result;
+    // Each warning is told as soon as it is known: those of the file and the instrument before
+    // the first block.
+    const auto warn = [&](std::string text) {
+        if (warned) warned(text);
+        result.warnings.push_back(std::move(text));
+    };
+    const auto stopped = [&] {
+        if (request.stop != nullptr)
+            if (const int signal = request.stop->load(std::memory_order_relaxed); signal != 0) return signal;
+        return 0;
+    };
     refuse_writing_over_inputs(request);
     refuse_read_only(request.output_path, "the WAV file");
     refuse_read_only(request.state_path, "the project");
@@ -378,11 +433,10 @@ offline_render_result render_offline(const offline_render_request& request, cons
     const midi_schedule schedule =
         schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path,
                            max_scheduled_messages, request.allow_truncated);
-    offline_render_result result;
-    if (!schedule.truncated.empty())
-        result.warnings.push_back("the MIDI file " + request.midi_path + " is truncated (" + schedule.truncated +
-                                  "): the part that is there is played");
-    const uint64_t total = schedule.messages.back().frame + 1 + uint64_t(std::llround(request.tail_seconds * request.sample_rate));
+    // The file lasts to its last End of Track, later than its last message where it ends on a
+    // rest; the tail follows.
+    const uint64_t file_end = schedule.end_frame + 1;
+    const uint64_t total = file_end + uint64_t(std::llround(request.tail_seconds * request.sample_rate));
     // Refused before hours of rendering, not when the WAV file overflows.
     const uint64_t most = (uint64_t(0xFFFFFFFF) - audiofiles::wave_file_writer::header_bytes) / 8;
     if (total > most)
@@ -397,10 +451,9 @@ offline_render_result render_offline(const offline_render_request& request, cons
     bool folder_instrument = false;
     if (!request.instrument_path.empty()) {
         check_instrument_readable(request.instrument_path);
-        refuse_a_soundfont(request.instrument_path);
+        refuse_what_is_no_instrument(request.instrument_path);
         folder_instrument = std::filesystem::is_directory(request.instrument_path, missing);
     }
-    if (folder_instrument) warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, result.warnings);
     const files::filepath plugin_file(request.plugin_path);
     dynamic_vst_bundle_library library(plugin_file);
     offline_render_master master(request.block_size, schedule.time);
@@ -411,28 +464,50 @@ offline_render_result render_offline(const offline_render_request& request, cons
         throw err::runtime_error("cannot load the plug-in " + request.plugin_path + ": " + e.what());
     }
     AEffect* effect = plugin->get_effect();
+    // An effect renders silence from notes: nothing a render of a MIDI file wants.
+    if (!(effect->flags & effFlagsIsSynth))
+        throw err::runtime_error("the plug-in " + request.plugin_path +
+                                 " is an effect, not an instrument: it plays no MIDI notes");
     if (!(effect->flags & effFlagsCanReplacing))
         throw err::runtime_error("the plug-in cannot process replacing: " + request.plugin_path);
     if (effect->numOutputs <= 0 || effect->numOutputs > 256)
         throw err::runtime_error("the plug-in has no outputs to record: " + request.plugin_path);
+    const bool oberlune = plugin->get_unique_id() == oberlune_unique_id;
+    if (!request.instrument_path.empty() && !oberlune)
+        throw err::runtime_error("the plug-in is not Oberlune and cannot load " + request.instrument_path);
 
+    // Every output is opened before the instrument loads and the first block renders: one that
+    // cannot be written is refused now, not after the render. A device or pipe is written as the
+    // render goes.
+    const uint32_t channels = effect->numOutputs >= 2 ? 2 : 1;
+    audiofiles::wave_file_writer writer(request.output_path, channels, request.sample_rate, request.stop_descriptor);
+    std::unique_ptr<project_output> project;
+    if (!request.state_path.empty()) project = std::make_unique<project_output>(request.state_path, request.stop_descriptor);
+
+    if (!schedule.truncated.empty())
+        warn("the MIDI file " + request.midi_path + " is truncated (" + schedule.truncated +
+             "): the part that is there is played");
+    if (folder_instrument) warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, warn);
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, float(request.sample_rate));
     plugin->dispatch(effSetBlockSize, 0, request.block_size);
     if (folder_instrument) load_folder_parts(*plugin, request.instrument_path, schedule.note_channels);
     else if (!request.instrument_path.empty()) load_instrument(*plugin, request.instrument_path);
-    if (!request.instrument_path.empty())
+    if (!request.instrument_path.empty()) {
         if (std::string missing = missing_samples_warning(*plugin, request.instrument_path); !missing.empty())
-            result.warnings.push_back(std::move(missing));
+            warn(std::move(missing));
+        intptr_t count = 0;
+        for (std::string& note : requested_lines(*plugin, oberlune_request::get_load_notes, count)) warn(std::move(note));
+    }
     if (const std::string unheard = unheard_channels(*plugin, schedule.note_channels); !unheard.empty())
-        result.warnings.push_back("the MIDI file " + request.midi_path + " has notes on " + unheard +
-                                  " that no layer of the instrument listens on");
+        warn("the MIDI file " + request.midi_path + " has notes on " + unheard +
+             " that no layer of the instrument listens on");
     // The instrument as it was loaded, not as the file's controllers leave it; written only
     // once the WAV is whole.
     const std::string state = request.state_path.empty() ? std::string() : state_chunk(*plugin, request.state_path);
+    if (const int signal = stopped(); signal != 0) throw render_stopped(signal, writer.streams());
     plugin->dispatch(effMainsChanged, 0, 1);
     plugin->dispatch(effStartProcess);
 
-    const uint32_t channels = effect->numOutputs >= 2 ? 2 : 1;
     const std::size_t outputs = std::size_t(effect->numOutputs);
     std::vector<std::vector<float>> buffers(outputs, std::vector<float>(std::size_t(request.block_size)));
     std::vector<float*> output_pointers(outputs);
@@ -444,14 +519,12 @@ offline_render_result render_offline(const offline_render_request& request, cons
     for (auto& b : input_buffers) input_pointers.push_back(b.data());
     const std::vector<timed_midi_message> messages =
         folder_instrument ? with_general_midi_resets(schedule) : schedule.messages;
-    const std::vector<timed_midi_message> ending = end_of_file_messages(messages.back().frame);
+    const std::vector<timed_midi_message> ending = end_of_file_messages(file_end - 1);
     plugin->get_midi_destination().reserve_events(messages.size() + ending.size() + 1);
     midi::midi_message_list::reserve_nodes(int64_t(std::min<std::size_t>(messages.size(), 65536)));
 
-    audiofiles::wave_file_writer writer(request.output_path, channels, request.sample_rate);
     // After the file's end the render goes on until the sound has been silent for quiet_frames, at
     // most until total; what still sounds there fades out over the last fade_frames.
-    const uint64_t file_end = messages.back().frame + 1;
     const uint64_t quiet_frames = uint64_t(std::llround(quiet_seconds * request.sample_rate));
     const uint64_t fade_frames = std::min<uint64_t>(total, uint64_t(std::llround(fade_seconds * request.sample_rate)));
     uint64_t sounding_until = 0; // the frame after the last one above the silence
@@ -459,8 +532,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
     midi::midi_message_list block_messages;
     uint64_t start = 0;
     while (start < total && (start <= file_end || start - std::max(sounding_until, file_end) < quiet_frames)) {
-        if (request.stop != nullptr)
-            if (const int signal = request.stop->load(std::memory_order_relaxed); signal != 0) throw render_stopped(signal);
+        if (const int signal = stopped(); signal != 0) throw render_stopped(signal, writer.streams());
         const int32_t frames = int32_t(std::min<uint64_t>(uint64_t(request.block_size), total - start));
         const uint64_t block_end = start + uint64_t(frames);
         master.set_block_start(start);
@@ -488,11 +560,18 @@ offline_render_result render_offline(const offline_render_request& request, cons
             for (uint32_t c = 0; c < channels; ++c) {
                 const float magnitude = std::fabs(output_pointers[c][i]);
                 if (magnitude > 1.0f) ++result.clipped;
+                if (oberlune && magnitude >= oberlune_output_bound) ++result.at_bound;
                 if (magnitude > result.peak) result.peak = magnitude;
                 if (magnitude > silence) sounding_until = frame + 1;
             }
         }
-        writer.write(output_pointers.data(), uint64_t(frames));
+        try {
+            writer.write(output_pointers.data(), uint64_t(frames));
+        } catch (const err::exception&) {
+            // A wait for a reader that takes nothing, ended by the stop.
+            if (const int signal = stopped(); signal != 0) throw render_stopped(signal, true);
+            throw;
+        }
         // Between blocks this thread is the host's idle thread too, as a real host's would be.
         plugin->dispatch(effIdle);
         start = block_end;
@@ -502,13 +581,16 @@ offline_render_result render_offline(const offline_render_request& request, cons
     plugin->dispatch(effStopProcess);
     plugin->dispatch(effMainsChanged, 0, 0);
     if (const uint64_t refused = refused_voices(*plugin); refused != 0)
-        result.warnings.push_back(std::to_string(refused) + (refused == 1 ? " voice" : " voices") +
-                                  " of the notes could not be started for want of memory: the output lacks them");
+        warn(std::to_string(refused) + (refused == 1 ? " voice" : " voices") +
+             " of the notes could not be started for want of memory: the output lacks them");
     plugin.reset();
     writer.finish();
-    if (!request.state_path.empty()) write_file_bytes(request.state_path, state.data(), state.size());
+    if (project) project->write(state);
 
-    if (result.clipped != 0) result.warnings.push_back(clip_warning(result, request.output_path));
+    if (result.at_bound != 0) warn(stop_warning(result, request.output_path));
+    else if (result.clipped != 0) warn(clip_warning(result, request.output_path));
+    if (result.peak <= silence)
+        warn("the WAV file " + request.output_path + " is silent: no sample of it reaches -120 dBFS");
     result.frames = writer.get_frames();
     result.channels = channels;
     result.midi_messages = schedule.messages.size();

@@ -35,14 +35,18 @@ struct offline_render_request {
     // instead of failing.
     bool allow_truncated = false;
     // When set and no longer 0 (a signal's number), the render stops between blocks with
-    // render_stopped and leaves no output behind.
+    // render_stopped and leaves no output behind (a device or pipe keeps what it was sent).
     const std::atomic<int>* stop = nullptr;
+    // When not -1, a descriptor that becomes readable with the stop: it ends a wait for a device
+    // or pipe that takes no bytes.
+    int stop_descriptor = -1;
 };
 
 // A render stopped through offline_render_request::stop.
 class render_stopped : public err::runtime_error {
 public:
-    explicit render_stopped(int signal_number);
+    // partly_written: the WAV went to a device or pipe as the render went, and stops there.
+    render_stopped(int signal_number, bool partly_written);
     int get_signal() const noexcept { return signal_; }
 
 private:
@@ -70,17 +74,24 @@ struct offline_render_result {
     uint64_t frames = 0;
     uint32_t channels = 0;
     std::size_t midi_messages = 0;
-    // The largest magnitude written, and the samples past full scale (above 1.0: 0 dBFS).
+    // The largest magnitude written, the samples past full scale (above 1.0: 0 dBFS), and of
+    // Oberlune's the samples at the bound where its output stops (+6 dBFS), cut there.
     float peak = 0.0f;
     uint64_t clipped = 0;
+    uint64_t at_bound = 0;
     // What the render went on despite: a truncated file, notes on channels no layer hears,
-    // what a folder instrument cannot follow, samples past full scale.
+    // what a folder instrument cannot follow, samples of it cut short, samples past full
+    // scale, a silent output.
     std::vector<std::string> warnings;
 };
 
 // fraction goes from 0 to 1 as the blocks are rendered.
 using render_progress = std::function<void(double fraction)>;
+// Told each warning as soon as it is known: those of the file and the instrument before the
+// first block, those of the sound after the last.
+using render_warning = std::function<void(const std::string& warning)>;
 
-offline_render_result render_offline(const offline_render_request& request, const render_progress& progress = {});
+offline_render_result render_offline(const offline_render_request& request, const render_progress& progress = {},
+                                     const render_warning& warned = {});
 
 } // namespace vst

@@ -1,6 +1,7 @@
 // The render host's timing of a MIDI file on arbitrary bytes, truncated files allowed: every
-// message in frame order, each note's end at or after its start, a tempo map whose frames
-// grow with its beats, nothing from a file without notes.
+// message in frame order, each note's end at or after its start, the file's end at or after
+// its last message, a tempo map whose frames grow with its beats, nothing from a file without
+// notes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             vst::schedule_midi_file(bytes, 44100.0, "fuzz.mid", vst::max_scheduled_messages, true);
         if (schedule.messages.empty() || schedule.note_channels == 0 || !(schedule.time.first_tempo() > 0.0))
             __builtin_trap();
+        if (schedule.end_frame < schedule.messages.back().frame) __builtin_trap();
         for (std::size_t i = 1; i < schedule.messages.size(); ++i)
             if (schedule.messages[i].frame < schedule.messages[i - 1].frame) __builtin_trap();
         for (const vst::timed_midi_message& m : schedule.messages)

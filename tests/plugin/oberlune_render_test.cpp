@@ -270,16 +270,18 @@ TEST_F(OberluneRender, AFolderOfLoopedWavsPlaysEveryChannelWithHeldNotes) {
         SCOPED_TRACE(i);
         const std::size_t start = std::size_t(starts[i]);
         ASSERT_LT(start + 22050, left.size());
-        // 0.3 to 0.35 s in, past the file's 0.25 s: the loop sounds.
-        EXPECT_GT(rms(left, start + 13230, start + 15435), 0.05);
+        // 0.3 to 0.35 s in, past the file's 0.25 s: the loop sounds (at a General MIDI part's
+        // level, 0.017).
+        EXPECT_GT(rms(left, start + 13230, start + 15435), 0.005);
         // 30 ms of release after the pedal at 0.4 s (and a fade of 5 ms at most): silent by 0.46 s.
         for (std::size_t k = start + 20286; k < start + 22050; ++k) ASSERT_EQ(left[k], 0.0f) << k;
     }
-    // The highest tone (556 Hz at 0.4) moves at most 0.032 a frame: a cut would step further.
+    // The highest tone (556 Hz at 0.04, a part's level) moves at most 0.0032 a frame: a cut
+    // would step further.
     std::size_t largest_step = 1;
     for (std::size_t k = 1; k < left.size(); ++k)
         if (std::fabs(left[k] - left[k - 1]) > std::fabs(left[largest_step] - left[largest_step - 1])) largest_step = k;
-    EXPECT_LT(std::fabs(left[largest_step] - left[largest_step - 1]), 0.05f) << "at frame " << largest_step;
+    EXPECT_LT(std::fabs(left[largest_step] - left[largest_step - 1]), 0.005f) << "at frame " << largest_step;
 }
 
 // --rate sets the host's rate before the instrument loads, as a host does: a folder's notes
@@ -614,8 +616,11 @@ TEST_F(OberluneRender, OutputsReplaceOnlyFilesAndWriteThroughPipesAndDevices) {
     const std::string piped = temp_folder::read(tmp / "piped.wav");
     ASSERT_GE(piped.size(), 8u);
     EXPECT_EQ(piped.substr(0, 4), "RIFF");
-    EXPECT_EQ(piped.size(), 8u + (uint8_t(piped[4]) | uint8_t(piped[5]) << 8 | uint8_t(piped[6]) << 16 |
-                                  uint32_t(uint8_t(piped[7])) << 24));
+    // As long as the same WAV in a file: written as it came, its header's sizes "unknown".
+    ASSERT_EQ(render("--tail 0", tmp / "samples", midi, tmp / "filed.wav"), 0);
+    EXPECT_EQ(piped.size(), temp_folder::read(tmp / "filed.wav").size());
+    EXPECT_EQ(piped.substr(4, 4), std::string(4, '\xFF'));
+    std::filesystem::remove(tmp / "filed.wav");
     // The project to save follows a link too.
     ASSERT_EQ(::symlink("linked/saved.qwip", (tmp / "project link.qwip").c_str()), 0);
     EXPECT_EQ(render("--tail 0 --save-project " + quoted(tmp / "project link.qwip"), tmp / "samples", midi, "/dev/null"), 0);
@@ -685,10 +690,11 @@ TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
 // What the render says at its end: the output's peak, samples past full scale counted, and once
 // each what a folder instrument cannot follow; a project follows program changes itself.
 TEST_F(OberluneRender, TheEndSaysThePeakAndWarnsOfClippingAndOfWhatAFolderCannotFollow) {
-    tmp.file("samples/tone_69.wav", looped_tone(100));
+    tmp.file("samples/tone_69.wav", looped_tone(100, 32000.0));
     std::string events;
-    // Eight channels on one key at once: in phase, the sum passes full scale.
-    for (int c = 0; c < 8; ++c) events += event(0, {0xC0 | c, 5}) + event(0, {0x90 | c, 69, 127});
+    // Eight channels on one key at once, at full volume: in phase, the sum passes full scale.
+    for (int c = 0; c < 8; ++c)
+        events += event(0, {0xC0 | c, 5}) + event(0, {0xB0 | c, 7, 127}) + event(0, {0x90 | c, 69, 127});
     events += event(0, {0x99, 38, 100}) + event(0, {0xC1, 7});
     for (int c = 0; c < 8; ++c) events += event(c == 0 ? 480 : 0, {0x80 | c, 69, 0});
     events += event(0, {0x89, 38, 0});

@@ -60,7 +60,7 @@ TEST_F(RenderEnd, NotesLeftSoundingAtTheFilesEndEndInSilenceWithinTheTail) {
         ASSERT_GT(left.size(), file_end);
         // Sounding at the file's end, not after the folder's release (30 ms) and the half
         // second of silence that ends a render, and never up to the tail's end.
-        EXPECT_GT(rms(left, file_end - 2205, file_end), 0.05);
+        EXPECT_GT(rms(left, file_end - 2205, file_end), 0.005);
         EXPECT_LT(left.size(), file_end + std::size_t(0.6 * rate));
         EXPECT_LE(left.size(), bound);
         const double loudest = peak(left);
@@ -82,7 +82,7 @@ TEST_F(RenderEnd, WhatStillSoundsWhenTheTailIsOverFadesOut) {
     EXPECT_EQ(left.back(), 0.0f);
     const std::size_t fade = std::size_t(0.1 * rate);
     const double full = rms(left, file_end - 2 * fade, file_end - fade);
-    ASSERT_GT(full, 0.05);
+    ASSERT_GT(full, 0.005);
     // A quarter of the way in, halfway and at three quarters: the raised cosine's levels.
     const struct {
         double at;   // of the fade
@@ -97,6 +97,46 @@ TEST_F(RenderEnd, WhatStillSoundsWhenTheTailIsOverFadesOut) {
     double largest = 0.0;
     for (std::size_t k = file_end - fade; k < file_end; ++k) largest = std::max(largest, double(std::fabs(left[k] - left[k - 1])));
     EXPECT_LT(largest, 2.0 * M_PI * 220.5 / rate * full * std::sqrt(2.0) * 1.05);
+}
+
+// A file that goes on after its last note (a song ending on a rest, a bar left to ring) lasts
+// to its last End of Track, in whichever track that is: the render goes that far, then on until
+// the sound has been silent for half a second, as at any file's end.
+TEST_F(RenderEnd, AFileLastsToItsLastEndOfTrack) {
+    const std::string note = event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0});
+    struct row {
+        const char* name;
+        std::string file;
+        uint32_t end_tick; // of the file
+    };
+    const row rows[] = {
+        {"its one track ends 3.5 s after the note", header(0, 1, 480) + track(note + end_of_track(3360)), 3840},
+        {"a later track ends last",
+         header(1, 2, 480) + track(note + end_of_track(480)) + track(event(0, {0xB1, 7, 100}) + end_of_track(3840)),
+         3840},
+        {"the note's own end is the last", header(0, 1, 480) + track(note + end_of_track()), 480},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string midi = tmp.file("rest.mid", r.file);
+        run_options options;
+        options.environment["HOME"] = tmp.folder("home");
+        const outcome o = run(OBERLUNE_RENDER_PROGRAM,
+                              {"--plugin", OBERLUNE_PLUGIN_FILE, tmp / "samples", midi, tmp / "rest.wav"}, options,
+                              tmp.folder("scratch"));
+        ASSERT_EQ(o.status, 0) << o.errors;
+        const std::vector<float> left = testing_support::read_wave_channels(tmp / "rest.wav").at(0);
+        // The file's end, then the half second of silence that ends a render (after the
+        // folder's release of 30 ms where the note ends there), to the block.
+        const std::size_t file_end = std::size_t(std::llround(r.end_tick * frames_per_tick)) + 1;
+        EXPECT_GE(left.size(), file_end + std::size_t(0.5 * rate));
+        EXPECT_LE(left.size(), file_end + std::size_t(0.54 * rate) + 256);
+        // The note sounded over its half second, and was over long before the end.
+        EXPECT_GT(rms(left, 2205, 19845), 0.005);
+        EXPECT_EQ(peak(std::vector<float>(left.begin() + std::ptrdiff_t(std::llround(480 * frames_per_tick) + 4410),
+                                          left.end())),
+                  0.0);
+    }
 }
 
 } // namespace

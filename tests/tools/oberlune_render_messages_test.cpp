@@ -1,6 +1,6 @@
 // What a render says and what it refuses, as a user meets it: samples of a project that are not
 // where they were, a SoundFont given as the instrument, an output the user may not write, the
-// project to save, samples past full scale, and the progress line.
+// project to save, and the progress line (samples past full scale: oberlune_render_levels_test).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -36,11 +36,6 @@ protected:
     outcome render(std::vector<std::string> args) {
         args.insert(args.begin(), {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", "0.1"});
         return run(OBERLUNE_RENDER_PROGRAM, args, options, tmp.folder("scratch"));
-    }
-    static std::size_t count(const std::string& text, const std::string& part) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
     }
 
     temp_folder tmp;
@@ -168,28 +163,6 @@ TEST_F(RenderMessages, TheProjectIsSavedOnlyOnceTheWavIsWritten) {
     EXPECT_EQ(temp_folder::read(tmp / "again.wav"), temp_folder::read(tmp / "out.wav"));
 }
 
-// Samples past full scale: said once, with what the user can do about them, since the float
-// WAV keeps them.
-TEST_F(RenderMessages, SamplesPastFullScaleAreSaidWithWhatConvertingDoes) {
-    std::string events;
-    for (int c = 0; c < 8; ++c) events += event(0, {0x90 | c, 60, 127});
-    for (int c = 0; c < 8; ++c) events += event(c == 0 ? 480 : 0, {0x80 | c, 60, 0});
-    const std::string loud = tmp.file("loud.mid", header(0, 1, 480) + track(events + end_of_track()));
-    const outcome o = render({tmp / "samples", loud, tmp / "loud.wav"});
-    ASSERT_EQ(o.status, 0) << o.errors;
-    const double peak_db = decibels(peak(testing_support::read_wave_channels(tmp / "loud.wav").at(0)));
-    ASSERT_GT(peak_db, 0.0);
-    char lowered[32];
-    std::snprintf(lowered, sizeof lowered, "%.1f dB", std::ceil(peak_db * 10.0) / 10.0);
-    EXPECT_EQ(count(o.errors, "oberlune-render: warning: "), 1u) << o.errors;
-    EXPECT_NE(o.errors.find("are above 0 dBFS"), std::string::npos) << o.errors;
-    EXPECT_NE(o.errors.find("the float WAV keeps them, but converting it to 16 or 24 bits clips them unless it is "
-                            "lowered by " + std::string(lowered) + " or more"),
-              std::string::npos)
-        << o.errors;
-    EXPECT_EQ(o.errors.find("layer's volume"), std::string::npos) << o.errors;
-}
-
 // The progress line goes to a terminal only: written to a file it would be a string of carriage
 // returns.
 TEST_F(RenderMessages, ProgressIsShownOnATerminalOnly) {
@@ -198,27 +171,10 @@ TEST_F(RenderMessages, ProgressIsShownOnATerminalOnly) {
     EXPECT_EQ(to_file.errors.find('\r'), std::string::npos);
     EXPECT_EQ(to_file.errors.find('%'), std::string::npos) << to_file.errors;
 
-    int terminal = -1;
-    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        if (quiet < 0 || ::dup2(quiet, 1) < 0) _exit(127);
-        ::execl(OBERLUNE_RENDER_PROGRAM, OBERLUNE_RENDER_PROGRAM, "--plugin", OBERLUNE_PLUGIN_FILE, "--tail", "0.1",
-                (tmp / "samples").c_str(), midi.c_str(), (tmp / "tty.wav").c_str(), nullptr);
-        _exit(127);
-    }
-    std::string shown;
-    char piece[4096];
-    for (;;) {
-        const ssize_t got = ::read(terminal, piece, sizeof piece);
-        if (got <= 0) break; // EIO once the child has closed its side
-        shown.append(piece, std::size_t(got));
-    }
-    ::close(terminal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    const outcome o = run_on_a_terminal(OBERLUNE_RENDER_PROGRAM, {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", "0.1",
+                                                                  tmp / "samples", midi, tmp / "tty.wav"});
+    const std::string& shown = o.errors;
+    EXPECT_EQ(o.status, 0) << shown;
     EXPECT_NE(shown.find("\roberlune-render: 100%"), std::string::npos) << shown;
 }
 

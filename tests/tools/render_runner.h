@@ -3,6 +3,7 @@
 // HOME, or none, and its own temporary folder), optionally as another user, its output and
 // errors kept apart. The instruments are folders of WAV files generated here.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,38 @@ inline outcome run(const std::string& program, const std::vector<std::string>& a
     result.errors = temp_folder::read(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+    return result;
+}
+
+// Runs the program on a terminal of its own, as a user at a terminal does: its standard output
+// to /dev/null, its errors to the terminal, HOME set when given. The exit status, and in errors
+// all the terminal showed.
+inline outcome run_on_a_terminal(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& home = std::string()) {
+    std::vector<std::string> line = {program};
+    line.insert(line.end(), args.begin(), args.end());
+    outcome result;
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) return result;
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet < 0 || ::dup2(quiet, 1) < 0 || (!home.empty() && ::setenv("HOME", home.c_str(), 1) != 0)) _exit(127);
+        std::vector<char*> argv;
+        for (std::string& a : line) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        _exit(127);
+    }
+    char piece[4096];
+    for (;;) {
+        const ssize_t got = ::read(terminal, piece, sizeof piece);
+        if (got <= 0) break; // EIO once the child has closed its side
+        result.errors.append(piece, std::size_t(got));
+    }
+    ::close(terminal);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
 }
 

@@ -109,6 +109,67 @@ TEST(ScheduleMidiFile, RefusesFilesWithoutNotes) {
               std::string::npos);
 }
 
+// A file lasts to the last End of Track of its tracks, where that comes after its last
+// message; a track without one ends where its bytes do; the file never ends before its last
+// message.
+TEST(ScheduleMidiFile, TheFileEndsAtItsLastEndOfTrack) {
+    const std::string note = event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0});
+    struct row {
+        const char* name;
+        std::string file;
+        bool allow_truncated;
+        uint32_t end_tick;
+    };
+    const row rows[] = {
+        {"one track, a rest after the note", header(0, 1, 480) + track(note + end_of_track(1440)), false, 1920},
+        {"the second track ends last",
+         header(1, 2, 480) + track(note + end_of_track()) + track(event(0, {0xB1, 7, 90}) + end_of_track(4000)), false,
+         4000},
+        {"the End of Track right after the note", header(0, 1, 480) + track(note + end_of_track()), false, 480},
+        {"no End of Track: where the track's bytes end", header(0, 1, 480) + track(note + event(960, {0xB0, 7, 90})),
+         false, 1440},
+        {"a track cut short, played as far as it goes",
+         header(0, 1, 480) + "MTrk" + be32(100) + note + event(240, {0xB0, 7, 90}), true, 720},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const vst::midi_schedule s =
+            vst::schedule_midi_file(r.file, rate, "rest.mid", vst::max_scheduled_messages, r.allow_truncated);
+        EXPECT_EQ(s.end_frame, uint64_t(std::llround(r.end_tick * frames_per_tick)));
+        EXPECT_GE(s.end_frame, s.messages.back().frame);
+    }
+}
+
+// A file the importer cannot read is refused with what is wrong and where, not the importer's
+// own words.
+TEST(ScheduleMidiFile, ABrokenTrackIsSaidWithWhatAndWhere) {
+    const std::string first = track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + end_of_track());
+    const std::string at = std::to_string(14 + first.size());
+    // Nine of the longest delta times: past 2^31 ticks.
+    std::string long_waits = event(0, {0x90, 60, 100});
+    for (int i = 0; i < 9; ++i) long_waits += event(0x0FFFFFFF, {0xB0, 7, i});
+    struct row {
+        const char* name;
+        std::string file;
+        std::string said;
+    };
+    const row rows[] = {
+        {"a chunk of another name", header(1, 2, 480) + first + "MTrx" + be32(4) + end_of_track(),
+         "cannot read the MIDI file bad.mid: track 2 of 2 (at byte " + at +
+             ") begins with \"MTrx\", not with \"MTrk\" as a track does"},
+        {"bytes that are no name", header(1, 2, 480) + first + bytes({0, 1, 0xFE, 0x80}) + be32(4) + end_of_track(),
+         "cannot read the MIDI file bad.mid: track 2 of 2 (at byte " + at +
+             ") begins with the bytes 00 01 FE 80, not with \"MTrk\" as a track does"},
+        {"times past what a tick count holds", header(0, 1, 480) + track(long_waits + end_of_track()),
+         "cannot read the MIDI file bad.mid: track 1 of 1 lasts " + std::to_string(9ull * 0x0FFFFFFF) +
+             " ticks, more than the 2147483647 a MIDI file can time"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(error_text([&] { vst::schedule_midi_file(r.file, rate, "bad.mid"); }), r.said);
+    }
+}
+
 // A stated bound on the messages one render plays: counted as the file is read (the file's own
 // channel messages) and again as the schedule is made (a note is two), never past memory.
 TEST(ScheduleMidiFile, RefusesFilesOfMoreMessagesThanTheBound) {
@@ -344,6 +405,8 @@ TEST_F(OfflineRender, FailuresNameTheFileAndWriteNothing) {
         {"missing MIDI file", [](auto& r, auto& t) { r.midi_path = t / "none.mid"; }, "cannot read the MIDI file "},
         {"instrument for another plug-in", [](auto& r, auto& t) { r.instrument_path = t / "x.qwip"; },
          "the plug-in is not Oberlune and cannot load "},
+        {"an effect, which plays no notes", [](auto& r, auto&) { r.plugin_path = OBERLUNE_TEST_EFFECT_STEREO; },
+         "the plug-in " OBERLUNE_TEST_EFFECT_STEREO " is an effect, not an instrument: it plays no MIDI notes"},
         {"block size", [](auto& r, auto&) { r.block_size = 0; }, "the block size must be "},
     };
     for (const failure& f : table) {

@@ -1,5 +1,6 @@
 // oberlune-render: plays a Standard MIDI File through Oberlune.so (or another VST instrument)
 // offline and writes a WAV file.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,11 +25,18 @@
 #include "plugin/global_settings.h"
 #include "vsthost/offline_render.h"
 
+#include "base/files/replacement_file.h"
+
+// The VST folder the install puts the plug-in into, relative to the prefix unless absolute.
+#ifndef OBERLUNE_VST_DIR
+#define OBERLUNE_VST_DIR "lib/vst"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const usage =
+const char* const usage_text =
     "usage: oberlune-render [options] <instrument> <midi file> <output.wav>\n"
     "  <instrument>          a project (.qwip), layer set (.qwis) or layer (.qwil) file, a folder of WAV\n"
     "                        files whose names end with their root key, or \"-\" for the plug-in's start\n"
@@ -36,31 +44,49 @@ const char* const usage =
     "                        (after \"_\", \"-\", \" \" or \".\"): a note name with its octave, C3 being\n"
     "                        key 60, a \"#\" or \"b\" for sharp or flat (\"piano_C3.wav\", \"piano_Db3.wav\",\n"
     "                        \"Piano-F#2.wav\", \"bass A#-1.wav\"), or a key number 0..127 (\"pad 60.wav\")\n"
-    "  --plugin <file>       the plug-in (default: $OBERLUNE_PLUGIN, else Oberlune.so beside or above\n"
-    "                        this program, else the installed Oberlune/Oberlune.so in ../lib/vst beside\n"
-    "                        its bin folder, ~/.vst, /usr/local/lib/vst or /usr/lib/vst)\n"
+    "  --plugin <file>       the plug-in, an instrument (default: $OBERLUNE_PLUGIN, else Oberlune.so\n"
+    "                        beside or above this program, else the installed Oberlune/Oberlune.so in\n"
+    "                        the VST folder it was installed into (@VST@), ~/.vst,\n"
+    "                        /usr/local/lib/vst or /usr/lib/vst)\n"
     "  --rate <hz>           sample rate, 8000..768000 (44100)\n"
     "  --block <frames>      host block size, 1..8192 (256)\n"
-    "  --tail <seconds>      the most rendered after the last MIDI event, 0..3600 (2): there the file's\n"
-    "                        end lifts the pedals and ends the notes on every channel, the render goes on\n"
-    "                        until the sound has been silent (below -120 dBFS) for 0.5 s, and what still\n"
-    "                        sounds at the end of the tail fades out over its last 0.1 s\n"
+    "  --tail <seconds>      the most rendered after the file's end (its last End of Track, or its\n"
+    "                        last event where that is later), 0..3600 (2): there the pedals go up and\n"
+    "                        the notes end on every channel, the render goes on until the sound has\n"
+    "                        been silent (below -120 dBFS) for 0.5 s, and what still sounds at the end\n"
+    "                        of the tail fades out over its last 0.1 s\n"
     "  --threads <n>         Oberlune's \"cpu cores to use\" for this render, 1 or more (default: the\n"
     "                        settings')\n"
     "  --save-project <file> also write the loaded instrument as a project file, once the WAV is written\n"
+    "                        (both outputs are opened before the render: one that cannot be written is\n"
+    "                        refused before it)\n"
     "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
     "  --quiet, -q           no progress (warnings and errors are still said); progress is shown only\n"
     "                        on a terminal\n"
-    "The output is a 32-bit float WAV; the end says its peak, and warns when samples pass 0 dBFS and of\n"
-    "samples of the instrument that were not found (their notes are silent; the exit status stays 0).\n"
+    "The output is a 32-bit float WAV; a pipe or device (\"/dev/stdout\", a FIFO) gets it as the render\n"
+    "goes, its header's sizes \"unknown\" (0xFFFFFFFF). Warnings known before the render (samples of the\n"
+    "instrument that were not found, whose notes are silent, and what the instrument cannot follow)\n"
+    "are said before it; the end says the peak, or that the output is silent, and warns when samples\n"
+    "pass 0 dBFS or reach +6 dBFS, where Oberlune's output stops. Warnings leave the exit status 0.\n"
     "A folder instrument has a part for each channel the MIDI file plays notes on, as a General MIDI\n"
-    "player has: each follows its own channel's velocity, volume (CC 7) and expression (CC 11) along\n"
+    "player has, at a General MIDI player's level (20 dB below the samples' own at full velocity and\n"
+    "volume 100): each follows its own channel's velocity, volume (CC 7) and expression (CC 11) along\n"
     "40 log10(value / 127) dB, pan (CC 10), sustain (CC 64), pitch bend (2 semitones, or what RPN 0\n"
     "sets), Reset All Controllers (CC 121) and the General MIDI System On message.\n"
     "The plug-in runs with settings, log and user folders of the render's own, removed afterwards (the\n"
     "settings a copy of the user's), unless OBERLUNE_PREFS_DIR, OBERLUNE_LOG_DIR or\n"
-    "OBERLUNE_DOCUMENTS_DIR name others; an existing user folder of the plug-in is read where it is.\n"
+    "OBERLUNE_DOCUMENTS_DIR name others; an existing user folder of the plug-in is read where it is and\n"
+    "never written.\n"
     "Relative paths, also in the OBERLUNE_*_DIR folders, are taken from the working folder.\n";
+
+// The help, naming the VST folder of the install: under the prefix unless absolute.
+std::string usage() {
+    std::string text = usage_text;
+    const std::string folder = fs::path(OBERLUNE_VST_DIR).is_absolute() ? OBERLUNE_VST_DIR
+                                                                        : "<prefix>/" OBERLUNE_VST_DIR;
+    text.replace(text.find("@VST@"), 5, folder);
+    return text;
+}
 
 struct options {
     vst::offline_render_request request;
@@ -73,7 +99,7 @@ const char* const folder_variables[] = {"OBERLUNE_PREFS_DIR", "OBERLUNE_LOG_DIR"
                                         "OBERLUNE_DOCUMENTS_DIR", "OBERLUNE_RESOURCES_DIR"};
 
 [[noreturn]] void fail_usage(const std::string& message) {
-    std::fprintf(stderr, "oberlune-render: %s\n%s", message.c_str(), usage);
+    std::fprintf(stderr, "oberlune-render: %s\n%s", message.c_str(), usage().c_str());
     std::exit(2);
 }
 
@@ -124,12 +150,16 @@ std::string program_folder(const char* argv0) {
 }
 
 // Beside the program (a build folder), above it (the build's tools/), where an install puts
-// it beside the program's bin folder, then the VST folders of the user and of the system.
+// it (the VST folder it was installed into: relative, under the prefix that holds the
+// program's bin folder), then the VST folders of the user and of the system.
 std::string default_plugin(const char* argv0) {
     if (const char* set = std::getenv("OBERLUNE_PLUGIN"); set && *set) return resolved_path(set);
     const fs::path folder = program_folder(argv0);
+    const fs::path installed = fs::path(OBERLUNE_VST_DIR).is_absolute() ? fs::path(OBERLUNE_VST_DIR)
+                                                                       : folder.parent_path() / OBERLUNE_VST_DIR;
     std::vector<fs::path> candidates = {folder / "Oberlune.so", folder.parent_path() / "Oberlune.so",
                                         folder.parent_path().parent_path() / "Oberlune.so",
+                                        installed / "Oberlune/Oberlune.so",
                                         folder.parent_path() / "lib/vst/Oberlune/Oberlune.so"};
     if (const char* home = std::getenv("HOME"); home && *home)
         candidates.push_back(fs::path(home) / ".vst/Oberlune/Oberlune.so");
@@ -171,7 +201,7 @@ options parse(int argc, char** argv) {
         else if (arg == "--quiet" || arg == "-q")
             o.quiet = true;
         else if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             std::exit(0);
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-")
             fail_usage("unknown option " + arg);
@@ -195,8 +225,10 @@ void resolve_folder_variables() {
             setenv(name, resolved_path(value).c_str(), 1);
 }
 
-// The signal that stops the render (SIGINT, SIGTERM, SIGHUP), 0 while none came.
+// The signal that stops the render (SIGINT, SIGTERM, SIGHUP), 0 while none came; and a pipe
+// whose read end becomes readable with it, which ends a wait for an output that takes nothing.
 std::atomic<int> g_stop{0};
+int g_stop_pipe[2] = {-1, -1};
 // The render's own folders, for the signal thread to remove should the render not stop in time.
 std::mutex g_folder_lock;
 std::string g_private_folder;
@@ -212,7 +244,7 @@ bool is_folder(const std::string& path) {
 // in the environment (OBERLUNE_LOG_DIR and the others) is used as it is. The settings are a
 // copy of the user's, so that the render plays with the user's settings and libraries, and
 // --threads changes the copy only. The user's folder of the plug-in is read where it is, if
-// there is one: a project's samples may lie in it.
+// there is one: a project's samples may lie in it; the plug-in is told to make nothing in it.
 class private_folders {
 public:
     explicit private_folders(int threads) {
@@ -281,10 +313,14 @@ private:
 };
 
 // Takes the stop signals on a thread of its own (blocked everywhere else, so the plug-in's
-// threads never see them): the render stops at its next block and cleans up after itself; a
-// render held up longer (a long load) is ended here, its private folder removed. The exit
-// status is 128 + the signal's number, as a shell's own.
+// threads never see them): the render stops at its next block, or in a write that waits for a
+// pipe's reader, and cleans up after itself; a render held up longer (a long load) is ended
+// here, its private folder and unfinished outputs removed. The exit status is 128 + the
+// signal's number, as a shell's own. A pipe whose reader has gone fails its write (EPIPE)
+// instead of ending the program without a word.
 void start_signal_thread() {
+    ::signal(SIGPIPE, SIG_IGN);
+    if (::pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_stop_pipe[0] = g_stop_pipe[1] = -1;
     sigset_t stops;
     sigemptyset(&stops);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
@@ -293,10 +329,15 @@ void start_signal_thread() {
         int signal = 0;
         if (sigwait(&stops, &signal) != 0) return;
         g_stop.store(signal);
+        if (g_stop_pipe[1] >= 0) {
+            const char stop = 1;
+            [[maybe_unused]] const ssize_t told = ::write(g_stop_pipe[1], &stop, 1);
+        }
         std::this_thread::sleep_for(std::chrono::seconds(10));
         std::lock_guard<std::mutex> hold(g_folder_lock);
         std::error_code error;
         if (!g_private_folder.empty()) fs::remove_all(g_private_folder, error);
+        files::replacement_file::remove_unfinished();
         std::fprintf(stderr, "oberlune-render: stopped by signal %d\n", signal);
         std::_Exit(128 + signal);
     }).detach();
@@ -353,20 +394,28 @@ std::string one_line(const std::string& text) {
 int main(int argc, char** argv) {
     const options o = parse(argc, argv);
     resolve_folder_variables();
+    // Told to the plug-in before it loads: it reads the user's folder as a guest, making
+    // nothing there, and keeps only the memory the render needs.
+    setenv("OBERLUNE_OFFLINE_RENDER", "1", 1);
     start_signal_thread();
     // The progress line ends with its own line break only at 100 %: a message after a part of it
     // starts on a line of its own.
     bool mid_line = false;
     const auto say_error = [&](const std::string& text) {
         std::fprintf(stderr, "%soberlune-render: %s\n", mid_line ? "\n" : "", one_line(text).c_str());
+        mid_line = false;
+    };
+    const auto say_warning = [&](const std::string& text) {
+        std::fprintf(stderr, "%soberlune-render: warning: %s\n", mid_line ? "\n" : "", plain_reasons(text).c_str());
+        mid_line = false;
     };
     try {
         const private_folders folders(o.threads);
-        if (!folders.get_problem().empty())
-            std::fprintf(stderr, "oberlune-render: warning: %s\n", folders.get_problem().c_str());
+        if (!folders.get_problem().empty()) say_warning(folders.get_problem());
         int shown = -1;
         vst::offline_render_request request = o.request;
         request.stop = &g_stop;
+        request.stop_descriptor = g_stop_pipe[0];
         vst::render_progress progress;
         // On a terminal only: in a file or a pipe the line would be a string of carriage returns.
         if (!o.quiet && ::isatty(STDERR_FILENO))
@@ -379,11 +428,10 @@ int main(int argc, char** argv) {
                 if (step == 10) std::fputc('\n', stderr);
                 std::fflush(stderr);
             };
-        const vst::offline_render_result result = vst::render_offline(request, progress);
-        for (const std::string& warning : result.warnings)
-            std::fprintf(stderr, "oberlune-render: warning: %s\n", plain_reasons(warning).c_str());
+        const vst::offline_render_result result = vst::render_offline(request, progress, say_warning);
         char peak_text[48];
-        if (result.peak > 0.0f)
+        // Below -120 dBFS, as the render's end takes it: a denormal's "-475 dBFS" is no level.
+        if (result.peak > 1e-6f)
             std::snprintf(peak_text, sizeof peak_text, "peak %+.1f dBFS", 20.0 * std::log10(double(result.peak)));
         else
             std::snprintf(peak_text, sizeof peak_text, "silent");

@@ -131,6 +131,7 @@ void wave::walk_chunks(header_fields& fields) {
             fields.data_offset = it.get_payload_position();
             fields.data_size = std::min(size, available);
             // Recorders that were cut short leave sizes past the end: play what is there.
+            missing_data_bytes_ = size > available ? size - available : 0;
             if (size > available)
                 log_line("wave::read_header() the data chunk claims " + std::to_string(size) + " bytes, only " +
                          std::to_string(available) + " are in the file; the rest is left out");

@@ -30,6 +30,9 @@ public:
     // PCM or IEEE float (the sub-format of an extensible file).
     uint16_t get_format_tag() const noexcept { return format_tag_; }
     const sample_layout& get_layout() const noexcept { return layout_; }
+    // The bytes the data chunk claims past the file's end (a recording cut short): they are
+    // not played. 0 for a whole file.
+    uint64_t get_missing_data_bytes() const noexcept { return missing_data_bytes_; }
 
     CORVATH_POOLED_CLASS(wave)
 
@@ -46,6 +49,7 @@ private:
     uint8_t* scratch() noexcept { return big_scratch_ ? big_scratch_.get() : small_scratch_; }
 
     uint16_t format_tag_ = 0;
+    uint64_t missing_data_bytes_ = 0;
     files::cached_file_reader_ptr reader_;
     sample_layout layout_;
     frame_decoding decode_;

@@ -32,26 +32,35 @@ void put_tag(uint8_t*& at, const char* tag) noexcept {
 
 } // namespace
 
-wave_file_writer::wave_file_writer(const std::string& target, uint32_t channels, uint32_t sample_rate)
-    : channels_(channels), sample_rate_(sample_rate) {
+wave_file_writer::wave_file_writer(const std::string& target, uint32_t channels, uint32_t sample_rate,
+                                   int stop_descriptor)
+    : channels_(channels), sample_rate_(sample_rate), stop_descriptor_(stop_descriptor) {
     if (channels == 0 || channels > 64 || sample_rate == 0)
         throw err::runtime_error("wave_file_writer: " + std::to_string(channels) + " channels at " +
                                  std::to_string(sample_rate) + " Hz cannot be written: " + target);
-    replacement_ = std::make_unique<files::replacement_file>(target);
-    if (!replacement_->is_open())
-        throw err::runtime_error("cannot write the WAV file " + target + ": " + files::error::system_reason(errno));
-    file_ = std::make_unique<files::hdd_file>(files::filepath(replacement_->get_path()), files::File_Write_Access);
+    replacement_ = std::make_unique<files::replacement_file>(target, files::replacement_file::devices_streamed);
+    if (!replacement_->is_open()) fail(errno);
+    if (!replacement_->streams())
+        file_ = std::make_unique<files::hdd_file>(files::filepath(replacement_->get_path()), files::File_Write_Access);
     write_header();
 }
 
 wave_file_writer::~wave_file_writer() = default;
 
+bool wave_file_writer::streams() const noexcept { return replacement_->streams(); }
+
+void wave_file_writer::fail(int system_error) const {
+    throw err::runtime_error("cannot write the WAV file " + replacement_->get_target() + ": " +
+                             files::replacement_file::reason(replacement_->get_target(), system_error));
+}
+
 void wave_file_writer::write_header() {
+    const bool streamed = replacement_->streams();
     const uint64_t data_bytes = frames_ * channels_ * bytes_per_sample;
     uint8_t header[header_bytes];
     uint8_t* at = header;
     put_tag(at, "RIFF");
-    put32(at, uint32_t(header_bytes - 8 + data_bytes));
+    put32(at, streamed ? unknown_size : uint32_t(header_bytes - 8 + data_bytes));
     put_tag(at, "WAVE");
     put_tag(at, "fmt ");
     put32(at, 18);
@@ -65,14 +74,19 @@ void wave_file_writer::write_header() {
     put16(at, 0);
     put_tag(at, "fact");
     put32(at, 4);
-    put32(at, uint32_t(frames_));
+    put32(at, streamed ? unknown_size : uint32_t(frames_));
     put_tag(at, "data");
-    put32(at, uint32_t(data_bytes));
+    put32(at, streamed ? unknown_size : uint32_t(data_bytes));
     put(0, header, header_bytes);
 }
 
-// Writes at an offset of the new file; a failure names the target, not the hidden file.
+// Writes at an offset of the new file, or on to a streamed device (whose offsets follow each
+// other); a failure names the target, not the hidden file.
 void wave_file_writer::put(uint64_t offset, const void* bytes, uint64_t count) {
+    if (replacement_->streams()) {
+        if (!replacement_->write_stream(bytes, std::size_t(count), stop_descriptor_)) fail(errno);
+        return;
+    }
     try {
         file_->seek(int64_t(offset), files::seek_from_start);
         uint64_t written = 0;
@@ -99,11 +113,9 @@ void wave_file_writer::write(const float* const* channels, uint64_t frames) {
 }
 
 void wave_file_writer::finish() {
-    write_header();
+    if (!replacement_->streams()) write_header();
     file_.reset();
-    if (!replacement_->replace_target())
-        throw err::runtime_error("cannot write the WAV file " + replacement_->get_target() + ": " +
-                                 files::error::system_reason(errno));
+    if (!replacement_->replace_target()) fail(errno);
 }
 
 } // namespace audiofiles

@@ -102,11 +102,12 @@ struct file_access::location {
 
 file_access::file_access(const filepath& base, const filepath& home, const filepath& libraries_home,
                          const filepath& quick_link_1, const filepath& quick_link_2,
-                         const filepath& quick_link_3, const library_list* libraries)
+                         const filepath& quick_link_3, const library_list* libraries, bool make_audio_folder)
     : base_(base), home_(home),
       libraries_home_(libraries_home), quick_links_{quick_link_1, quick_link_2, quick_link_3},
       libraries_(libraries) {
-    if (home_.is_valid()) audio_ = get_or_create_folder(home_, audio_folder_name);
+    if (home_.is_valid() && make_audio_folder) audio_ = get_or_create_folder(home_, audio_folder_name);
+    else if (home_.is_valid() && home_.has_sub_folder(audio_folder_name)) audio_ = filepath(home_, audio_folder_name);
 }
 
 file_access::~file_access() = default;

@@ -29,12 +29,13 @@ public:
 class file_access {
 public:
     // Libraries home and quick links that are not valid leave their root unserved. The audio
-    // folder ("audio files" in home) is made when missing; a file of that name in the way
-    // throws folder_not_found.
+    // folder ("audio files" in home) is made when missing (unless make_audio_folder is false: a
+    // missing one is then left unserved); a file of that name in the way throws
+    // folder_not_found.
     // libraries may be null (no library installed) and must outlive this object.
     file_access(const filepath& base, const filepath& home, const filepath& libraries_home,
                 const filepath& quick_link_1, const filepath& quick_link_2, const filepath& quick_link_3,
-                const library_list* libraries);
+                const library_list* libraries, bool make_audio_folder = true);
     ~file_access();
     file_access(const file_access&) = delete;
     file_access& operator=(const file_access&) = delete;

@@ -2,14 +2,21 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 
+#include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/strings/conversions.h"
 
@@ -62,6 +69,57 @@ bool write_all(int descriptor, const char* data, std::size_t size) noexcept {
     return true;
 }
 
+// The new files of the process's replacements still in the making, for remove_unfinished. Made
+// once and never destroyed: a thread may still finish a replacement while the process exits.
+struct unfinished_files {
+    std::mutex lock;
+    std::set<std::string> paths;
+};
+unfinished_files& unfinished() {
+    static unfinished_files* const files = new unfinished_files;
+    return *files;
+}
+void forget_unfinished(const std::string& path) {
+    unfinished_files& u = unfinished();
+    const std::lock_guard<std::mutex> hold(u.lock);
+    u.paths.erase(path);
+}
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which ends a program that has not
+// set it aside: the signal is blocked on this thread around the write, and one the write
+// raised is taken back, so that the write fails with EPIPE alone.
+class sigpipe_held {
+public:
+    sigpipe_held() noexcept {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &before_) == 0;
+    }
+    ~sigpipe_held() {
+        if (!blocked_) return;
+        const int saved = errno;
+        if (raised_ && !was_pending_) {
+            const struct timespec none = {0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {}
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+        errno = saved;
+    }
+    sigpipe_held(const sigpipe_held&) = delete;
+    sigpipe_held& operator=(const sigpipe_held&) = delete;
+    void raised() noexcept { raised_ = true; }
+
+private:
+    sigset_t pipe_;
+    sigset_t before_;
+    bool was_pending_ = false;
+    bool blocked_ = false;
+    bool raised_ = false;
+};
+
 } // namespace
 
 std::string replacement_file::hidden_prefix(const std::string& target) {
@@ -94,7 +152,7 @@ std::string replacement_file::followed_path(const std::string& path) {
     return at;
 }
 
-replacement_file::replacement_file(std::string target) : target_(std::move(target)) {
+replacement_file::replacement_file(std::string target, device_writes devices) : target_(std::move(target)) {
     destination_ = followed_path(target_);
     struct stat info;
     if (::stat(destination_.c_str(), &info) == 0) {
@@ -108,6 +166,10 @@ replacement_file::replacement_file(std::string target) : target_(std::move(targe
         } else {
             through_ = true;
         }
+    }
+    if (through_ && devices == devices_streamed) {
+        open_stream();
+        return;
     }
     if (through_) {
         make_hidden_file(temporary_folder() + "/" + hidden_prefix(name_of(destination_)));
@@ -128,6 +190,9 @@ bool replacement_file::make_hidden_file(const std::string& prefix) {
         if (fd >= 0) {
             ::close(fd);
             path_ = candidate;
+            unfinished_files& u = unfinished();
+            const std::lock_guard<std::mutex> hold(u.lock);
+            u.paths.insert(path_);
             return true;
         }
         if (errno != EEXIST) return false;
@@ -135,8 +200,73 @@ bool replacement_file::make_hidden_file(const std::string& prefix) {
     return false;
 }
 
+// Its own open file description, so that waiting without blocking changes nothing for others
+// that share the target (a shell's standard output).
+bool replacement_file::open_stream() noexcept {
+    stream_ = open_retrying(destination_, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return stream_ >= 0;
+}
+
 replacement_file::~replacement_file() {
-    if (is_open() && !replaced_) ::unlink(path_.c_str());
+    if (stream_ >= 0) ::close(stream_);
+    if (!path_.empty() && !replaced_) {
+        ::unlink(path_.c_str());
+        forget_unfinished(path_);
+    }
+}
+
+std::string replacement_file::reason(const std::string& target, int system_error) {
+    struct stat info;
+    const bool found = ::stat(target.c_str(), &info) == 0;
+    if (system_error == ENXIO && found && S_ISSOCK(info.st_mode)) return "it is a socket, which takes no file";
+    if (system_error == ENXIO && found && S_ISFIFO(info.st_mode))
+        return "it is a pipe that nobody reads (start its reader first)";
+    if (system_error == ENOENT && !found) {
+        const std::string folder = folder_of(followed_path(target));
+        if (::stat(folder.c_str(), &info) != 0) return "the folder " + folder + " does not exist";
+    }
+    if (system_error == EPIPE) return "its reader closed it before the end";
+    if (system_error == ECANCELED) return "stopped while it took nothing";
+    return error::system_reason(system_error);
+}
+
+void replacement_file::remove_unfinished() noexcept {
+    unfinished_files& u = unfinished();
+    const std::lock_guard<std::mutex> hold(u.lock);
+    for (const std::string& path : u.paths) ::unlink(path.c_str());
+    u.paths.clear();
+}
+
+bool replacement_file::write_stream(const void* data, std::size_t size, int stop_descriptor) noexcept {
+    if (stream_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    sigpipe_held held;
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(stream_, at, size);
+        if (put > 0) {
+            at += put;
+            size -= std::size_t(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Full: wait for room, or for the stop.
+            struct pollfd waits[2] = {{stream_, POLLOUT, 0}, {stop_descriptor, POLLIN, 0}};
+            if (::poll(waits, stop_descriptor >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) return false;
+            if (stop_descriptor >= 0 && (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                errno = ECANCELED;
+                return false;
+            }
+            continue;
+        }
+        if (put < 0 && errno == EPIPE) held.raised();
+        if (put == 0) errno = EIO;
+        return false;
+    }
+    return true;
 }
 
 bool replacement_file::replace_target() noexcept {
@@ -144,10 +274,17 @@ bool replacement_file::replace_target() noexcept {
         errno = ENOENT;
         return false;
     }
+    if (stream_ >= 0) {
+        const int closed = ::close(stream_);
+        stream_ = -1;
+        replaced_ = closed == 0 || errno == EINTR;
+        return replaced_;
+    }
     if (through_) return write_through();
     if (keeps_mode_ && ::chmod(path_.c_str(), mode_) != 0) return false;
     if (std::rename(path_.c_str(), destination_.c_str()) != 0) return false;
     replaced_ = true;
+    forget_unfinished(path_);
     return true;
 }
 
@@ -158,6 +295,7 @@ bool replacement_file::write_through() noexcept {
     const int flags = ::fcntl(out, F_GETFL);
     if (flags >= 0) ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
     const int in = open_retrying(path_, O_RDONLY | O_CLOEXEC);
+    sigpipe_held held;
     bool written = in >= 0;
     char piece[1 << 16];
     while (written) {
@@ -168,6 +306,7 @@ bool replacement_file::write_through() noexcept {
             break;
         }
         written = write_all(out, piece, std::size_t(got));
+        if (!written && errno == EPIPE) held.raised();
     }
     const int saved = errno;
     if (in >= 0) ::close(in);

@@ -221,8 +221,10 @@ public:
         using other = fix_size_quick_allocator<U, Size>;
     };
 
+    // One chunk to begin with: a process that reads a few headers touches 1 MB of 4 KB pages,
+    // not 8; readers in number grow it where they are made.
     static quick_allocator_impl& pool() {
-        static quick_allocator_impl& p = get_quick_allocator(Size * sizeof(T), 256, 8);
+        static quick_allocator_impl& p = get_quick_allocator(Size * sizeof(T), 256, 1);
         return p;
     }
 

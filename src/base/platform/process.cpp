@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "base/err/exception.h"
@@ -36,6 +37,11 @@ uint64_t raise_open_file_limit(uint64_t wanted) {
 void prepare_process() {
     corvath::logbook::install_crash_handler();
     raise_open_file_limit(wanted_open_files);
+}
+
+bool host_is_offline_render() {
+    const char* value = std::getenv("OBERLUNE_OFFLINE_RENDER");
+    return value != nullptr && std::string(value) == "1";
 }
 
 } // namespace platform

@@ -19,4 +19,10 @@ uint64_t open_file_soft_limit(uint64_t soft, uint64_t hard, uint64_t wanted) noe
 // Raises the soft open-file limit towards wanted; returns the soft limit in force afterwards.
 uint64_t raise_open_file_limit(uint64_t wanted);
 
+// The host is the offline render tool, which says so in its environment
+// (OBERLUNE_OFFLINE_RENDER=1) before it loads the plug-in: the plug-in then plays from the
+// user's folder as a guest, making nothing in it, and keeps the sample memory its notes need
+// rather than a live host's reserves.
+bool host_is_offline_render();
+
 } // namespace platform

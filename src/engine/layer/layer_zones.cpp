@@ -9,6 +9,7 @@
 #include "audio/url/sample_url.h"
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
+#include "base/platform/process.h"
 #include "engine/layer/layer_audio.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "modulation/dsp_modifier_tables.h"
@@ -336,6 +337,10 @@ std::size_t layer_audio::get_zone_count() const {
 // their second pair. A reversed path reads the sample backwards from its end frame.
 void layer_audio::build_remember_items(zone& z, zone_remember_list& out) const {
     if (!z.sample().has_source()) return;
+    // They keep the starts read ahead for a live host's first blocks; an offline render waits
+    // for its pages instead, and keeps only those its voices play.
+    static const bool offline = platform::host_is_offline_render();
+    if (offline) return;
     if ((get_flags() & flag_auto_ram_cleaner) != 0 && !is_in_use(z)) return;
     const keygroup* d = sections_.find_by_id(keygroup::layer_section_id);
     if (d == nullptr) return;

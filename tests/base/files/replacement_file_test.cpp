@@ -1,6 +1,7 @@
 #include "base/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,24 @@ mode_t kind_of(const std::string& path) {
 std::size_t entries_in(const std::string& folder) {
     return std::size_t(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
+
+// TMPDIR names the folder while the object lives, as it did before afterwards.
+class temporary_folder_set {
+public:
+    explicit temporary_folder_set(const std::string& folder) {
+        if (const char* set = std::getenv("TMPDIR")) before_ = set;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~temporary_folder_set() {
+        if (before_) ::setenv("TMPDIR", before_->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+    temporary_folder_set(const temporary_folder_set&) = delete;
+    temporary_folder_set& operator=(const temporary_folder_set&) = delete;
+
+private:
+    std::optional<std::string> before_;
+};
 
 // A regular or missing file is replaced whole; a link stays a link and its file is replaced; the
 // replaced file keeps its mode. Nothing is left beside the target.
@@ -96,9 +116,7 @@ TEST(ReplacementFile, WritesPipesAndDevicesThroughAndNeverRenamesOntoThem) {
     testing_support::special_files specials;
     // Where the bytes for a device are gathered: it must be empty afterwards.
     const std::string gathering = tmp.folder("gathering");
-    const char* const old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
-    ::setenv("TMPDIR", gathering.c_str(), 1);
+    const temporary_folder_set during(gathering);
 
     const std::string pipe = tmp / "pipe";
     ASSERT_TRUE(specials.make(testing_support::special_kind::fifo, pipe));
@@ -134,10 +152,6 @@ TEST(ReplacementFile, WritesPipesAndDevicesThroughAndNeverRenamesOntoThem) {
         EXPECT_EQ(kind_of(device), S_IFCHR);
     }
     EXPECT_EQ(entries_in(gathering), 0u);
-    if (old_tmpdir)
-        ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
 }
 
 TEST(ReplacementFile, RefusesAFolderAndANameTooLongBeforeAnyByteIsWritten) {
@@ -152,6 +166,105 @@ TEST(ReplacementFile, RefusesAFolderAndANameTooLongBeforeAnyByteIsWritten) {
     EXPECT_FALSE(long_name.is_open());
     EXPECT_EQ(errno, ENAMETOOLONG);
     EXPECT_EQ(entries_in(tmp.path()), 1u);
+}
+
+// Written as the caller goes (devices_streamed): a pipe or device is opened at once, a pipe
+// that nobody reads and a socket refused there, and nothing is gathered in the temporary
+// folder; the bytes reach the reader before the replacement ends.
+TEST(ReplacementFile, StreamedDevicesAreOpenedAtOnceAndWrittenAsTheCallerGoes) {
+    temp_folder tmp;
+    testing_support::special_files specials;
+    const std::string gathering = tmp.folder("gathering");
+    const temporary_folder_set during(gathering);
+
+    const std::string pipe = tmp / "pipe";
+    ASSERT_TRUE(specials.make(testing_support::special_kind::fifo, pipe));
+    {
+        files::replacement_file nobody(pipe, files::replacement_file::devices_streamed);
+        EXPECT_FALSE(nobody.is_open());
+        EXPECT_EQ(errno, ENXIO);
+        EXPECT_EQ(files::replacement_file::reason(pipe, ENXIO), "it is a pipe that nobody reads (start its reader first)");
+    }
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        files::replacement_file streamed(pipe, files::replacement_file::devices_streamed);
+        ASSERT_TRUE(streamed.is_open());
+        EXPECT_TRUE(streamed.streams());
+        EXPECT_TRUE(streamed.get_path().empty());
+        ASSERT_TRUE(streamed.write_stream("first", 5));
+        char got[16] = {};
+        EXPECT_EQ(::read(reader, got, sizeof got), 5);
+        EXPECT_EQ(std::string(got, 5), "first");
+        EXPECT_TRUE(streamed.replace_target());
+    }
+    ::close(reader);
+
+    const std::string socket = tmp / "socket";
+    ASSERT_TRUE(specials.make(testing_support::special_kind::socket, socket));
+    files::replacement_file to_socket(socket, files::replacement_file::devices_streamed);
+    EXPECT_FALSE(to_socket.is_open());
+    EXPECT_EQ(files::replacement_file::reason(socket, errno), "it is a socket, which takes no file");
+
+    files::replacement_file full("/dev/full", files::replacement_file::devices_streamed);
+    ASSERT_TRUE(full.streams());
+    EXPECT_FALSE(full.write_stream("x", 1));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(kind_of(pipe), S_IFIFO);
+    EXPECT_EQ(entries_in(gathering), 0u);
+}
+
+// A reader that goes fails the write with EPIPE, said in words, and raises no SIGPIPE (which
+// would end this program); a stop made readable ends a write that waits for room.
+TEST(ReplacementFile, AStreamedWriteEndsWhenItsReaderGoesOrTheStopComes) {
+    temp_folder tmp;
+    const std::string pipe = tmp / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string lots(1 << 20, 'x');
+    {
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        files::replacement_file streamed(pipe, files::replacement_file::devices_streamed);
+        ASSERT_TRUE(streamed.streams());
+        ::close(reader);
+        EXPECT_FALSE(streamed.write_stream(lots.data(), lots.size()));
+        EXPECT_EQ(errno, EPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+        EXPECT_EQ(files::replacement_file::reason(pipe, EPIPE), "its reader closed it before the end");
+    }
+    {
+        // Nobody reads what the reader holds: the pipe fills and the write waits, until the stop.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        files::replacement_file streamed(pipe, files::replacement_file::devices_streamed);
+        ASSERT_TRUE(streamed.streams());
+        int stop[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        ASSERT_EQ(::write(stop[1], "s", 1), 1);
+        EXPECT_FALSE(streamed.write_stream(lots.data(), lots.size(), stop[0]));
+        EXPECT_EQ(errno, ECANCELED);
+        ::close(stop[0]);
+        ::close(stop[1]);
+        ::close(reader);
+    }
+}
+
+// A program that must end at once removes the new files still in the making, and only those:
+// a replacement that has taken its target's place is the target now.
+TEST(ReplacementFile, RemoveUnfinishedTakesOnlyNewFilesInTheMaking) {
+    temp_folder tmp;
+    const std::string done = tmp / "done.wav";
+    files::replacement_file finished(done);
+    ASSERT_TRUE(finished.replace_target());
+    const std::string target = tmp.file("take.wav", "the old take");
+    files::replacement_file unfinished(target);
+    ASSERT_TRUE(std::filesystem::exists(unfinished.get_path()));
+    EXPECT_EQ(entries_in(tmp.path()), 3u);
+    files::replacement_file::remove_unfinished();
+    EXPECT_FALSE(std::filesystem::exists(unfinished.get_path()));
+    EXPECT_TRUE(std::filesystem::exists(done));
+    EXPECT_EQ(temp_folder::read(target), "the old take");
+    EXPECT_EQ(entries_in(tmp.path()), 2u);
 }
 
 } // namespace
