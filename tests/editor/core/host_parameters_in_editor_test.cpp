@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,10 +44,16 @@ automate_record& automated() {
     static automate_record record;
     return record;
 }
+// Set while the host names itself Ardour, which takes edits on its audio thread only.
+bool named_ardour = false;
 intptr_t host(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     if (opcode == audioMasterAutomate) {
         std::lock_guard<std::mutex> hold(automated().lock);
         automated().values.emplace_back(index, opt);
+    }
+    if (opcode == audioMasterGetProductString && named_ardour) {
+        std::strcpy(static_cast<char*>(ptr), "Ardour");
+        return 1;
     }
     return gui_test::recording_host(effect, opcode, index, value, ptr, opt);
 }
@@ -273,6 +280,37 @@ TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndE
             autoloaded = nullptr;
         }
     }
+}
+
+// The host names itself before the instance is made.
+struct ardour_name {
+    ardour_name() { named_ardour = true; }
+    ~ardour_name() { named_ardour = false; }
+};
+class HostParametersInArdour : public ::testing::Test, ardour_name, public editor_test::editor_fixture {
+protected:
+    HostParametersInArdour() : editor_fixture(nullptr, &host) { take_automated(); }
+};
+
+// Ardour hears of the values that followed after the next block, on its audio thread, as it
+// hears of every edit; the parameters read them at once.
+TEST_F(HostParametersInArdour, TheValuesReachTheHostAfterTheNextBlock) {
+    ASSERT_TRUE(open());
+    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(effSetBlockSize, 0, 256);
+    dispatch(effMainsChanged, 0, 1);
+    AEffect* e = plugin->getAeffect();
+    std::string bytes = project_file_bytes(true);
+    ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()), 1);
+    dispatch(effEditIdle);
+    for (const target_row& t : targets) EXPECT_NEAR(e->getParameter(e, t.parameter), t.value, 1e-5f) << t.what;
+    EXPECT_TRUE(take_automated().empty()) << "nothing from the GUI thread";
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    e->processReplacing(e, nullptr, outputs, 256);
+    std::vector<std::pair<int32_t, float>> wanted;
+    for (const target_row& t : targets) wanted.emplace_back(t.parameter, t.value);
+    EXPECT_EQ(take_automated(), wanted);
 }
 
 } // namespace
