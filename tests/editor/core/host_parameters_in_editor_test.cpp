@@ -77,12 +77,7 @@ struct target_row {
 };
 float volume_of(float db) { return dsp::values::volume<-120, 12, 10>(db).get_normalized(); }
 automation_item target(int32_t type, int32_t section, int32_t group, int32_t parameter) {
-    automation_item t;
-    t.target_type = type;
-    t.section_id = section;
-    t.group_id = group;
-    t.parameter = parameter;
-    return t;
+    return {.target_type = type, .section_id = section, .group_id = group, .parameter = parameter};
 }
 const target_row targets[] = {
     {"the layer's volume", 7, target(automation_item::target_layer_value, 0, 0, 0), volume_of(-21.8f), "Volume", "-21.8"},
