@@ -294,6 +294,7 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
     // A whole project can take long to delete: not under the locks. Any block or message call
     // that held it held a lock taken above, so none holds it any more.
     old.reset();
+    follow_host_parameter_targets();
 }
 
 void sampler_engine::retire_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) {
@@ -313,16 +314,26 @@ void sampler_engine::replace_layer_set(std::size_t index, std::unique_ptr<dsp::s
     }
     if (dsp::sampler::retirement_gate* gate = gate_.load(std::memory_order_acquire)) gate->hold_object(std::move(replaced));
     replaced.reset();
+    follow_host_parameter_targets();
 }
 
 void sampler_engine::append_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set) {
     if (!set) return;
-    auto hold = hold_all();
-    current().merge_multi(index, std::move(set));
-    bump_change_counter();
+    {
+        auto hold = hold_all();
+        current().merge_multi(index, std::move(set));
+        bump_change_counter();
+    }
+    follow_host_parameter_targets();
 }
 
 int32_t sampler_engine::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer) {
+    const int32_t id = place_layer(replace_id, std::move(layer));
+    if (id != 0) follow_host_parameter_targets();
+    return id;
+}
+
+int32_t sampler_engine::place_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer) {
     if (!layer) return 0;
     spin_hold outer(outer_lock_);
     layer->set_id(current().next_free_layer_id(1));
@@ -365,7 +376,10 @@ void sampler_engine::delete_selected_layers() {
         bump_change_counter();
         while (!deleted.empty()) job->take_layer(dsp::sampler::layer_list::unlink_node(deleted.begin()));
     }
-    if (job->size() != 0) retire_layers(job);
+    if (job->size() == 0) return;
+    retire_layers(job);
+    // A parameter whose assignment went with them may be named after another one now.
+    follow_host_parameter_targets();
 }
 
 void sampler_engine::remove_unused_custom_channels() {

@@ -216,6 +216,16 @@ public:
     // No engine lock held: the host parameters that automation fed back go to the host (the
     // two edits above do it themselves once they let go of the lock).
     void deliver_host_parameters();
+    // Critical section, then the outer lock: the value host parameter n has from its target,
+    // the target's value mapped back through the assignment the host's names come from
+    // (find_host_parameter_assignment); false without one, or when its target holds no value.
+    bool read_host_parameter(int32_t number, float& value);
+    // No engine lock held: every host parameter an assignment drives follows its target
+    // (read_host_parameter), through the automation receiver's host_parameter_follows. The
+    // installs of projects, layer sets and layers, the deletion of layers and the automation
+    // commands call it once their locks are let go, so that a parameter reads its target's
+    // value from the moment it is assigned or loaded.
+    void follow_host_parameter_targets();
 
     // ---- members read directly --------------------------------------------------------------
     // Never null. Hold one of the engine's locks while using it on a thread other than the
@@ -276,6 +286,8 @@ private:
     void clear_outputs(float* const* outputs, int32_t frames) const noexcept;
     void queue_program_changes() noexcept;
     void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
+    // insert_layer's install, which returns under the outer lock.
+    int32_t place_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
 
     const sampler_engine_settings settings_;
     std::atomic<float> sample_rate_;

@@ -3,6 +3,7 @@
 // layer (layer id 0: the selected one); the project's own targets (the mixer's, types 6 and 7)
 // go to the project, which reads and writes its container under its automation lock (the
 // audio thread completes learns and moves values there).
+#include <array>
 #include <cmath>
 
 #include "engine/automation/automation_receiver.h"
@@ -142,9 +143,31 @@ void sampler_engine::apply_automation_command(const automation_item& command) {
         else if (layer_audio* layer = target_layer(current(), command))
             layer->apply_automation_item(command);
     }
+    // A new assignment, range or curve: the parameter reads what its target holds now.
+    follow_host_parameter_targets();
     deliver_host_parameters();
 }
 
 void sampler_engine::deliver_host_parameters() {
     if (automation_receiver* receiver = services_.host.automation) receiver->deliver_host_parameters();
+}
+
+bool sampler_engine::read_host_parameter(int32_t number, float& value) {
+    automation_item assigned;
+    if (!find_host_parameter_assignment(number, assigned)) return false;
+    const automation_reading target = get_automation_value(assigned);
+    if ((target.flags & 1) == 0) return false;
+    value = assigned.map_inverse(float(target.value));
+    return true;
+}
+
+void sampler_engine::follow_host_parameter_targets() {
+    automation_receiver* receiver = services_.host.automation;
+    if (receiver == nullptr) return;
+    std::array<uint8_t, host_parameter_count> assigned{};
+    mark_used_host_parameters(assigned.data());
+    for (int32_t n = 0; n < host_parameter_count; ++n) {
+        float value = 0.0f;
+        if (assigned[std::size_t(n)] != 0 && read_host_parameter(n, value)) receiver->host_parameter_follows(n, value);
+    }
 }

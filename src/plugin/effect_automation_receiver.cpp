@@ -20,6 +20,17 @@ void effect_automation_receiver::host_parameter_changed(int32_t index, float val
     noted_.note(std::size_t(index), value);
 }
 
+void effect_automation_receiver::host_parameter_follows(int32_t index, float value) {
+    if (index < 0 || index >= effect_.getNumParams()) return;
+    const bool changed =
+        !parameter_values_ || parameter_values_[index].exchange(value, std::memory_order_relaxed) != value;
+    if (changed) noted_.note(std::size_t(index), value);
+}
+
+void effect_automation_receiver::forget_host_parameters() noexcept {
+    noted_.take_all([](std::size_t, float) {});
+}
+
 void effect_automation_receiver::deliver_host_parameters() {
     // Taken before each call: a parameter noted again meanwhile is delivered next time.
     noted_.take_all([&](std::size_t index, float value) {

@@ -39,6 +39,12 @@ public:
     // it from deliver_host_parameters: it may answer with setParameter, which takes the locks
     // the sender may hold now. Indices outside the plug-in's parameters are dropped.
     void host_parameter_changed(int32_t index, float value) override;
+    // The parameter's value becomes the one its target gives it; noted for the host as a value
+    // of its own (an automate call outside any gesture) only when it changed.
+    void host_parameter_follows(int32_t index, float value) override;
+    // The values noted so far are the host's already: at the start, before the host built its
+    // controls from the parameters.
+    void forget_host_parameters() noexcept;
     // audioMasterAutomate for every parameter noted since, with its latest value, lowest first
     // (through the plug-in's tell_host_of_edit, which may hand it to the audio thread).
     void deliver_host_parameters() override;

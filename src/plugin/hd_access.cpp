@@ -23,8 +23,8 @@ void hd_access::set_section_clipboard(std::string chunk) {
     section_clipboard_.swap(chunk);
 }
 
-files::filepath hd_access::open_one(const char* start_folder, const void* parent_window) {
-    return platform::open_file_dialog(std::string(), get_user_folder(start_folder), {}, nullptr, parent_window);
+files::filepath hd_access::open_one(const char* start_folder, const void* parent_window, const std::string& title) {
+    return platform::open_file_dialog(title, get_user_folder(start_folder), {}, nullptr, parent_window);
 }
 
 files::filepath hd_access::choose_layer_file(const void* parent_window) {
@@ -38,7 +38,7 @@ files::filepath hd_access::choose_layer_set_file(const void* parent_window) {
 }
 
 files::filepath hd_access::choose_project_file(const void* parent_window) {
-    return open_one(projects_folder, parent_window);
+    return open_one(projects_folder, parent_window, open_project_title);
 }
 
 files::filepath hd_access::open_section_file(const void* parent_window) {

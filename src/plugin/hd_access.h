@@ -25,6 +25,9 @@ public:
     // The import dialogs say what they open and offer those files first.
     static constexpr const char* import_audio_title = "Import Audio Files";
     static constexpr const char* import_midi_title = "Import MIDI Files";
+    // The project chooser says what it opens, as the settings' open dialogs do ("Open " and
+    // what they open).
+    static constexpr const char* open_project_title = "Open Project";
     static constexpr const char* audio_files_filter = "audio files";
     static constexpr const char* midi_files_filter = "midi files";
 
@@ -68,7 +71,7 @@ public:
                                   const void* parent_window = nullptr);
 
 private:
-    files::filepath open_one(const char* start_folder, const void* parent_window);
+    files::filepath open_one(const char* start_folder, const void* parent_window, const std::string& title = {});
     bool save_in(const char* start_folder, files::filepath& folder, std::string& file_name,
                  const std::string& file_type, const void* parent_window);
     // Multi-file open starting in (and updating) a remembered folder: untitled over all files,

@@ -4,6 +4,7 @@
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "base/files/file_name.h"
+#include "base/files/hdd_file.h"
 #include "base/platform/dialogs.h"
 #include "engine/project/project.h"
 #include "engine/sampler_engine.h"
@@ -29,6 +30,20 @@ std::string chunk_of(project& source) {
     bytes.reserve(sampler_engine::project_chunk_reserve);
     patch_files::create_project_chunk(bytes, source);
     return bytes;
+}
+
+// The path of the project's own file, its URL's file while that is a plain file, with the URL;
+// empty without one (a new project, a file gone or replaced by a folder).
+std::string own_project_file(sampler_engine& engine, const files::file_access* files, std::string& url) {
+    with_project(engine, [&](project& current) { url = current.get_file_url(); });
+    if (url.empty() || files == nullptr) return std::string();
+    try {
+        const files::filepath file = files->get_file_reference_for_url(url);
+        return file.is_valid() && files::is_regular_file(file.get_path()) ? file.get_path() : std::string();
+    } catch (const err::exception&) {
+        // A URL that no longer resolves: the musician chooses a file instead.
+        return std::string();
+    }
 }
 
 } // namespace
@@ -110,16 +125,22 @@ std::string choose_project_file_target(sampler_engine& engine, hd_access& dialog
     return folder.get_path() + "/" + chosen.get_file_name();
 }
 
-bool save_project_with_dialog(sampler_engine& engine, hd_access& dialogs, const files::file_access* files,
-                              const void* parent, std::string* reason) {
-    const std::string path = choose_project_file_target(engine, dialogs, parent);
+bool save_project_for_question(sampler_engine& engine, hd_access& dialogs, const files::file_access* files,
+                               const void* parent, std::string* reason) {
+    // "Save" writes the project where it came from, under its URL, as the menu's "save" does.
+    std::string url;
+    std::string path = own_project_file(engine, files, url);
+    if (path.empty()) {
+        url.clear();
+        path = choose_project_file_target(engine, dialogs, parent);
+    }
     if (path.empty()) {
         if (reason) *reason = "no file was chosen";
         return false;
     }
     std::string failure;
     try {
-        write_project_file(engine, path, std::string(), files);
+        write_project_file(engine, path, url, files);
         return true;
     } catch (const err::exception& e) {
         failure = e.what();

@@ -41,11 +41,12 @@ void write_project_file(sampler_engine& engine, const std::string& path, std::st
 // the parent: the path of the file to write; empty when the dialog was cancelled.
 std::string choose_project_file_target(sampler_engine& engine, hd_access& dialogs, const void* parent);
 
-// The question's "Save" where no menu of the editor serves: the project save dialog, then the
-// write. A failed write is told in an alert over the parent; why nothing was written goes to
-// reason when one is given. False when nothing was written.
-bool save_project_with_dialog(sampler_engine& engine, hd_access& dialogs, const files::file_access* files,
-                              const void* parent, std::string* reason = nullptr);
+// The question's "Save" where no menu of the editor serves: the project's own file when it has
+// one, else the file the project save dialog gives; then the write. A failed write is told in
+// an alert over the parent; why nothing was written goes to reason when one is given. False
+// when nothing was written.
+bool save_project_for_question(sampler_engine& engine, hd_access& dialogs, const files::file_access* files,
+                               const void* parent, std::string* reason = nullptr);
 
 // The answers of the question, numbered as ask_save_changes numbers them.
 enum class save_answer : int32_t { cancelled = 0, saved = 1, not_saved = 2, unmodified = 3 };

@@ -163,6 +163,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
     reserve_for_blocks(block_size_);
     autoload();
+    // The host reads the parameters the autoload project gave when it builds its controls.
+    receiver_.forget_host_parameters();
     // Nothing edited yet: the project loses nothing when it goes.
     oberlune::note_project_saved(*engine_);
     // The names the host reads first are those of the assignments loaded now.
@@ -297,9 +299,14 @@ intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
         if (opcode == effIdle || opcode == effEditIdle) engine_->housekeeping();
         const bool names_may_change = opcode == effIdle || opcode == effEditIdle || opcode == effSetChunk;
         const intptr_t answer = audio_effect::dispatcher(opcode, index, value, ptr, opt);
+        // The instance went with the call.
+        if (opcode == effClose) return answer;
         // The host's idle calls, and a state it set, are where it hears that its parameters'
         // names changed.
         if (names_may_change) tell_host_if_names_changed();
+        // What the call loaded or assigned: the host hears of the parameters that followed
+        // their targets before the call returns.
+        if (opcode != effProcessEvents) receiver_.deliver_host_parameters();
         return answer;
     } catch (const err::exception& e) {
         set_error(std::string("CVSTEffect::dispatcher() opcode ") + std::to_string(opcode) + ": " + e.what());
@@ -575,6 +582,9 @@ bool CVSTEffect::takes_edits_on_its_audio_thread(const char* product, const char
 bool CVSTEffect::tell_host_if_names_changed() {
     const uint64_t now = engine_->host_assignment_digest();
     if (now == named_assignments_.exchange(now, std::memory_order_acq_rel)) return false;
+    // An assignment that came another way than the engine's commands and installs (a script's)
+    // is read here, before the host reads the names.
+    engine_->follow_host_parameter_targets();
     updateDisplay();
     return true;
 }
@@ -754,7 +764,7 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
         if (link) link->link_event(editor_events::save_panel_state, nullptr);
         std::string refusal = "\"Cancel\" was chosen";
         const auto save = [&] {
-            return oberlune::save_project_with_dialog(*engine_, global_->get_hd_access(), &global_->get_file_access(),
+            return oberlune::save_project_for_question(*engine_, global_->get_hd_access(), &global_->get_file_access(),
                                                       nullptr, &refusal);
         };
         try {

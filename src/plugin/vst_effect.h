@@ -122,8 +122,9 @@ public:
     // call serialises the state, so the editor calls it only once input has come.
     bool tell_host_if_state_changed();
     // Any thread but the audio thread, with no engine lock held: when a host parameter's
-    // assignment came, went or changed its target since the host last read the names, the host
-    // is told to read them again (audioMasterUpdateDisplay). True when it was told.
+    // assignment came, went or changed its target since the host last read the names, the
+    // parameters follow their targets and the host is told to read the names again
+    // (audioMasterUpdateDisplay). True when it was told.
     bool tell_host_if_names_changed();
 
 private:

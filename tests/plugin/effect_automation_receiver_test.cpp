@@ -1,10 +1,14 @@
 // The receiver's MIDI queues: the block offset moves each message, equal offsets keep the
-// order they came in, and each of the 32 ports has a queue of its own.
+// order they came in, and each of the 32 ports has a queue of its own. Host parameters that
+// follow their targets: the value at once, the host told only of a change.
 #include "plugin/effect_automation_receiver.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vst/audio_effect.h"
@@ -54,6 +58,48 @@ TEST(EffectAutomationReceiver, BlockOffsetsOrderAndPorts) {
     for (uint8_t key = 1; key <= 4; ++key) receiver.send_midi(key % 2, note(key, 5 * key));
     EXPECT_EQ(due(receiver, 100, 3), (std::vector<std::string>{"0:10:2", "0:20:4", "1:5:1"}));
     EXPECT_EQ(due(receiver, 100, 3), (std::vector<std::string>{"1:-85:3"}));
+}
+
+// Records the automate calls the receiver hands it.
+struct listening_effect : platform::vst::audio_effect {
+    listening_effect() : audio_effect(&silent_host, 1, 8) {}
+    void processReplacing(float**, float**, int32_t) override {}
+    bool tell_host_of_edit(int32_t opcode, int32_t index, float value) override {
+        if (opcode == audioMasterAutomate) told.emplace_back(index, value);
+        return true;
+    }
+    std::vector<std::pair<int32_t, float>> taken() { return std::exchange(told, {}); }
+    std::vector<std::pair<int32_t, float>> told;
+};
+
+TEST(EffectAutomationReceiver, AParameterThatFollowsItsTargetIsToldOnlyWhenItChanged) {
+    using told = std::vector<std::pair<int32_t, float>>;
+    listening_effect effect;
+    std::array<std::atomic<float>, 8> values{};
+    effect_automation_receiver receiver(effect, values.data());
+    receiver.host_parameter_follows(3, 0.5f);
+    receiver.host_parameter_follows(5, 0.0f); // what it reads already
+    EXPECT_FLOAT_EQ(values[3].load(), 0.5f) << "read back before the host hears of it";
+    EXPECT_TRUE(effect.told.empty());
+    receiver.deliver_host_parameters();
+    EXPECT_EQ(effect.taken(), (told{{3, 0.5f}}));
+
+    receiver.host_parameter_follows(3, 0.5f);
+    receiver.host_parameter_follows(-1, 0.5f);
+    receiver.host_parameter_follows(8, 0.5f);
+    receiver.deliver_host_parameters();
+    EXPECT_TRUE(effect.taken().empty()) << "no change, and no such parameters";
+
+    // Noted at the start, before the host built its controls: forgotten, the value kept.
+    receiver.host_parameter_follows(3, 0.25f);
+    receiver.forget_host_parameters();
+    receiver.deliver_host_parameters();
+    EXPECT_TRUE(effect.taken().empty());
+    EXPECT_FLOAT_EQ(values[3].load(), 0.25f);
+    // An edit's feedback is told whatever the value.
+    receiver.host_parameter_changed(3, 0.25f);
+    receiver.deliver_host_parameters();
+    EXPECT_EQ(effect.taken(), (told{{3, 0.25f}}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The save question as a host asks it through its vendor request: asked only when the project
-// holds edits since it was last loaded or saved whole, and then "Save" writes the file the
-// musician chooses, "Don't Save" goes on, "Cancel" (or a save that wrote nothing) refuses.
+// holds edits since it was last loaded or saved whole, and then "Save" writes the project's own
+// file, or the file the musician chooses when it has none, "Don't Save" goes on, "Cancel" (or a
+// save that wrote nothing) refuses.
 #include "plugin/project_save_question.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,43 @@ TEST_F(ProjectSaveQuestion, TheMusiciansAnswerSavesGoesOnOrRefuses) {
             EXPECT_EQ(chunk(), before) << "nothing changed";
             EXPECT_TRUE(asks()) << "still modified";
         }
+    }
+}
+
+// "Save" asks where only when the project has no file of its own to write: a URL whose file is
+// gone, or that names a folder, is no file of its own.
+TEST_F(ProjectSaveQuestion, SaveWritesTheProjectsOwnFileWithoutAskingWhere) {
+    const std::string kit = make_kit();
+    const std::string song = tmp.file("docs/HOLVO/Oberlune/projects/Song.qwip", "an older save");
+    tmp.folder("docs/HOLVO/Oberlune/projects/Folder.qwip");
+    const std::string chosen = tmp.folder("saved") + "/Chosen";
+    const struct {
+        const char* url;
+        bool dialog;
+        const char* written; // the file that holds the project afterwards
+    } cases[] = {
+        {"com.files.home/projects/Song.qwip", false, song.c_str()},
+        {"com.files.home/projects/Gone.qwip", true, nullptr},
+        {"com.files.home/projects/Folder.qwip", true, nullptr},
+        {"", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::filesystem::remove(chosen + ".qwip");
+        ASSERT_EQ(load(kit), 1) << request_error();
+        current().set_file_url(c.url);
+        const std::size_t dialogs = ui.dialogs_asked().size();
+        ui.queue_alert_answer(0);
+        if (c.dialog) ui.queue_file_dialog_answer({true, {chosen}});
+        EXPECT_EQ(ask(), 1) << request_error();
+        EXPECT_EQ(ui.dialogs_asked().size(), dialogs + (c.dialog ? 1u : 0u));
+        const std::string file = c.written ? std::string(c.written) : chosen + ".qwip";
+        EXPECT_EQ(testing_support::temp_folder::read(file), chunk()) << "the project as it is now";
+        EXPECT_EQ(current().get_name(), c.written ? "Song" : "Chosen");
+        if (c.written) {
+            EXPECT_EQ(current().get_file_url(), c.url) << "it stays the project's file";
+        }
+        EXPECT_FALSE(asks()) << "nothing is left to save";
     }
 }
 

@@ -110,7 +110,7 @@ bool project_browser_display::may_replace_project() {
     tell_listener(event_store_panel, nullptr);
     oberlune::global_data* data = engine.get_services().host.global_data;
     const auto save = [&] {
-        if (!data || !oberlune::save_project_with_dialog(engine, data->get_hd_access(), &info.file_access, getFrame()))
+        if (!data || !oberlune::save_project_for_question(engine, data->get_hd_access(), &info.file_access, getFrame()))
             return false;
         // The new file is listed.
         info.refresh();

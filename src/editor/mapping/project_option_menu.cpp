@@ -130,8 +130,13 @@ void project_option_menu_ex::item_selected(platform::option_menu::native_view* v
 
 void project_option_menu_ex::load_chosen(platform::option_menu::native_view* view) {
     if (documents.hd == nullptr || sources.files == nullptr) return;
+    // Edits are saved or given up before the chooser opens, as desktop programs ask; a project
+    // without edits is confirmed once the file is chosen.
+    const oberlune::save_answer answer = ask_to_save(view);
+    if (answer == oberlune::save_answer::cancelled) return;
     const files::filepath file = documents.hd->choose_project_file(view);
-    if (!file.is_valid() || !may_replace(view, load_question)) return;
+    if (!file.is_valid()) return;
+    if (answer == oberlune::save_answer::unmodified && !confirm(load_question, view)) return;
     const std::string url = sources.files->get_url_for_file(file);
     if (!url.empty()) load_from_url(url, view);
 }
@@ -255,7 +260,12 @@ bool project_option_menu_ex::may_replace(platform::option_menu::native_view* vie
     // The open panel's state is part of what would be lost.
     send_document_event(listener, document_store_panel);
     const auto confirmed = [&] { return question == nullptr || confirm(question, view); };
-    return oberlune::may_replace_project(engine, [&] { return save(view, true); }, confirmed, view);
+    return oberlune::may_replace_project(engine, [&] { return save(view, false); }, confirmed, view);
+}
+
+oberlune::save_answer project_option_menu_ex::ask_to_save(platform::option_menu::native_view* view) {
+    send_document_event(listener, document_store_panel);
+    return oberlune::ask_to_save_project(engine, [&] { return save(view, false); }, view);
 }
 
 } // namespace VST::quendel

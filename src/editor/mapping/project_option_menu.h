@@ -4,13 +4,15 @@
 // A load lies between the loading events on every path and installs the project only when it
 // read whole; a save writes a new file renamed onto the target, and the project takes its new
 // name and URL only once the file is whole. Before a load or a clear replaces a project with
-// edits that no file holds, the save question is asked instead of the menu's own. GUI thread
-// only.
+// edits that no file holds, the save question is asked instead of the menu's own ("load"
+// asks it before its chooser opens); its "Save" writes the project's own file when it has one.
+// GUI thread only.
 #include <cstdint>
 #include <string>
 
 #include "editor/mapping/document_menu_actions.h"
 #include "editor/menus/presets_url_base_menu_ex.h"
+#include "plugin/project_save_question.h"
 
 namespace platform::gui {
 class CControlListener;
@@ -84,9 +86,12 @@ private:
     bool save(platform::option_menu::native_view* view, bool ask);
     // The name and URL change once the file is whole; an empty URL is the file's own.
     bool write_project(const std::string& path, std::string url, platform::option_menu::native_view* view);
-    // Before the project is replaced: the save question when it holds edits ("Save" is "save
-    // as..."), else the question given (null: none). True when the replacement may go on.
+    // Before the project is replaced: the save question when it holds edits ("Save" is "save":
+    // the project's own file when it has one), else the question given (null: none). True when
+    // the replacement may go on.
     bool may_replace(platform::option_menu::native_view* view, const char* question);
+    // The save question alone, "Save" as above; the open panel's state counts as an edit.
+    oberlune::save_answer ask_to_save(platform::option_menu::native_view* view);
 };
 
 } // namespace VST::quendel

@@ -13,6 +13,9 @@ public:
     // notes and returns at once: it never calls the host from here.
     virtual void send_midi(int32_t port, const midi::midi_message& message) = 0;
     virtual void host_parameter_changed(int32_t index, float value) = 0;
+    // A host parameter takes the value its target gives it through its assignment, after a load
+    // or an assignment: the host hears of it only when it differs from the parameter's value.
+    virtual void host_parameter_follows(int32_t /*index*/, float /*value*/) {}
     // With no engine lock held on the calling thread: hands the host what was noted since. A
     // host may answer a call with calls of its own (setParameter), which take engine locks.
     virtual void deliver_host_parameters() {}

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/platform/dialogs.h"
@@ -111,9 +112,16 @@ public:
         host.script({press, release});
     }
 
+    // Each file dialog's title and the count of alerts shown before it opened.
+    platform::ui::file_dialog_answer show_file_dialog(const platform::ui::file_dialog& question) override {
+        dialogs.emplace_back(question.title, shown.size());
+        return menu_responder::show_file_dialog(question);
+    }
+
     platform::gui::headless_modal_host host{platform::gui::CRect(0, 0, 1280, 900)};
     platform::gui::desktop_back_end desktop{host, [](const std::string&) {}};
     std::vector<platform::ui::alert> shown;
+    std::vector<std::pair<std::string, std::size_t>> dialogs;
 };
 
 // The layer names of a project file.
@@ -128,9 +136,10 @@ std::vector<std::string> layers_in(const std::string& path, sampler_engine& engi
     return names;
 }
 
-// A musician who added a layer is asked before the project goes, through the project menu's
-// "load" and through the host's request: "Save" writes the edited project to the file they
-// choose, "Don't Save" writes nothing and goes on, "Cancel" changes nothing and refuses.
+// A musician who added a layer to a project saved as "Other" is asked before the project goes,
+// through the project menu's "load" and through the host's request: "Save" writes the edited
+// project to its own file without asking where, "Don't Save" writes nothing and goes on,
+// "Cancel" changes nothing and refuses. The menu asks before its chooser opens.
 TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoadedOverOrGivenUp) {
     drawn_alerts answers;
     const platform::ui::scoped_back_end installed{answers};
@@ -138,6 +147,7 @@ TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoaded
     ASSERT_TRUE(open());
     ASSERT_NE(menu(), nullptr);
     const std::string folder = projects_folder();
+    const std::string own = folder + "/Other.qwip";
     answers.queue_file_dialog_answer({true, {folder + "/Other"}});
     answers.choose("save as...");
     ASSERT_TRUE(menu()->popup(driver.frame(), {}));
@@ -145,28 +155,24 @@ TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoaded
 
     struct path_case {
         const char* name;
-        // Asks through its path, the questions after its own answered as queued; the host's
-        // request gives its answer (the menu: -1).
-        std::function<intptr_t(const std::function<void()>& queue_answers)> ask;
-        // What the project is once the musician went on.
+        // Asks through its path; the host's request gives its answer (the menu: -1).
+        std::function<intptr_t()> ask;
+        // What the project is once the musician went on, and the chooser that opens for it.
         const char* gone_on_to;
+        const char* chooser;
     };
     const path_case paths[] = {
         {"the menu's load",
-         [&](const std::function<void()>& queue_answers) {
-             answers.queue_file_dialog_answer({true, {folder + "/Other.qwip"}});
-             queue_answers();
+         [&] {
+             answers.queue_file_dialog_answer({true, {own}});
              answers.choose("load");
              EXPECT_TRUE(menu()->popup(driver.frame(), {}));
              return intptr_t(-1);
          },
-         "Other"},
+         "Other", "Open Project"},
         {"the host's request",
-         [&](const std::function<void()>& queue_answers) {
-             queue_answers();
-             return dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::ask_save_project);
-         },
-         nullptr},
+         [&] { return dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::ask_save_project); },
+         nullptr, nullptr},
     };
     const struct {
         const char* button;
@@ -182,21 +188,18 @@ TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoaded
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     int round = 0;
-    std::string last_name = "Other";
     for (const path_case& path : paths) {
         for (const auto& a : answers_given) {
             SCOPED_TRACE(std::string(path.name) + ", " + a.button);
             const std::string edit = "edit " + std::to_string(++round);
             add_layer()->set_name(edit);
             project* edited = &current();
-            const std::string kept = folder + "/Kept " + std::to_string(round);
             answers.answer_save_question(a.button);
             answers.shown.clear();
+            answers.dialogs.clear();
             const int windows = answers.host.windows_opened();
 
-            const intptr_t answered = path.ask([&] {
-                if (a.written) answers.queue_file_dialog_answer({true, {kept}});
-            });
+            const intptr_t answered = path.ask();
 
             ASSERT_EQ(answers.shown.size(), 1u);
             EXPECT_EQ(answers.shown[0].message, "Do you want to save this Project?");
@@ -208,10 +211,10 @@ TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoaded
             if (path.gone_on_to == nullptr) {
                 EXPECT_EQ(answered, a.request_answer);
             }
-            EXPECT_EQ(std::filesystem::exists(kept + ".qwip"), a.written);
-            if (a.written) {
-                EXPECT_TRUE(holds(layers_in(kept + ".qwip", engine()), edit)) << "the edit is in the file";
-            }
+            // No file dialog asks where to save; the chooser opens once the question is answered.
+            using opened = std::vector<std::pair<std::string, std::size_t>>;
+            EXPECT_EQ(answers.dialogs, (path.chooser && a.gone_on ? opened{{path.chooser, 1}} : opened{}));
+            EXPECT_EQ(holds(layers_in(own, engine()), edit), a.written) << "the edit is in the project's own file";
             if (a.gone_on && path.gone_on_to != nullptr) {
                 EXPECT_NE(&current(), edited);
                 EXPECT_EQ(shown_text(), path.gone_on_to);
@@ -221,8 +224,7 @@ TEST_F(ProjectMenuInEditor, TheSaveQuestionIsDrawnBeforeAModifiedProjectIsLoaded
             EXPECT_EQ(&current(), edited);
             EXPECT_TRUE(holds(layer_names(), edit));
             EXPECT_EQ(oberlune::is_project_modified(engine()), !a.written);
-            EXPECT_EQ(shown_text(), a.written ? "Kept " + std::to_string(round) : last_name);
-            last_name = shown_text();
+            EXPECT_EQ(shown_text(), "Other");
         }
     }
 }

@@ -377,14 +377,15 @@ TEST(ProjectMenuLoad, LoadThroughTheDialogAlwaysAsks) {
     const std::string path = f.project_file("home/projects/Other.qwip", "Other");
     f.make();
     ASSERT_TRUE(f.current().is_empty());
-    // Cancelled dialog: nothing; Cancel on the question: nothing; OK: loaded.
+    // Cancelled dialog: nothing; Cancel on the question: nothing; OK: loaded. The open panel's
+    // state is stored before the chooser opens, to see whether there are edits to ask about.
     f.cancel_dialog();
     ASSERT_TRUE(f.choose("load"));
     f.answer_dialog(path);
     f.answer_alert(1);
     ASSERT_TRUE(f.choose("load"));
     EXPECT_EQ(f.current().get_name(), "new project");
-    EXPECT_EQ(f.listener.events, events_list{store_panel});
+    EXPECT_EQ(f.listener.events, (events_list{store_panel, store_panel}));
     f.listener.events.clear();
     f.answer_dialog(path);
     f.answer_alert(0);
@@ -444,12 +445,13 @@ TEST(ProjectMenuLoad, AFileThatWentIsToldAndNothingStarts) {
 }
 
 // Every action that replaces the project asks the save question instead of its own while the
-// project holds edits: "Save" writes it where the musician chooses and goes on, "Don't Save"
-// goes on, "Cancel" (or a save dialog cancelled) leaves everything as it was.
+// project holds edits, before anything else: "load" opens its chooser only once the question is
+// answered. "Save" writes a new project where the musician chooses and goes on, "Don't Save"
+// goes on, "Cancel" (or a save dialog cancelled) leaves everything as it was and opens nothing.
 TEST(ProjectMenuLoad, AModifiedProjectIsAskedToBeSavedBeforeAnythingReplacesIt) {
     const struct {
         const char* action;
-        bool file_dialog; // "load" asks for the file to load first
+        bool chooser; // "load" asks for the file to load once the question is answered
     } actions[] = {{"load", true}, {"project / Song", false}, {"clear", false}};
     const struct {
         const char* name;
@@ -471,10 +473,10 @@ TEST(ProjectMenuLoad, AModifiedProjectIsAskedToBeSavedBeforeAnythingReplacesIt) 
             f.make();
             add_zone(*f.engine.new_layer());
             project* before = &f.current();
-            if (action.file_dialog) f.answer_dialog(song);
             f.answer_alert(a.button);
-            if (a.save_dialog && a.confirmed) f.answer_dialog(f.tmp / "home/projects/Kept");
-            if (a.save_dialog && !a.confirmed) f.cancel_dialog();
+            // The file dialogs answer in the order they are asked: the save dialog first.
+            if (a.save_dialog) a.confirmed ? f.answer_dialog(f.tmp / "home/projects/Kept") : f.cancel_dialog();
+            if (action.chooser) f.answer_dialog(song);
             ASSERT_TRUE(f.choose(action.action));
             EXPECT_EQ(f.alerts(), strings_list{"Holvo Oberlune: Do you want to save this Project?"});
             EXPECT_EQ(std::filesystem::exists(f.tmp / "home/projects/Kept.qwip"), a.save_dialog && a.confirmed);
@@ -482,7 +484,47 @@ TEST(ProjectMenuLoad, AModifiedProjectIsAskedToBeSavedBeforeAnythingReplacesIt) 
             if (!a.replaced) {
                 EXPECT_FALSE(f.current().is_empty()) << "the zone is still there";
             }
+            // The dialogs in the order they opened: what the answer asked for, then the chooser.
+            strings_list opened;
+            for (const auto& d : f.frame.responder.dialogs_asked())
+                opened.push_back(d.kind == platform::ui::dialog_kind::save_file ? "save" : d.title);
+            strings_list wanted;
+            if (a.save_dialog) wanted.push_back("save");
+            if (action.chooser && a.replaced) wanted.push_back("Open Project");
+            EXPECT_EQ(opened, wanted);
         }
+    }
+}
+
+// A project that came from a file and was edited: the question's "Save" writes that file, as
+// the menu's "save" does, and asks for no file; the new project is loaded after.
+TEST(ProjectMenuLoad, TheQuestionsSaveWritesAProjectsOwnFileWithoutAskingWhere) {
+    for (const char* action : {"load", "project / Other", "clear"}) {
+        SCOPED_TRACE(action);
+        fixture f;
+        f.project_file("home/projects/Song.qwip", "Song", 3);
+        const std::string other = f.project_file("home/projects/Other.qwip", "Other", 1);
+        f.make();
+        ASSERT_TRUE(f.choose("project / Song"));
+        ASSERT_EQ(f.current().get_file_url(), "com.files.home/projects/Song.qwip");
+        f.engine.new_layer()->set_name("Added");
+        ASSERT_TRUE(oberlune::is_project_modified(f.engine));
+        f.answer_alert(0);
+        if (std::string(action) == "load") f.answer_dialog(other);
+        ASSERT_TRUE(f.choose(action));
+        EXPECT_EQ(f.alerts(), strings_list{"Holvo Oberlune: Do you want to save this Project?"});
+        // Only the chooser of "load" opened.
+        EXPECT_EQ(f.frame.responder.dialogs_asked().size(), std::string(action) == "load" ? 1u : 0u);
+        EXPECT_EQ(f.frame.responder.unanswered(), 0);
+        const std::string saved = f.read("home/projects/Song.qwip");
+        project_patch_reader reader(saved, f.engine.get_settings(), f.engine.get_services().host, false, nullptr);
+        std::unique_ptr<project> back = reader.release_project();
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < back->get_multi_count(); ++i)
+            back->get_multi(i).for_each_layer([&](dsp::sampler::layer_audio& l) { names.push_back(l.get_name()); });
+        EXPECT_EQ(names, strings_list{"Added"}) << "the edit is in the project's own file";
+        EXPECT_NE(f.current().get_name(), "Song") << "and the action went on";
     }
 }
 
