@@ -3,7 +3,7 @@
 // stage as a state-space system over (low, band), whose state before sample n+1 is M s + g x
 // and whose output is c . s + d x; its response at hz is c (zI - M)^-1 g + d with
 // z = e^(j 2 pi hz / rate), the stage count-th power for a cascade. Two systems: the four
-// sub-steps as the Part writes them (from f and q), and the one step the block kernel runs,
+// sub-steps of the filter as it is defined (from f and q), and the one step the block kernel runs,
 // from the single-precision numbers it runs with. Shared by the filter tests and the response
 // table of the voice filter benchmark.
 #include <array>
