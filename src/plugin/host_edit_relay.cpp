@@ -46,13 +46,17 @@ host_edit_relay::parameter_round host_edit_relay::round_of(const snapshot& now, 
     r.was_open = open > 0;
     const uint32_t new_begun = now.begun[i] - sent_begun_[i];
     const uint32_t new_ended = now.ended[i] - sent_ended_[i];
-    sent_begun_[i] = now.begun[i];
-    sent_ended_[i] = now.ended[i];
     r.closing = std::min(open, new_ended);
     // However many edits began and ended within the round, the host hears one.
     const uint32_t whole = std::min(new_ended - r.closing, new_begun);
     r.whole = whole > 0;
-    r.opening = new_begun - whole;
+    // The host has at most one edit of a parameter open. Begins read without their ends (an
+    // edit ended and the next began while the round read the counts) wait for the next round,
+    // which meets their ends: no edit begins inside another.
+    const uint32_t still_open = open - r.closing;
+    r.opening = std::min(new_begun - whole, still_open == 0 ? 1u : 0u);
+    sent_begun_[i] += whole + r.opening;
+    sent_ended_[i] = now.ended[i];
     return r;
 }
 

@@ -108,6 +108,7 @@ TEST(HostEditRelay, RoundsSentWhileEditsAreNotedKeepEveryEditsOrder) {
     const auto send = [&](int32_t opcode, int32_t index, float value) {
         heard_state& h = heard[std::size_t(index)];
         if (opcode == audioMasterBeginEdit) {
+            if (h.open != 0 && h.fault.empty()) h.fault = "an edit began inside another";
             ++h.open;
             ++h.begins;
         } else if (opcode == audioMasterEndEdit) {
