@@ -18,6 +18,12 @@ float centered_mapping::map(float x) const noexcept {
     return power_curve(centre, lower, std::min(-x, 1.0f), lower_curve_factor);
 }
 
+float centered_following_mapping::map(float x) const noexcept {
+    const dsp::sampler::dsp_modifier& m = *assignment;
+    if (x >= 0.0f) return power_curve(centre, m.get_upper() * scale, std::min(x, 1.0f), m.get_curve_factor());
+    return power_curve(centre, m.get_lower() * scale, std::min(-x, 1.0f), m.get_lower_curve_factor());
+}
+
 matrix_mapping::matrix_mapping(float upper, float lower, float bend, const curve_multi_step_matrix& curve,
                                bool stepped, float smoothing) noexcept
     : upper_(upper), lower_(lower), bend_(bend), curve_(curve.get_step_count()), stepped_(stepped),
@@ -64,6 +70,7 @@ void external_value_modifier<Mapping>::render(block_op op, float* buf, uint32_t 
 
 template class external_value_modifier<linear_mapping>;
 template class external_value_modifier<centered_mapping>;
+template class external_value_modifier<centered_following_mapping>;
 template class external_value_modifier<matrix_mapping>;
 template class external_value_modifier<dynamic_mapping>;
 template class external_value_modifier<centered_dynamic_mapping>;

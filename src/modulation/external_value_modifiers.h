@@ -5,12 +5,13 @@
 // and renders the mapped values between the points: linearly, or geometrically for the exp
 // forms. The five kinds differ only in the mapping:
 //   external_linear_value_modifier           power curve, copied at note start
-//   external_centered_value_modifier         centred (pitchbend), copied at note start
+//   external_centered_value_modifier         centred, copied at note start
+//   external_centered_following_modifier     centred (pitchbend), its range read live
 //   external_linear_matrix_value_modifier    custom curve, its own copy of the steps
 //   external_dynamic_value_modifier          the assignment's curve, read live (effects)
 //   external_centered_dynamic_value_modifier the assignment's centred curve, read live
-// The live kinds hold a plain reference to their assignment, which outlives them (the layer
-// drops its effect modulators before the assignment).
+// The live and following kinds hold a plain reference to their assignment, which outlives them
+// (the layer drops its effect modulators and voices before the assignment).
 #include <cstdint>
 
 #include "base/memory/intrusive_ptr.h"
@@ -66,6 +67,18 @@ private:
     float smoothing_; // step smoothing / 100
 };
 
+// Centred as above, its range read from the assignment at every use, so that a range changed
+// under a sounding note (a bend range set by RPN 0) reaches it: the assignment's lower and
+// upper values times scale, the destination's units in the voice.
+struct centered_following_mapping {
+    const dsp::sampler::dsp_modifier* assignment;
+    float scale;
+    float centre;
+    float map(float x) const noexcept;
+    float idle() const noexcept { return centre; }
+    bool off() const noexcept { return false; }
+};
+
 struct dynamic_mapping {
     const dsp::sampler::dsp_modifier* assignment;
     float map(float x) const noexcept;
@@ -114,12 +127,14 @@ private:
 
 using external_linear_value_modifier = external_value_modifier<linear_mapping>;
 using external_centered_value_modifier = external_value_modifier<centered_mapping>;
+using external_centered_following_modifier = external_value_modifier<centered_following_mapping>;
 using external_linear_matrix_value_modifier = external_value_modifier<matrix_mapping>;
 using external_dynamic_value_modifier = external_value_modifier<dynamic_mapping>;
 using external_centered_dynamic_value_modifier = external_value_modifier<centered_dynamic_mapping>;
 
 extern template class external_value_modifier<linear_mapping>;
 extern template class external_value_modifier<centered_mapping>;
+extern template class external_value_modifier<centered_following_mapping>;
 extern template class external_value_modifier<matrix_mapping>;
 extern template class external_value_modifier<dynamic_mapping>;
 extern template class external_value_modifier<centered_dynamic_mapping>;

@@ -161,9 +161,9 @@ void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame
     }
 }
 
-void active_voices_ex::all_notes_off(int32_t scope) {
+void active_voices_ex::all_notes_off(int32_t scope, int32_t frame_offset) {
     for (voice& v : voices_)
-        if (!v.is_released() && in_scope(v, scope)) v.note_off(127, 0);
+        if (!v.is_released() && in_scope(v, scope)) v.note_off(127, frame_offset);
 }
 
 // ---- queries ---------------------------------------------------------------------------------

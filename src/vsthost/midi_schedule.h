@@ -62,7 +62,7 @@ struct timed_midi_message {
 };
 
 struct midi_schedule {
-    std::vector<timed_midi_message> messages; // by frame; at one frame note-offs first
+    std::vector<timed_midi_message> messages; // by frame; at one frame in the file's order
     midi_time_map time;
     // Empty for a whole file; else what is missing, for a file read with allow_truncated.
     std::string truncated;

@@ -113,7 +113,8 @@ void layer_audio::poly_pressure(uint8_t key, int32_t frame_offset, float pressur
     touch(poly_any, frame_offset, pressure);
 }
 
-void layer_audio::all_sound_off(int32_t, int32_t scope) { voices_.all_notes_off(scope); }
+// At its own frame: a voice started earlier in the block stops there, one started later plays.
+void layer_audio::all_sound_off(int32_t frame_offset, int32_t scope) { voices_.all_notes_off(scope, frame_offset); }
 
 void layer_audio::reset_all_controllers(int32_t) {
     for (const auto& value : values_) value->deactivate();
