@@ -5,9 +5,11 @@
 //   s > 0: end - delta ((length - i) / length)^p   (steep start, flat end)
 //   s < 0: start + delta (i / length)^p            (flat start, steep end)
 //   s = 0: start + i delta / length
-// Block rendering evaluates the exact curve every 32 frames (counted from the call's start
-// frame) and interpolates between: linearly, or geometrically for the exp forms. A plain
-// value type: an envelope builds its next segment and assigns it over the current one.
+// Block rendering evaluates the exact curve at every 32nd frame of the segment (counted from
+// its frame 0, wherever a call starts) and at its end, and interpolates between: linearly, or
+// geometrically for the exp forms. So the frames rendered never depend on how the calls cut
+// them. A plain value type: an envelope builds its next segment and assigns it over the
+// current one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

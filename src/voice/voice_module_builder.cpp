@@ -69,6 +69,7 @@ std::unique_ptr<modifier::value_modifier> voice_module_builder::build(module_kin
         o.delay_frames = p.frames(lfo_delay, rate);
         o.width = float(p.added(lfo_pulse));
         o.intensity = float(p.factor(lfo_intensity));
+        o.note_offset = c_.time_offset;
         auto lfo = modifier::dsp_lfo_mod::create_for_voice(*module, &a, uint64_t(depth), s, e, o);
         modulate(module->get_module_id(), {lfo_frequency, lfo_intensity, lfo_pulse}, depth, [&](int32_t id, auto m) {
             if (id == lfo_frequency) lfo->add_frequency(std::move(m));

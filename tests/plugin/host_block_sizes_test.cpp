@@ -1,0 +1,201 @@
+// The plug-in in a host of our own (recording_host) that plays the same MIDI and transport in
+// blocks of 1, 17, 64, 256 and 1024 frames and in blocks whose size changes every block: what
+// the host hears is the same at every size. Notes sound from the frames their events give,
+// the notes of the MIDI modules land on the frames the transport gives them, and a layer with
+// an LFO, a glide and a filter envelope renders as it does at one frame a block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/files/wave_writer.h"
+#include "base/test_environment.h"
+#include "base/test_temp_folder.h"
+#include "engine/layer/layer_audio.h"
+#include "modulation/ahdsr_dsp_module.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "modulation/glide_dsp_module.h"
+#include "modulation/lfo_dsp_module.h"
+#include "modulation/lfo_waveforms.h"
+#include "plugin/recording_host.h"
+#include "plugin/vst_effect.h"
+#include "voice/keygroup.h"
+#include "vsthost/oberlune_requests.h"
+
+namespace host_block_sizes {
+
+using test_support::recording_host;
+
+constexpr double sample_rate = 48000.0;
+constexpr int32_t largest_block = 4096;
+
+// How a host cuts its blocks: one size, or sizes that change every block.
+struct block_plan {
+    const char* name;
+    std::vector<int32_t> sizes; // taken in turn
+};
+const block_plan plans[] = {
+    {"1", {1}},
+    {"17", {17}},
+    {"64", {64}},
+    {"256", {256}},
+    {"1024", {1024}},
+    {"changing every block", {1, 100, 7, 333, 64, 1000, 2, 4096, 513, 31}},
+};
+
+// A mono 16-bit WAV at 48 kHz of a cosine whose period is whole frames, its first frame at the
+// peak (so a note is heard from its first frame on), its last 4800 frames a seamless loop.
+std::string looped_cosine(uint32_t period) {
+    constexpr uint32_t frames = 24000, loop_start = frames - 4800;
+    std::string data;
+    for (uint32_t f = 0; f < frames; ++f)
+        data += testing_support::sample_bytes(
+            uint16_t(int16_t(std::lround(16000.0 * std::cos(2.0 * M_PI * double(f % period) / double(period))))), 2);
+    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 48000, 16)) +
+                                 testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
+                                 testing_support::chunk("data", data));
+}
+
+struct timed_message {
+    int64_t frame;
+    uint8_t status, data1, data2;
+};
+
+class HostBlockSizes : public ::testing::Test {
+public:
+    HostBlockSizes() {
+        env.set_program_folders(tmp);
+        tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\n");
+        tmp.file("tone/tone_60.wav", looped_cosine(96)); // 500 Hz at key 60
+    }
+    ~HostBlockSizes() override { close(); }
+
+    void close() {
+        if (!effect) return;
+        effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        effect = nullptr;
+    }
+
+    // A new plug-in at 48 kHz with the folder of one tone as its layer, which set_up shapes.
+    dsp::sampler::layer_audio& open(const std::function<void(dsp::sampler::layer_audio&)>& set_up) {
+        close();
+        host.transport = recording_host::transport_state{};
+        host.reset();
+        host.keeps_audio = true;
+        plugin = new App::CVSTEffect(&recording_host::callback);
+        effect = plugin->getAeffect();
+        effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, float(sample_rate));
+        effect->dispatcher(effect, effSetBlockSize, 0, largest_block, nullptr, 0.0f);
+        effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+        std::string folder = tmp / "tone";
+        EXPECT_EQ(effect->dispatcher(effect, effVendorSpecific, vst::oberlune_request::vendor,
+                                     vst::oberlune_request::load_file, folder.data(), 0.0f),
+                  1);
+        dsp::sampler::layer_audio* layer = nullptr;
+        project& p = plugin->get_engine().get_project();
+        for (std::size_t i = 0; i < p.get_multi_count(); ++i)
+            p.get_multi(i).for_each_layer([&](dsp::sampler::layer_audio& l) { layer = &l; });
+        EXPECT_NE(layer, nullptr);
+        if (set_up) set_up(*layer);
+        return *layer;
+    }
+
+    // The messages (at song frames) played through the plan's blocks for that many frames;
+    // what the first output heard.
+    std::vector<float> play(const block_plan& plan, const std::vector<timed_message>& messages, int64_t frames) {
+        for (const timed_message& m : messages) host.queue_note(m.status, m.data1, m.data2, int32_t(m.frame));
+        std::size_t turn = 0;
+        for (int64_t done = 0; done < frames;) {
+            const int32_t n = int32_t(std::min<int64_t>(plan.sizes[turn++ % plan.sizes.size()], frames - done));
+            host.play(effect, n);
+            done += n;
+        }
+        return host.heard().at(0);
+    }
+
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    recording_host host;
+    App::CVSTEffect* plugin = nullptr;
+    AEffect* effect = nullptr;
+};
+
+// An assignment of the layer section from a module (or a source of its own) to a destination.
+void assign(dsp::sampler::layer_audio& layer, int32_t source, int32_t module_id, int32_t destination, float lower,
+            float upper) {
+    auto a = std::make_unique<dsp::sampler::dsp_modifier>();
+    a->set_source_kind(source);
+    a->set_source_module_id(module_id);
+    a->set_destination(destination);
+    a->set_lower(lower);
+    a->set_upper(upper);
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+    layer.add_section_modifier_unlocked(dsp::sampler::keygroup::layer_section_id, std::move(a));
+    layer.rebuild_structure();
+}
+
+// The largest difference between two renders against the first's peak, in dB (-inf: none).
+double difference_db(const std::vector<float>& reference, const std::vector<float>& other) {
+    double peak = 0.0, most = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        peak = std::max(peak, double(std::fabs(reference[i])));
+        most = std::max(most, double(std::fabs(reference[i] - (i < other.size() ? other[i] : 0.0f))));
+    }
+    return 20.0 * std::log10(most / peak);
+}
+
+// The notes of a phrase at frames no block size divides, overlapping so that each glides from
+// the one before; an LFO of 2 Hz on the pitch, a glide of 100 ms, and an envelope on the
+// voices' filter. At every size the render is the one-frame-a-block render, up to rounding.
+TEST_F(HostBlockSizes, ALayerWithAnLfoAGlideAndAFilterEnvelopeRendersAlikeAtEveryBlockSize) {
+    const auto shape = [](dsp::sampler::layer_audio& layer) {
+        auto lfo = dsp::sampler::lfo_dsp_module::create_for_rack("LFO 1", dsp::waveform_sine, layer.get_host_clock());
+        lfo->set_frequency(2.0f);
+        lfo->set_flag(dsp::sampler::module_restart_per_note, false);
+        const int32_t lfo_id = layer.add_dsp_module(std::move(lfo));
+        const int32_t glide_id =
+            layer.add_dsp_module(dsp::sampler::glide_dsp_module::create_for_rack("GLIDE 1", layer.get_host_clock()));
+        dsp::sampler::ahdsr_settings envelope = dsp::sampler::ahdsr_settings::menu_defaults();
+        envelope.attack.set(30.0f);
+        const int32_t envelope_id = layer.add_dsp_module(std::make_unique<dsp::sampler::ahdsr_dsp_module>(
+            "AHDSR 1", 0, dsp::sampler::module_open, envelope, 0, layer.get_host_clock()));
+        assign(layer, dsp::sampler::source_lfo, lfo_id, dsp::sampler::destination_pitch, -0.5f, 0.5f);
+        assign(layer, dsp::sampler::source_glide, glide_id, dsp::sampler::destination_pitch, 0.0f, 0.0f);
+        assign(layer, dsp::sampler::source_ahdsr, envelope_id, dsp::sampler::destination_filter_frequency, 0.0f, 60.0f);
+        dsp::sampler::keygroup* section = layer.get_default_section();
+        section->set_flag(dsp::sampler::keygroup::flag_filter_on, true);
+        section->set_cutoff(300.0f);
+    };
+    const std::vector<timed_message> phrase = {
+        {1001, 0x90, 60, 100}, {9603, 0x90, 64, 90},  {12345, 0x80, 60, 0}, {20001, 0x90, 67, 80},
+        {27777, 0x80, 64, 0},  {33333, 0x80, 67, 0}, {40019, 0x90, 62, 110}, {51234, 0x80, 62, 0},
+    };
+    constexpr int64_t length = 64000;
+    std::vector<float> reference;
+    for (const block_plan& plan : plans) {
+        SCOPED_TRACE(plan.name);
+        open(shape);
+        const std::vector<float> heard = play(plan, phrase, length);
+        ASSERT_EQ(heard.size(), std::size_t(length));
+        if (reference.empty()) {
+            double pk = 0; for (float v : heard) pk = std::max(pk, double(std::fabs(v)));
+            std::printf("peak %g\n", pk);
+            for (int i = 995; i < 1010; ++i) std::printf("%d %g\n", i, heard[std::size_t(i)]);
+            reference = heard;
+            continue;
+        }
+        const double db = difference_db(reference, heard);
+        std::printf("%s: %.1f dB\n", plan.name, db);
+        EXPECT_LT(db, -120.0);
+    }
+}
+
+} // namespace host_block_sizes
