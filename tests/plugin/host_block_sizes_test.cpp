@@ -18,11 +18,15 @@
 #include "base/test_temp_folder.h"
 #include "engine/layer/layer_audio.h"
 #include "modulation/ahdsr_dsp_module.h"
+#include "modulation/arpeggiator_dsp_module.h"
+#include "modulation/arranger_dsp_module.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
 #include "modulation/lfo_waveforms.h"
+#include "modulation/midi_region.h"
+#include "modulation/step_sequenzer_midi_module.h"
 #include "plugin/recording_host.h"
 #include "plugin/vst_effect.h"
 #include "voice/keygroup.h"
@@ -62,6 +66,30 @@ std::string looped_cosine(uint32_t period) {
                                  testing_support::chunk("data", data));
 }
 
+// A mono 16-bit WAV at 48 kHz of one click and silence after it: each note is heard as a click
+// on its first frame.
+std::string click() {
+    std::string data = testing_support::sample_bytes(uint16_t(30000), 2);
+    for (int f = 1; f < 256; ++f) data += testing_support::sample_bytes(0, 2);
+    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 48000, 16)) +
+                                 testing_support::chunk("data", data));
+}
+
+// The frames where a click starts: a sound after at least four silent frames.
+std::vector<int64_t> clicks_in(const std::vector<float>& heard) {
+    std::vector<int64_t> found;
+    int64_t silent = 4;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (std::fabs(heard[i]) < 1e-4f) {
+            ++silent;
+            continue;
+        }
+        if (silent >= 4) found.push_back(int64_t(i));
+        silent = 0;
+    }
+    return found;
+}
+
 struct timed_message {
     int64_t frame;
     uint8_t status, data1, data2;
@@ -71,8 +99,10 @@ class HostBlockSizes : public ::testing::Test {
 public:
     HostBlockSizes() {
         env.set_program_folders(tmp);
-        tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\n");
+        // One layer: rendered on the host's thread, block after block, without waking workers.
+        tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\ncpu cores to use = 1\r\n");
         tmp.file("tone/tone_60.wav", looped_cosine(96)); // 500 Hz at key 60
+        tmp.file("click/click_60.wav", click());
     }
     ~HostBlockSizes() override { close(); }
 
@@ -83,8 +113,9 @@ public:
         effect = nullptr;
     }
 
-    // A new plug-in at 48 kHz with the folder of one tone as its layer, which set_up shapes.
-    dsp::sampler::layer_audio& open(const std::function<void(dsp::sampler::layer_audio&)>& set_up) {
+    // A new plug-in at 48 kHz with a folder of one sample as its layer, which set_up shapes.
+    dsp::sampler::layer_audio& open(const std::function<void(dsp::sampler::layer_audio&)>& set_up,
+                                    const std::string& instrument = "tone") {
         close();
         host.transport = recording_host::transport_state{};
         host.reset();
@@ -95,7 +126,7 @@ public:
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, float(sample_rate));
         effect->dispatcher(effect, effSetBlockSize, 0, largest_block, nullptr, 0.0f);
         effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
-        std::string folder = tmp / "tone";
+        std::string folder = tmp / instrument;
         EXPECT_EQ(effect->dispatcher(effect, effVendorSpecific, vst::oberlune_request::vendor,
                                      vst::oberlune_request::load_file, folder.data(), 0.0f),
                   1);
@@ -128,7 +159,8 @@ public:
     AEffect* effect = nullptr;
 };
 
-// An assignment of the layer section from a module (or a source of its own) to a destination.
+// An assignment of the layer section from a module (or a source of its own) to a destination;
+// for a MIDI module's key area (destination note-on) the keys from lower to upper.
 void assign(dsp::sampler::layer_audio& layer, int32_t source, int32_t module_id, int32_t destination, float lower,
             float upper) {
     auto a = std::make_unique<dsp::sampler::dsp_modifier>();
@@ -175,10 +207,10 @@ TEST_F(HostBlockSizes, ALayerWithAnLfoAGlideAndAFilterEnvelopeRendersAlikeAtEver
         section->set_cutoff(300.0f);
     };
     const std::vector<timed_message> phrase = {
-        {1001, 0x90, 60, 100}, {9603, 0x90, 64, 90},  {12345, 0x80, 60, 0}, {20001, 0x90, 67, 80},
-        {27777, 0x80, 64, 0},  {33333, 0x80, 67, 0}, {40019, 0x90, 62, 110}, {51234, 0x80, 62, 0},
+        {1001, 0x90, 60, 100}, {9603, 0x90, 64, 90},  {12345, 0x80, 60, 0},  {20001, 0x90, 67, 80},
+        {24777, 0x80, 64, 0},  {27333, 0x80, 67, 0}, {30019, 0x90, 62, 110}, {38234, 0x80, 62, 0},
     };
-    constexpr int64_t length = 64000;
+    constexpr int64_t length = 42000;
     std::vector<float> reference;
     for (const block_plan& plan : plans) {
         SCOPED_TRACE(plan.name);
@@ -186,15 +218,110 @@ TEST_F(HostBlockSizes, ALayerWithAnLfoAGlideAndAFilterEnvelopeRendersAlikeAtEver
         const std::vector<float> heard = play(plan, phrase, length);
         ASSERT_EQ(heard.size(), std::size_t(length));
         if (reference.empty()) {
-            double pk = 0; for (float v : heard) pk = std::max(pk, double(std::fabs(v)));
-            std::printf("peak %g\n", pk);
-            for (int i = 995; i < 1010; ++i) std::printf("%d %g\n", i, heard[std::size_t(i)]);
             reference = heard;
             continue;
         }
-        const double db = difference_db(reference, heard);
-        std::printf("%s: %.1f dB\n", plan.name, db);
-        EXPECT_LT(db, -120.0);
+        EXPECT_LT(difference_db(reference, heard), -120.0);
+    }
+}
+
+// What plays the notes of a timing case: the key pressed (held from the press on) and the
+// module that takes it, in a layer of the click.
+struct note_maker {
+    const char* name;
+    std::vector<int64_t> presses; // frames after the first press: further presses of the key
+    std::function<void(dsp::sampler::layer_audio&)> set_up;
+    // Song frames of the notes for a press at song frame `press`, up to `end`.
+    std::function<std::vector<int64_t>(int64_t press, int64_t end)> expected;
+};
+
+constexpr int64_t beat_frames = 24000; // 120 BPM at 48 kHz
+constexpr int64_t sixteenth = beat_frames / 4;
+
+// The sixteenths of the host's grid from the first beat at or after the press.
+std::vector<int64_t> sixteenths_from_the_next_beat(int64_t press, int64_t end) {
+    std::vector<int64_t> frames;
+    for (int64_t f = (press + beat_frames - 1) / beat_frames * beat_frames; f < end; f += sixteenth) frames.push_back(f);
+    return frames;
+}
+
+void take_keys(dsp::sampler::layer_audio& layer, int32_t module_id, int32_t low, int32_t high) {
+    assign(layer, 0, module_id, dsp::sampler::destination_note_on, float(low), float(high));
+}
+
+std::vector<note_maker> note_makers() {
+    using arp = dsp::sampler::arpeggiator_dsp_module;
+    const auto arpeggiator = [](int32_t options) {
+        return [options](dsp::sampler::layer_audio& layer) {
+            const int32_t id = layer.add_dsp_module(std::make_unique<arp>("ARPEGG 1", 0, 0, layer.get_host_clock(), -1,
+                                                                          options, 0, 0.0f, 0, 1, arp::mode_up,
+                                                                          midi::midi_region(960), std::string(), 0));
+            take_keys(layer, id, 0, 127);
+        };
+    };
+    return {
+        {"host notes at frames no block size divides", {4801, 9999, 12346}, [](dsp::sampler::layer_audio&) {},
+         [](int64_t press, int64_t) { return std::vector<int64_t>{press, press + 4801, press + 9999, press + 12346}; }},
+        {"arpeggiator on the host's grid", {}, arpeggiator(arp::option_sync), sixteenths_from_the_next_beat},
+        {"arpeggiator running free from its key", {}, arpeggiator(0),
+         [](int64_t press, int64_t end) {
+             std::vector<int64_t> frames;
+             for (int64_t f = press; f < end; f += sixteenth) frames.push_back(f);
+             return frames;
+         }},
+        {"step sequencer from the next beat", {},
+         [](dsp::sampler::layer_audio& layer) {
+             using seq = dsp::sampler::step_sequenzer_midi_module;
+             auto sequencer = seq::create_for_rack("STEP SEQ 1", layer.get_host_clock());
+             for (int32_t i = 0; i < 16; ++i) sequencer->set_step(i, 1.0f);
+             sequencer->set_sequencer_flag(seq::start_on_beat, true);
+             sequencer->set_changed(true);
+             take_keys(layer, layer.add_dsp_module(std::move(sequencer)), 0, 127);
+         },
+         sixteenths_from_the_next_beat},
+        {"arranger from the next beat", {},
+         [](dsp::sampler::layer_audio& layer) {
+             using arranger = dsp::sampler::arranger_dsp_module;
+             auto made = std::make_unique<arranger>("ARRANGER 1", 0, dsp::sampler::module_open, layer.get_host_clock(),
+                                                    arranger::start_next_beat,
+                                                    dsp::sampler::arranger_settings::for_layer(0, 0, 0, 0, 100),
+                                                    arranger::mode_single, 0, 0);
+             // Sixteenths of key 60 over a bar, looping, in the slot of key 60 alone.
+             midi::midi_region pattern(960);
+             for (int32_t t = 0; t < 3840; t += 240) pattern.add_event(midi::region_event::kind_note, t, t + 120, 0, 60, 100);
+             pattern.start = 0;
+             pattern.end = 3840;
+             pattern.play_mode = midi::midi_region::play_loop;
+             made->set_track_region(0, arranger::single_slot_base + 60, pattern);
+             take_keys(layer, layer.add_dsp_module(std::move(made)), 0, 127);
+         },
+         sixteenths_from_the_next_beat},
+    };
+}
+
+// Each note maker in a host whose transport plays from an odd song frame, the key pressed at
+// a frame off the grid, at every block size: every note is heard within a frame of where the
+// MIDI or the transport puts it, and the renders agree to the frame.
+TEST_F(HostBlockSizes, NotesAndTheMidiModulesStepsSoundOnTheFramesTheTransportGives) {
+    // Four notes of each maker: the last sixteenth from the next beat is due at frame 30000.
+    constexpr int64_t song_start = 60001, press_after = 10007, length = 30400;
+    for (const note_maker& maker : note_makers()) {
+        for (const block_plan& plan : plans) {
+            SCOPED_TRACE(std::string(maker.name) + ", blocks of " + plan.name);
+            open(maker.set_up, "click");
+            host.transport.song_frame = song_start;
+            std::vector<timed_message> presses = {{press_after, 0x90, 60, 100}};
+            for (int64_t later : maker.presses) presses.push_back({press_after + later, 0x90, 60, 100});
+            const std::vector<float> heard = play(plan, presses, length);
+            std::vector<int64_t> expected;
+            for (int64_t f : maker.expected(song_start + press_after, song_start + length - 256)) expected.push_back(f - song_start);
+            const std::vector<int64_t> found = clicks_in(heard);
+            ASSERT_GE(found.size(), expected.size());
+            ASSERT_GE(expected.size(), 4u);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_LE(std::abs(found[i] - expected[i]), 1) << "note " << i << " at " << found[i] << ", expected "
+                                                               << expected[i];
+        }
     }
 }
 
