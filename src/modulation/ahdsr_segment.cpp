@@ -94,6 +94,11 @@ void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) 
     if (n > 0) run(op, buf, n, a, b, x);
 }
 
+void apply_line_part(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length,
+                     uint32_t from) noexcept {
+    if (k > 0 && length > 0) run(op, buf, k, a, b, x, length, from);
+}
+
 void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept {
     switch (op) {
     case block_op::add:

@@ -168,6 +168,12 @@ void active_voices_ex::all_notes_off(int32_t scope, int32_t frame_offset) {
 
 // ---- queries ---------------------------------------------------------------------------------
 
+bool active_voices_ex::sounds_before(int64_t frame) const noexcept {
+    for (const voice& v : voices_)
+        if (v.sounds_before(frame)) return true;
+    return false;
+}
+
 int32_t active_voices_ex::count_active() const noexcept {
     int32_t n = 0;
     for (const voice& v : voices_) n += v.is_alive() ? 1 : 0;

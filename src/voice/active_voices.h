@@ -74,6 +74,8 @@ public:
     void all_notes_off(int32_t scope = midi::every_channel, int32_t frame_offset = 0);
 
     // ---- queries on the rendering thread --------------------------------------------------------
+    // Whether a voice is heard before that frame of the block to come.
+    bool sounds_before(int64_t frame) const noexcept;
     int32_t count_active() const noexcept;
     // Voices looked at by the note scans (limits, broadcasts, drops) since the list was made: the
     // work of note handling, which grows with the notes and the list's length.

@@ -124,6 +124,7 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
         return 0;
     }
     frames_until_start_ = 0;
+    sounded_ = true;
     b.start = uint32_t(start);
     b.n = frames - b.start;
     b.output_channels = uint32_t(std::clamp<int32_t>(output.get_channel_count(), 0, int32_t(max_channels)));

@@ -58,6 +58,11 @@ void layer_audio::touch(std::size_t index, int32_t frame_offset, float x) {
     value.set_value(frame_offset, x);
 }
 
+bool layer_audio::silent_before_receiving() const noexcept {
+    return t_block_layer == this && receiving_at_ >= 0 && !effects_rendered_.load(std::memory_order_relaxed) &&
+           !voices_.sounds_before(receiving_at_);
+}
+
 void layer_audio::take_outside_touches() noexcept {
     for (std::size_t word = 0; word < outside_touches_.size(); ++word) {
         if (outside_touches_[word].load(std::memory_order_relaxed) == 0) continue;
