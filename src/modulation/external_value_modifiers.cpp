@@ -98,21 +98,21 @@ void external_value_modifier<Mapping>::prepare(uint32_t n) noexcept {
     if (prepared_) return;
     prepared_ = true;
     sets_in_block_ = false;
+    shift_ = 0;
+    first_block_ = !course_.started();
+    // A source whose block did not change has no value set in it (and its points may be an
+    // older block's): its value is all there is to know.
+    if (!source_->is_changing()) {
+        if (first_block_) course_.start(source_->get_value());
+        return;
+    }
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(source_->get_lock());
-    // A source whose block changed has this block's points; one that did not has no set in it.
     const external_mod_data_list& points = source_->get_points();
-    const bool current = source_->is_changing() && !points.empty();
     int32_t block_end = 0;
     for (const external_mod_data& p : points) block_end = p.offset;
-    shift_ = current ? std::max<int32_t>(block_end - int32_t(n), 0) : 0;
-    first_block_ = !course_.started();
-    if (first_block_) {
-        if (current) course_.start_from_points(points, shift_);
-        else course_.start(source_->get_value());
-    }
-    if (!current) return;
-    for (const external_mod_data& p : points)
-        if (p.set && (p.offset > shift_ || (p.offset == shift_ && !first_block_))) sets_in_block_ = true;
+    shift_ = std::max<int32_t>(block_end - int32_t(n), 0);
+    if (first_block_) course_.start_from_points(points, shift_);
+    for (const external_mod_data& p : points) sets_in_block_ = sets_in_block_ || counts(p);
 }
 
 template <class Mapping>
@@ -131,38 +131,35 @@ int external_value_modifier<Mapping>::get_value_status(uint32_t n) {
 template <class Mapping>
 template <class Segment>
 void external_value_modifier<Mapping>::walk(uint32_t n, Segment&& segment) noexcept {
-    platform::sys::scoped_lock<platform::sys::spin_lock> hold(source_->get_lock());
-    const external_mod_data_list& points = source_->get_points();
-    auto next = points.begin();
-    const auto next_set = [&]() -> int64_t {
-        if (!sets_in_block_) return int64_t(n);
-        for (; next != points.end(); ++next)
-            if (next->set && (next->offset > shift_ || (next->offset == shift_ && !first_block_)))
-                return std::min<int64_t>(next->offset - shift_, n);
-        return int64_t(n);
-    };
     const int64_t f0 = course_.frame();
     // A held value is taken afresh each block: a mapping read live (a bend's range) reaches it.
     if (piece_to_ < 0 && piece_from_ >= 0) piece_a_ = mapping_.map(course_.value_at(f0));
-    int64_t set_at = next_set();
-    for (int64_t i = 0; i < int64_t(n);) {
-        const int64_t f = f0 + i;
-        if (piece_from_ < 0 || (piece_to_ >= 0 && f >= piece_to_)) {
-            piece_from_ = f;
-            piece_a_ = mapping_.map(course_.value_at(f));
-            piece_to_ = course_.next_exact_frame(f);
-            if (piece_to_ >= 0) piece_b_ = mapping_.map(course_.value_at(piece_to_));
+    const auto pieces_to = [&](int64_t& i, int64_t end) {
+        while (i < end) {
+            const int64_t f = f0 + i;
+            if (piece_from_ < 0 || (piece_to_ >= 0 && f >= piece_to_)) {
+                piece_from_ = f;
+                piece_a_ = mapping_.map(course_.value_at(f));
+                piece_to_ = course_.next_exact_frame(f);
+                if (piece_to_ >= 0) piece_b_ = mapping_.map(course_.value_at(piece_to_));
+            }
+            const int64_t stop = piece_to_ < 0 ? end : std::min(end, piece_to_ - f0);
+            segment(i, stop - i, piece_from_ - f0, piece_to_ < 0 ? -1 : piece_to_ - f0);
+            i = stop;
         }
-        const int64_t end = std::min(set_at, piece_to_ < 0 ? int64_t(n) : piece_to_ - f0);
-        segment(i, end - i, piece_from_ - f0, piece_to_ < 0 ? -1 : piece_to_ - f0);
-        i = end;
-        if (i == set_at && i < int64_t(n)) {
-            course_.set(f0 + i, next->target, source_->ramp_length_locked());
+    };
+    int64_t i = 0;
+    if (sets_in_block_) {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(source_->get_lock());
+        for (const external_mod_data& p : source_->get_points()) {
+            if (!counts(p)) continue;
+            // A value set at the block's very end starts its ramp on the next block's first frame.
+            pieces_to(i, std::min<int64_t>(p.offset - shift_, n));
+            course_.set(f0 + i, p.target, source_->ramp_length_locked());
             piece_from_ = piece_to_ = -1;
-            ++next;
-            set_at = next_set();
         }
     }
+    pieces_to(i, n);
     course_.advance(n);
     prepared_ = false;
 }

@@ -156,6 +156,10 @@ private:
     // exact_to is -1), the block's values set on the way; then the course moves on n frames.
     template <class Segment>
     void walk(uint32_t n, Segment&& segment) noexcept;
+    // A value set that moves the course: after its first frame, or at it in a later block.
+    bool counts(const external_mod_data& p) const noexcept {
+        return p.set && (p.offset > shift_ || (p.offset == shift_ && !first_block_));
+    }
 
     external_source_ptr source_;
     Mapping mapping_;
