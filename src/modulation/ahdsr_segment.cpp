@@ -26,7 +26,9 @@ inline void put(float& b, float v) noexcept {
 template <block_op Op>
 inline void linear_run(float* buf, uint32_t k, float a, float b, uint32_t length, uint32_t from) noexcept {
     const float step = (b - a) / float(length);
-    for (uint32_t j = 0; j < k; ++j) put<Op>(buf[j], a + float(from + j) * step);
+    // Signed: a conversion the vector units have.
+    const int32_t first = int32_t(from), count = int32_t(k);
+    for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], a + float(first + j) * step);
 }
 
 // The same by a constant ratio r per frame from e0: the frames before `from` are stepped over

@@ -48,15 +48,16 @@ void interpolated_sine(lfo_phase& p, float* buf, uint32_t n, lfo_amplitude a, fl
         }
         const uint32_t from = p.chunk_done;
         const uint32_t chunk = std::min(n - done, sine_chunk - from);
-        const double s0 = p.chunk_sine[0];
-        const double slope = (p.chunk_sine[1] - s0) / double(sine_chunk);
+        // The chunk's ends as levels, then the frames between by their place in the chunk.
+        const double scale = a.per_frame ? 1.0 : double(a.value), shift = a.per_frame ? 0.0 : double(offset);
+        const double l0 = p.chunk_sine[0] * scale + shift;
+        const double slope = (p.chunk_sine[1] * scale + shift - l0) / double(sine_chunk);
         float* out = buf + done;
-        if (a.per_frame) {
-            for (uint32_t k = 0; k < chunk; ++k) out[k] *= float(s0 + double(from + k) * slope);
-        } else {
-            const double scale = double(a.value), shift = double(offset);
-            for (uint32_t k = 0; k < chunk; ++k) out[k] = float((s0 + double(from + k) * slope) * scale + shift);
-        }
+        const int32_t first = int32_t(from), count = int32_t(chunk);
+        if (a.per_frame)
+            for (int32_t k = 0; k < count; ++k) out[k] *= float(l0 + double(first + k) * slope);
+        else
+            for (int32_t k = 0; k < count; ++k) out[k] = float(l0 + double(first + k) * slope);
         p.chunk_done = from + chunk;
         p.phase = p.chunk_start + double(p.chunk_done) * step;
         if (p.chunk_done == sine_chunk) {
