@@ -26,10 +26,12 @@
 #include "modulation/lfo_dsp_module.h"
 #include "modulation/lfo_waveforms.h"
 #include "modulation/midi_region.h"
+#include "modulation/midi_region_ex.h"
 #include "modulation/step_sequenzer_midi_module.h"
 #include "plugin/recording_host.h"
 #include "plugin/vst_effect.h"
 #include "voice/keygroup.h"
+#include "voice/zone.h"
 #include "vsthost/oberlune_requests.h"
 
 namespace host_block_sizes {
@@ -259,6 +261,15 @@ std::vector<note_maker> note_makers() {
             take_keys(layer, id, 0, 127);
         };
     };
+    // Sixteenths of key 60 over a bar, looping.
+    const auto sixteenths_of_60 = [] {
+        midi::midi_region pattern(960);
+        for (int32_t t = 0; t < 3840; t += 240) pattern.add_event(midi::region_event::kind_note, t, t + 120, 0, 60, 100);
+        pattern.start = 0;
+        pattern.end = 3840;
+        pattern.play_mode = midi::midi_region::play_loop;
+        return pattern;
+    };
     return {
         {"host notes at frames no block size divides", {4801, 9999, 12346}, [](dsp::sampler::layer_audio&) {},
          [](int64_t press, int64_t) { return std::vector<int64_t>{press, press + 4801, press + 9999, press + 12346}; }},
@@ -279,20 +290,29 @@ std::vector<note_maker> note_makers() {
              take_keys(layer, layer.add_dsp_module(std::move(sequencer)), 0, 127);
          },
          sixteenths_from_the_next_beat},
+        {"MIDI-file zone from its key", {},
+         [sixteenths_of_60](dsp::sampler::layer_audio& layer) {
+             midi::midi_region_ex region;
+             region.assign_and_rebuild(sixteenths_of_60());
+             dsp::sampler::zone_settings keys;
+             keys.key_low = keys.key_high = keys.root_key = 60;
+             layer.add_zone(dsp::sampler::zone(keys, region, nullptr));
+             layer.set_layer_value_normalized(13, 1.0f); // the zone's key plays the zone only
+         },
+         [](int64_t press, int64_t end) {
+             std::vector<int64_t> frames;
+             for (int64_t f = press; f < end; f += sixteenth) frames.push_back(f);
+             return frames;
+         }},
         {"arranger from the next beat", {},
-         [](dsp::sampler::layer_audio& layer) {
+         [sixteenths_of_60](dsp::sampler::layer_audio& layer) {
              using arranger = dsp::sampler::arranger_dsp_module;
              auto made = std::make_unique<arranger>("ARRANGER 1", 0, dsp::sampler::module_open, layer.get_host_clock(),
                                                     arranger::start_next_beat,
                                                     dsp::sampler::arranger_settings::for_layer(0, 0, 0, 0, 100),
                                                     arranger::mode_single, 0, 0);
-             // Sixteenths of key 60 over a bar, looping, in the slot of key 60 alone.
-             midi::midi_region pattern(960);
-             for (int32_t t = 0; t < 3840; t += 240) pattern.add_event(midi::region_event::kind_note, t, t + 120, 0, 60, 100);
-             pattern.start = 0;
-             pattern.end = 3840;
-             pattern.play_mode = midi::midi_region::play_loop;
-             made->set_track_region(0, arranger::single_slot_base + 60, pattern);
+             // In the slot of key 60 alone.
+             made->set_track_region(0, arranger::single_slot_base + 60, sixteenths_of_60());
              take_keys(layer, layer.add_dsp_module(std::move(made)), 0, 127);
          },
          sixteenths_from_the_next_beat},
