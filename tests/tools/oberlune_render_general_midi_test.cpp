@@ -221,7 +221,9 @@ TEST(RenderGeneralMidi, ControllersThatComeWithANoteAreWhereItStarts) {
         }
         const int heard_side = r.silent_side == 0 ? 1 : 0;
         EXPECT_NEAR(decibels(level(heard_side, from) / reference), r.level_db, 0.2);
-        if (r.silent_side >= 0) EXPECT_EQ(level(r.silent_side, from), 0.0);
+        if (r.silent_side >= 0) {
+            EXPECT_EQ(level(r.silent_side, from), 0.0);
+        }
         const double hz = crossing_frequency(heard[std::size_t(heard_side)], from, five_ms);
         EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), r.cents, 15.0);
     }
@@ -312,8 +314,11 @@ TEST(RenderGeneralMidi, MessagesOfOneTickActInTheFilesOrder) {
         const std::size_t before = frame_of_tick(uint32_t(i) * slot + 96), after = frame_of_tick(uint32_t(i) * slot + 336);
         ASSERT_LT(after + 2048, left.size());
         EXPECT_GT(rms(left, before, before + 2048), 0.01) << "the held note sounds before tick 240";
-        if (rows[i].sounds_after) EXPECT_GT(rms(left, after, after + 2048), 0.01);
-        else EXPECT_EQ(rms(left, after, after + 2048), 0.0);
+        if (rows[i].sounds_after) {
+            EXPECT_GT(rms(left, after, after + 2048), 0.01);
+        } else {
+            EXPECT_EQ(rms(left, after, after + 2048), 0.0);
+        }
     }
 }
 
