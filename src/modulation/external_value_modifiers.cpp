@@ -138,8 +138,9 @@ void external_value_modifier<Mapping>::walk(uint32_t n, Segment&& segment) noexc
         while (i < end) {
             const int64_t f = f0 + i;
             if (piece_from_ < 0 || (piece_to_ >= 0 && f >= piece_to_)) {
+                // A piece that follows the last one starts where that one ended.
+                piece_a_ = piece_to_ == f ? piece_b_ : mapping_.map(course_.value_at(f));
                 piece_from_ = f;
-                piece_a_ = mapping_.map(course_.value_at(f));
                 piece_to_ = course_.next_exact_frame(f);
                 if (piece_to_ >= 0) piece_b_ = mapping_.map(course_.value_at(piece_to_));
             }
@@ -182,6 +183,12 @@ template <class Mapping>
 void external_value_modifier<Mapping>::skip(uint32_t n, render_buffers&) {
     if (!source_->is_active()) return;
     prepare(n);
+    if (!sets_in_block_ && !course_.moving()) {
+        // Held through the block: nothing to walk.
+        course_.advance(n);
+        prepared_ = false;
+        return;
+    }
     walk(n, [](int64_t, int64_t, int64_t, int64_t) {});
 }
 
