@@ -99,11 +99,12 @@ void external_value_modifier<Mapping>::prepare(uint32_t n) noexcept {
     prepared_ = true;
     sets_in_block_ = false;
     shift_ = 0;
-    first_block_ = !course_.started();
+    // The modulator's first frame lies in this block: what is set up to it is where it starts.
+    first_block_ = course_.frame() == 0;
     // A source whose block did not change has no value set in it (and its points may be an
     // older block's): its value is all there is to know.
     if (!source_->is_changing()) {
-        if (first_block_) course_.start(source_->get_value());
+        if (!course_.started()) course_.start(source_->get_value());
         return;
     }
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(source_->get_lock());
@@ -111,7 +112,11 @@ void external_value_modifier<Mapping>::prepare(uint32_t n) noexcept {
     int32_t block_end = 0;
     for (const external_mod_data& p : points) block_end = p.offset;
     shift_ = std::max<int32_t>(block_end - int32_t(n), 0);
-    if (first_block_) course_.start_from_points(points, shift_);
+    if (!course_.started()) {
+        // Later in its life (its source came back to life), from where the block starts.
+        if (first_block_) course_.start_from_points(points, shift_);
+        else if (!points.empty()) course_.start(points.begin()->value);
+    }
     for (const external_mod_data& p : points) sets_in_block_ = sets_in_block_ || counts(p);
 }
 
@@ -120,7 +125,7 @@ int external_value_modifier<Mapping>::get_value_status(uint32_t n) {
     if (mapping_.off()) return status_none;
     if (!source_->is_active()) {
         // Until its next value: the course starts afresh from it.
-        course_ = external_course{};
+        course_.stop();
         piece_from_ = piece_to_ = -1;
         return default_status_;
     }
@@ -181,7 +186,10 @@ void external_value_modifier<Mapping>::render(block_op op, float* buf, uint32_t 
 
 template <class Mapping>
 void external_value_modifier<Mapping>::skip(uint32_t n, render_buffers&) {
-    if (!source_->is_active()) return;
+    if (!source_->is_active()) {
+        course_.advance(n);
+        return;
+    }
     prepare(n);
     if (!sets_in_block_ && !course_.moving()) {
         // Held through the block: nothing to walk.

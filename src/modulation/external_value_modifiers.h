@@ -108,10 +108,12 @@ public:
     bool started() const noexcept { return started_; }
     bool moving() const noexcept { return frame_ < ramp_start_ + ramp_length_; }
 
-    // Begins at the source's value when the modulator's first frame is frame `at` of the
-    // source's closed block (points) or, for a source that did not change, its value.
+    // Begins at a value: the one set at or before frame `at` of the source's closed block
+    // (points), where the modulator's first frame lies in it. Stops following until it begins
+    // again, its frames counted on.
     void start(float value) noexcept;
     void start_from_points(const external_mod_data_list& points, int32_t at) noexcept;
+    void stop() noexcept { started_ = false; }
     // A value set at the modulator's frame `frame`, with the source's ramp length.
     void set(int64_t frame, float target, int64_t ramp_length) noexcept;
     float value_at(int64_t frame) const noexcept;

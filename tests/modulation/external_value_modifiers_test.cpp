@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -113,36 +114,52 @@ TEST(external_value_modifier, a_modulator_starts_at_the_value_set_at_or_before_i
 }
 
 // However the blocks cut a ramp of a curved mapping, every frame is the same to the bit: the
-// mapped course is taken exactly at the modulator's own 32nd frames and at the ramp's ends.
+// mapped course is taken exactly at the modulator's own 32nd frames and at the ramp's ends. A
+// source that has no value until the first is set (a bend never moved before) ramps alike, also
+// where that value comes at the very start of a block.
 TEST(external_value_modifier, a_ramp_renders_the_same_in_any_blocks) {
     const linear_mapping curved{10.0f, 2.0f, -0.5f};
+    bool idle_at_first = false;
     const auto render_in = [&](uint32_t block_frames) {
+        // A layer's sources start at 0, which maps to what an idle one gives.
         auto source = external_source_ptr(new external_mod_source(300, false, 0.0f));
-        source->reset(0.1f);
+        if (!idle_at_first) source->reset(0.1f);
         external_linear_value_modifier m(source, curved);
         render_buffers ctx(1024);
         std::vector<float> out;
-        for (uint32_t done = 0; done < 1024; done += block_frames) {
+        for (uint32_t done = 0; done < 1024;) {
+            const uint32_t n = std::min(block_frames, 1024 - done);
             source->begin_block();
             // Values set at frames 77 and 400 of the whole render, whatever block they fall in.
             for (const int32_t at : {77, 400})
-                if (uint32_t(at) >= done && uint32_t(at) < done + block_frames) source->set_value(at - int32_t(done), at == 77 ? 0.9f : 0.3f);
-            source->end_block(int32_t(block_frames));
-            std::vector<float> buf(block_frames, 0.0f);
-            if (m.get_value_status(block_frames) == status_dynamic) {
-                m.process_replacing_adding(buf.data(), block_frames, ctx, 0.0f);
+                if (uint32_t(at) >= done && uint32_t(at) < done + n) source->set_value(at - int32_t(done), at == 77 ? 0.9f : 0.3f);
+            source->end_block(int32_t(n));
+            std::vector<float> buf(n, 0.0f);
+            if (m.get_value_status(n) == status_dynamic) {
+                m.process_replacing_adding(buf.data(), n, ctx, 0.0f);
             } else {
                 std::fill(buf.begin(), buf.end(), m.get_value());
-                m.skip(block_frames, ctx);
+                m.skip(n, ctx);
             }
             out.insert(out.end(), buf.begin(), buf.end());
+            done += n;
         }
         return out;
     };
-    const std::vector<float> whole = render_in(1024);
-    EXPECT_NEAR(whole[76], curved.map(0.1f), 1e-6);
-    EXPECT_NEAR(whole[377], curved.map(0.9f), 1e-6) << "the first ramp's end";
-    for (const uint32_t block_frames : {1u, 16u, 64u, 256u}) EXPECT_EQ(render_in(block_frames), whole) << block_frames;
+    for (const bool idle : {false, true}) {
+        idle_at_first = idle;
+        const std::vector<float> whole = render_in(1024);
+        const float before = idle ? 0.0f : 0.1f;
+        EXPECT_NEAR(whole[76], curved.map(before), 1e-6) << idle;
+        EXPECT_NEAR(whole[100], curved.map(before + (0.9f - before) * 23.0f / 300.0f), 1e-3) << idle << ": on its ramp";
+        EXPECT_NEAR(whole[377], curved.map(0.9f), 1e-6) << idle << ": the first ramp's end";
+        for (const uint32_t block_frames : {1u, 16u, 64u, 256u, 77u}) {
+            const std::vector<float> cut = render_in(block_frames);
+            ASSERT_EQ(cut.size(), whole.size());
+            for (std::size_t k = 0; k < whole.size(); ++k)
+                ASSERT_EQ(cut[k], whole[k]) << idle << ", blocks of " << block_frames << ", frame " << k;
+        }
+    }
 }
 
 TEST(external_value_modifier, the_mappings) {

@@ -187,8 +187,8 @@ double difference_db(const std::vector<float>& reference, const std::vector<floa
 }
 
 // The notes of a phrase at frames no block size divides, overlapping so that each glides from
-// the one before; an LFO of 2 Hz on the pitch, a glide of 100 ms, and an envelope on the
-// voices' filter. At every size the render is the one-frame-a-block render, up to rounding.
+// the one before, and bends; an LFO of 2 Hz on the pitch, a glide of 100 ms, and an envelope on
+// the voices' filter. At every size the render is the one-frame-a-block render, up to rounding.
 TEST_F(HostBlockSizes, ALayerWithAnLfoAGlideAndAFilterEnvelopeRendersAlikeAtEveryBlockSize) {
     const auto shape = [](dsp::sampler::layer_audio& layer) {
         auto lfo = dsp::sampler::lfo_dsp_module::create_for_rack("LFO 1", dsp::waveform_sine, layer.get_host_clock());
@@ -208,9 +208,12 @@ TEST_F(HostBlockSizes, ALayerWithAnLfoAGlideAndAFilterEnvelopeRendersAlikeAtEver
         section->set_flag(dsp::sampler::keygroup::flag_filter_on, true);
         section->set_cutoff(300.0f);
     };
+    // The folder's layer bends its notes 2 semitones either way: a bend under a note, its ramp
+    // crossing blocks, and one back that comes with a note.
     const std::vector<timed_message> phrase = {
-        {1001, 0x90, 60, 100}, {9603, 0x90, 64, 90},  {12345, 0x80, 60, 0},  {20001, 0x90, 67, 80},
-        {24777, 0x80, 64, 0},  {27333, 0x80, 67, 0}, {30019, 0x90, 62, 110}, {38234, 0x80, 62, 0},
+        {1001, 0x90, 60, 100}, {9603, 0x90, 64, 90},  {12345, 0x80, 60, 0},   {15001, 0xE0, 0x00, 0x60},
+        {20001, 0x90, 67, 80}, {24777, 0x80, 64, 0},  {27333, 0x80, 67, 0},   {30019, 0xE0, 0x00, 0x40},
+        {30019, 0x90, 62, 110}, {38234, 0x80, 62, 0},
     };
     constexpr int64_t length = 42000;
     std::vector<float> reference;
