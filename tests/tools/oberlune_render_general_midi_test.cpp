@@ -130,14 +130,17 @@ std::string file_of(std::vector<timed_bytes> messages) {
     return header(0, 1, 480) + track(events + end_of_track());
 }
 
-// Renders the file with the folder's samples; both channels of the WAV.
-std::vector<std::vector<float>> render_with(temp_folder& tmp, const std::string& midi_bytes, const std::string& name) {
+// Renders the file with the folder's samples in host blocks of that many frames (0: the
+// tool's own); both channels of the WAV.
+std::vector<std::vector<float>> render_with(temp_folder& tmp, const std::string& midi_bytes, const std::string& name,
+                                            int block = 0) {
     const std::string midi = tmp.file(name + ".mid", midi_bytes);
     run_options options;
     options.environment["HOME"] = tmp.folder("home");
-    const outcome o = run(OBERLUNE_RENDER_PROGRAM,
-                          {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", "0.2", tmp / "samples", midi, tmp / (name + ".wav")},
-                          options, tmp.folder("scratch"));
+    std::vector<std::string> arguments = {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", "0.2"};
+    if (block > 0) arguments.insert(arguments.end(), {"--block", std::to_string(block)});
+    arguments.insert(arguments.end(), {tmp / "samples", midi, tmp / (name + ".wav")});
+    const outcome o = run(OBERLUNE_RENDER_PROGRAM, arguments, options, tmp.folder("scratch"));
     EXPECT_EQ(o.status, 0) << o.errors;
     return testing_support::read_wave_channels(tmp / (name + ".wav"));
 }
@@ -186,6 +189,9 @@ TEST(RenderGeneralMidi, ControllersThatComeWithANoteAreWhereItStarts) {
         {"bend fully up with the note", {0xE0, 0x7F, 0x7F}, with_the_note, 0.0, -1, 200.0},
         {"bend fully up after its note-on", {0xE0, 0x7F, 0x7F}, after_its_note_on, 0.0, -1, 200.0},
         {"bend fully up just before", {0xE0, 0x7F, 0x7F}, before_it, 0.0, -1, 200.0},
+        {"volume 0 just before", {0xB0, 7, 0}, before_it, NAN, -1, 0.0},
+        {"expression 40 just before", {0xB0, 11, 40}, before_it, 40.0 * std::log10(40.0 / 127.0), -1, 0.0},
+        {"pan hard left just before", {0xB0, 10, 0}, before_it, 0.0, 1, 0.0},
     };
     constexpr uint32_t step = 480, first_note = 240, length = 240, early = 12; // ticks: 12 is 12.5 ms
     std::vector<timed_bytes> messages;
@@ -200,32 +206,37 @@ TEST(RenderGeneralMidi, ControllersThatComeWithANoteAreWhereItStarts) {
         if (!controller.empty() && r.at == after_its_note_on) messages.push_back({note, controller});
         messages.push_back({note + length, {0x80 | channel, 69, 0}});
     }
-    const std::vector<std::vector<float>> heard = render_with(tmp, file_of(messages), "with");
-    ASSERT_EQ(heard.size(), 2u);
-    constexpr std::size_t five_ms = 220;
-    const auto level = [&](int side, std::size_t from) { return rms(heard[std::size_t(side)], from, from + five_ms); };
-    const std::size_t reference_at = frame_of_tick(first_note);
-    const double reference = level(0, reference_at);
-    ASSERT_GT(reference, 0.01);
-    const double reference_hz = crossing_frequency(heard[0], reference_at, five_ms);
-    ASSERT_NEAR(reference_hz, 2205.0, 20.0);
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const row& r = rows[i];
-        SCOPED_TRACE(r.name);
-        const std::size_t from = frame_of_tick(first_note + uint32_t(i) * step);
-        ASSERT_LT(from + five_ms, heard[0].size());
-        if (std::isnan(r.level_db)) {
-            EXPECT_EQ(level(0, from), 0.0);
-            EXPECT_EQ(level(1, from), 0.0);
-            continue;
+    // At the tool's own block size (256) and at sizes whose boundaries fall elsewhere around the
+    // notes (one frame a block is heard through the plug-in's own entry, in the host's test).
+    for (const int block : {0, 17, 1024}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        const std::vector<std::vector<float>> heard = render_with(tmp, file_of(messages), "with", block);
+        ASSERT_EQ(heard.size(), 2u);
+        constexpr std::size_t five_ms = 220;
+        const auto level = [&](int side, std::size_t from) { return rms(heard[std::size_t(side)], from, from + five_ms); };
+        const std::size_t reference_at = frame_of_tick(first_note);
+        const double reference = level(0, reference_at);
+        ASSERT_GT(reference, 0.01);
+        const double reference_hz = crossing_frequency(heard[0], reference_at, five_ms);
+        ASSERT_NEAR(reference_hz, 2205.0, 20.0);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            const row& r = rows[i];
+            SCOPED_TRACE(r.name);
+            const std::size_t from = frame_of_tick(first_note + uint32_t(i) * step);
+            ASSERT_LT(from + five_ms, heard[0].size());
+            if (std::isnan(r.level_db)) {
+                EXPECT_EQ(level(0, from), 0.0);
+                EXPECT_EQ(level(1, from), 0.0);
+                continue;
+            }
+            const int heard_side = r.silent_side == 0 ? 1 : 0;
+            EXPECT_NEAR(decibels(level(heard_side, from) / reference), r.level_db, 0.2);
+            if (r.silent_side >= 0) {
+                EXPECT_EQ(level(r.silent_side, from), 0.0);
+            }
+            const double hz = crossing_frequency(heard[std::size_t(heard_side)], from, five_ms);
+            EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), r.cents, 15.0);
         }
-        const int heard_side = r.silent_side == 0 ? 1 : 0;
-        EXPECT_NEAR(decibels(level(heard_side, from) / reference), r.level_db, 0.2);
-        if (r.silent_side >= 0) {
-            EXPECT_EQ(level(r.silent_side, from), 0.0);
-        }
-        const double hz = crossing_frequency(heard[std::size_t(heard_side)], from, five_ms);
-        EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), r.cents, 15.0);
     }
 }
 
@@ -254,24 +265,27 @@ TEST(RenderGeneralMidi, RpnZeroAndSystemOnReachSoundingNotesAndPan64IsTheMiddle)
         {3120, gm_system_on},
         {3840, {0x82, 69, 0}},
     };
-    const std::vector<std::vector<float>> heard = render_with(tmp, file_of(messages), "sounding");
-    ASSERT_EQ(heard.size(), 2u);
-    const std::vector<float>& left = heard[0];
-    const std::size_t window = 8192;
-    const double unbent_hz = 441.0;
-    const double before = measured_frequency(left, frame_of_tick(24), unbent_hz * std::pow(2.0, 2.0 / 12.0));
-    EXPECT_NEAR(1200.0 * std::log2(before / unbent_hz), 200.0, 3.0) << "2 semitones up before RPN 0";
-    const double after = measured_frequency(left, frame_of_tick(288), unbent_hz * 2.0);
-    EXPECT_NEAR(1200.0 * std::log2(after / unbent_hz), 1200.0, 3.0) << "12 semitones up once RPN 0 sets them";
+    for (const int block : {0, 17, 1024}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        const std::vector<std::vector<float>> heard = render_with(tmp, file_of(messages), "sounding", block);
+        ASSERT_EQ(heard.size(), 2u);
+        const std::vector<float>& left = heard[0];
+        const std::size_t window = 8192;
+        const double unbent_hz = 441.0;
+        const double before = measured_frequency(left, frame_of_tick(24), unbent_hz * std::pow(2.0, 2.0 / 12.0));
+        EXPECT_NEAR(1200.0 * std::log2(before / unbent_hz), 200.0, 3.0) << "2 semitones up before RPN 0";
+        const double after = measured_frequency(left, frame_of_tick(288), unbent_hz * 2.0);
+        EXPECT_NEAR(1200.0 * std::log2(after / unbent_hz), 1200.0, 3.0) << "12 semitones up once RPN 0 sets them";
 
-    const std::size_t centre = frame_of_tick(1536);
-    const double left_level = rms(heard[0], centre, centre + window), right_level = rms(heard[1], centre, centre + window);
-    ASSERT_GT(left_level, 0.01);
-    EXPECT_NEAR(decibels(left_level / right_level), 0.0, 0.01) << "pan 64 is the middle";
+        const std::size_t centre = frame_of_tick(1536);
+        const double left_level = rms(heard[0], centre, centre + window), right_level = rms(heard[1], centre, centre + window);
+        ASSERT_GT(left_level, 0.01);
+        EXPECT_NEAR(decibels(left_level / right_level), 0.0, 0.01) << "pan 64 is the middle";
 
-    const std::size_t held = frame_of_tick(2976), stopped = frame_of_tick(3120) + 4410;
-    EXPECT_GT(rms(left, held, held + 2048), 0.01) << "sounding before System On";
-    EXPECT_EQ(rms(left, stopped, stopped + window), 0.0) << "silent 100 ms after it";
+        const std::size_t held = frame_of_tick(2976), stopped = frame_of_tick(3120) + 4410;
+        EXPECT_GT(rms(left, held, held + 2048), 0.01) << "sounding before System On";
+        EXPECT_EQ(rms(left, stopped, stopped + window), 0.0) << "silent 100 ms after it";
+    }
 }
 
 // Messages of one tick play in the order the file has them, as a player sends them: whichever
@@ -308,16 +322,19 @@ TEST(RenderGeneralMidi, MessagesOfOneTickActInTheFilesOrder) {
         messages.push_back({start + 720, {0xB0 | channel, 64, 0}});
         messages.push_back({start + 720, {0x80 | channel, 69, 0}});
     }
-    const std::vector<float> left = render_with(tmp, file_of(messages), "order").at(0);
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        const std::size_t before = frame_of_tick(uint32_t(i) * slot + 96), after = frame_of_tick(uint32_t(i) * slot + 336);
-        ASSERT_LT(after + 2048, left.size());
-        EXPECT_GT(rms(left, before, before + 2048), 0.01) << "the held note sounds before tick 240";
-        if (rows[i].sounds_after) {
-            EXPECT_GT(rms(left, after, after + 2048), 0.01);
-        } else {
-            EXPECT_EQ(rms(left, after, after + 2048), 0.0);
+    for (const int block : {0, 17, 1024}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        const std::vector<float> left = render_with(tmp, file_of(messages), "order", block).at(0);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            const std::size_t before = frame_of_tick(uint32_t(i) * slot + 96), after = frame_of_tick(uint32_t(i) * slot + 336);
+            ASSERT_LT(after + 2048, left.size());
+            EXPECT_GT(rms(left, before, before + 2048), 0.01) << "the held note sounds before tick 240";
+            if (rows[i].sounds_after) {
+                EXPECT_GT(rms(left, after, after + 2048), 0.01);
+            } else {
+                EXPECT_EQ(rms(left, after, after + 2048), 0.0);
+            }
         }
     }
 }
