@@ -348,4 +348,136 @@ TEST_F(HostBlockSizes, NotesAndTheMidiModulesStepsSoundOnTheFramesTheTransportGi
     }
 }
 
+// Messages of one frame act in the order the host sends them, at every block size: each row
+// holds key 60, sends its two messages at one frame, and lifts pedal and key 300 ms later.
+TEST_F(HostBlockSizes, MessagesOfOneFrameActInTheOrderTheHostSendsThem) {
+    struct row {
+        const char* name;
+        std::vector<timed_message> at_once; // frames unused: all at the row's frame
+        bool sounds_after;                  // 100 ms after it
+    };
+    const timed_message pedal_down = {0, 0xB0, 64, 127}, note_off = {0, 0x80, 60, 0}, note_on = {0, 0x90, 60, 100},
+                        all_notes_off = {0, 0xB0, 123, 0};
+    const row rows[] = {
+        {"pedal down, then the note-off: the pedal holds the note", {pedal_down, note_off}, true},
+        {"the note-off, then pedal down: the note has ended", {note_off, pedal_down}, false},
+        {"a note-on, then all notes off: it ends at once", {note_on, all_notes_off}, false},
+        {"all notes off, then a note-on: it plays", {all_notes_off, note_on}, true},
+        {"the key's note-off, then its note-on: it plays again", {note_off, note_on}, true},
+        {"the key's note-on, then its note-off: the note-off ends it", {note_on, note_off}, false},
+    };
+    constexpr int64_t slot = 28800, first = 1001, at = 4801, lift = 19201, listen = 4800, window = 2048;
+    std::vector<timed_message> messages;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const int64_t start = first + int64_t(i) * slot;
+        messages.push_back({start, 0x90, 60, 100});
+        for (timed_message m : rows[i].at_once) {
+            m.frame = start + at;
+            messages.push_back(m);
+        }
+        messages.push_back({start + lift, 0xB0, 64, 0});
+        messages.push_back({start + lift, 0x80, 60, 0});
+    }
+    const int64_t length = first + int64_t(std::size(rows)) * slot;
+    const auto rms = [](const std::vector<float>& x, int64_t from) {
+        double sum = 0.0;
+        for (int64_t i = from; i < from + window; ++i) sum += double(x[std::size_t(i)]) * double(x[std::size_t(i)]);
+        return std::sqrt(sum / double(window));
+    };
+    for (const block_plan& plan : plans) {
+        SCOPED_TRACE(std::string("blocks of ") + plan.name);
+        open({});
+        const std::vector<float> heard = play(plan, messages, length);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            const int64_t start = first + int64_t(i) * slot;
+            EXPECT_GT(rms(heard, start + 2400), 0.01) << "the held note sounds before";
+            if (rows[i].sounds_after) {
+                EXPECT_GT(rms(heard, start + at + listen), 0.01);
+            } else {
+                EXPECT_EQ(rms(heard, start + at + listen), 0.0);
+            }
+        }
+    }
+}
+
+// Controllers that come with a note, before or after its note-on at its frame, are where it
+// starts, at every block size: its first 5 ms, both sides, are those of the same note with the
+// controller set long before, not a glide from the value before.
+TEST_F(HostBlockSizes, ControllersThatComeWithANoteAreWhereItStarts) {
+    struct row {
+        const char* name;
+        timed_message set, back; // the controller, and the value a channel starts with
+    };
+    const row rows[] = {
+        {"volume 20", {0, 0xB0, 7, 20}, {0, 0xB0, 7, 100}},
+        {"volume 0", {0, 0xB0, 7, 0}, {0, 0xB0, 7, 100}},
+        {"expression 40", {0, 0xB0, 11, 40}, {0, 0xB0, 11, 127}},
+        {"pan hard left", {0, 0xB0, 10, 0}, {0, 0xB0, 10, 64}},
+        {"bend fully up", {0, 0xE0, 0x7F, 0x7F}, {0, 0xE0, 0x00, 0x40}},
+    };
+    // In units of 100 ms: the controller, the note with it set long before; back; the note with
+    // the controller just before its note-on; back; the note with it just after; back.
+    constexpr int64_t unit = 4800, note_length = 1200, five_ms = 240, first = 1001;
+    constexpr int64_t set_long_before = 0, long_before = 2 * unit, back_1 = 3 * unit, before = 5 * unit + 7,
+                      back_2 = 6 * unit, after = 8 * unit + 13, back_3 = 9 * unit, row_length = 12 * unit;
+    std::vector<timed_message> messages;
+    const auto at = [&](timed_message m, int64_t frame) {
+        m.frame = frame;
+        messages.push_back(m);
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const row& r = rows[i];
+        const int64_t base = first + int64_t(i) * row_length;
+        at(r.set, base + set_long_before);
+        at({0, 0x90, 60, 100}, base + long_before);
+        at({0, 0x80, 60, 0}, base + long_before + note_length);
+        at(r.back, base + back_1);
+        at(r.set, base + before);
+        at({0, 0x90, 60, 100}, base + before);
+        at({0, 0x80, 60, 0}, base + before + note_length);
+        at(r.back, base + back_2);
+        at({0, 0x90, 60, 100}, base + after);
+        at(r.set, base + after);
+        at({0, 0x80, 60, 0}, base + after + note_length);
+        at(r.back, base + back_3);
+    }
+    const int64_t length = first + int64_t(std::size(rows)) * row_length;
+    for (const block_plan& plan : plans) {
+        SCOPED_TRACE(std::string("blocks of ") + plan.name);
+        open({});
+        play(plan, messages, length);
+        const std::vector<std::vector<float>>& heard = host.heard();
+        ASSERT_EQ(heard.size(), 2u);
+        // The peak of a note's first 5 ms, both sides.
+        const auto peak_at = [&](int64_t from) {
+            double peak = 0.0;
+            for (const std::vector<float>& side : heard)
+                for (int64_t f = from; f < from + five_ms; ++f) peak = std::max(peak, double(std::fabs(side[std::size_t(f)])));
+            return peak;
+        };
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            const int64_t base = first + int64_t(i) * row_length;
+            if (rows[i].set.data1 == 7 && rows[i].set.data2 == 0) {
+                // The layer's volume curve comes to -55 dB at 0 (the General MIDI parts of
+                // the render tool are silent there).
+                EXPECT_LT(peak_at(base + long_before), 0.001) << "volume 0 is the layer's quietest";
+            } else {
+                EXPECT_GT(peak_at(base + long_before), 0.002) << "the note set long before sounds";
+            }
+            for (const int64_t start : {base + before, base + after}) {
+                SCOPED_TRACE(start == base + before ? "set just before its note-on" : "set just after its note-on");
+                double most = 0.0;
+                for (std::size_t c = 0; c < 2; ++c)
+                    for (int64_t f = 0; f < five_ms; ++f)
+                        most = std::max(most, double(std::fabs(heard[c][std::size_t(start + f)] -
+                                                               heard[c][std::size_t(base + long_before + f)])));
+                EXPECT_LT(most, 1e-3) << "the first 5 ms differ by up to " << most << ", the note's peak "
+                                      << peak_at(base + long_before);
+            }
+        }
+    }
+}
+
 } // namespace host_block_sizes
