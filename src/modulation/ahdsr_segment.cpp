@@ -20,39 +20,50 @@ inline void put(float& b, float v) noexcept {
         b = v;
 }
 
-// k frames from level a towards level b (not reached), already offset or scaled.
+// k frames of a straight piece from level a (at its frame 0) towards level b (at its frame
+// length, not reached), already offset or scaled, from frame `from` of the piece on. Each
+// frame's value comes from its own index, so a piece rendered in parts is the piece whole.
 template <block_op Op>
-inline void linear_run(float* buf, uint32_t k, float a, float b) noexcept {
-    const float step = (b - a) / float(k);
-    for (uint32_t j = 0; j < k; ++j) put<Op>(buf[j], a + float(j) * step);
+inline void linear_run(float* buf, uint32_t k, float a, float b, uint32_t length, uint32_t from) noexcept {
+    const float step = (b - a) / float(length);
+    // Signed: a conversion the vector units have.
+    const int32_t first = int32_t(from), count = int32_t(k);
+    for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], a + float(first + j) * step);
 }
 
-// k frames from e0 by a constant ratio r per frame.
+// The same by a constant ratio r per frame from e0: the frames before `from` are stepped over
+// by the same products, so a piece rendered in parts is the piece whole.
 template <block_op Op>
-inline void geometric_run(float* buf, uint32_t k, float e0, float r) noexcept {
+inline void geometric_run(float* buf, uint32_t k, float e0, float r, uint32_t from) noexcept {
     float e = e0;
+    for (uint32_t j = 0; j < from; ++j) e *= r;
     for (uint32_t j = 0; j < k; ++j) {
         put<Op>(buf[j], e);
         e *= r;
     }
 }
 
-// One run of k frames between two levels (exp forms: between e^a and e^b, the ratio taken
-// from the exponents so a factor of 0 cannot make it 0/0).
-void run(block_op op, float* buf, uint32_t k, float a, float b, float x) noexcept {
+// k frames, from frame `from` on, of a piece of `length` frames between two levels (exp forms:
+// between e^a and e^b, the ratio taken from the exponents so a factor of 0 cannot make it 0/0).
+void run(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length, uint32_t from) noexcept {
     switch (op) {
-    case block_op::add: linear_run<block_op::add>(buf, k, a, b); break;
-    case block_op::replacing_add: linear_run<block_op::replacing_add>(buf, k, a + x, b + x); break;
-    case block_op::multiply: linear_run<block_op::multiply>(buf, k, a, b); break;
-    case block_op::replacing_multiply: linear_run<block_op::replacing_multiply>(buf, k, a * x, b * x); break;
+    case block_op::add: linear_run<block_op::add>(buf, k, a, b, length, from); break;
+    case block_op::replacing_add: linear_run<block_op::replacing_add>(buf, k, a + x, b + x, length, from); break;
+    case block_op::multiply: linear_run<block_op::multiply>(buf, k, a, b, length, from); break;
+    case block_op::replacing_multiply:
+        linear_run<block_op::replacing_multiply>(buf, k, a * x, b * x, length, from);
+        break;
     case block_op::multiply_exp:
-        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), std::exp((b - a) / float(k)));
+        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), std::exp((b - a) / float(length)), from);
         break;
     case block_op::replacing_multiply_exp:
-        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), std::exp((b - a) / float(k)));
+        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), std::exp((b - a) / float(length)),
+                                                        from);
         break;
     }
 }
+
+void run(block_op op, float* buf, uint32_t k, float a, float b, float x) noexcept { run(op, buf, k, a, b, x, k, 0); }
 
 template <class F>
 inline void fill(float* buf, uint64_t n, F f) noexcept {
@@ -83,6 +94,11 @@ void apply_constant(block_op op, float* buf, uint64_t n, float level, float x) n
 
 void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) noexcept {
     if (n > 0) run(op, buf, n, a, b, x);
+}
+
+void apply_line_part(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length,
+                     uint32_t from) noexcept {
+    if (k > 0 && length > 0) run(op, buf, k, a, b, x, length, from);
 }
 
 void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept {
@@ -142,15 +158,20 @@ uint64_t ahdsr_segment::process(block_op op, float* buffer, uint64_t _start_inde
     CORVATH_ASSERT(_start_index < data_size);
     const uint64_t start_index = _start_index;
     const uint64_t n = std::min(count, length_ - start_index);
+    // Exact at the segment's own frames 0, 32, 64 ... and its end, straight between: where a
+    // call starts changes nothing.
     uint64_t index = start_index;
-    float l0 = get_value(index);
+    float l0 = get_value(index - index % exact_every);
     for (uint64_t done = 0; done < n;) {
-        const uint32_t chunk = uint32_t(std::min<uint64_t>(n - done, exact_every));
-        index += chunk;
-        const float l1 = get_value(index);
-        run(op, buffer + done, chunk, l0, l1, x);
+        const uint64_t first = index - index % exact_every;
+        const uint64_t last = std::min(first + exact_every, length_);
+        const uint32_t from = uint32_t(index - first);
+        const uint32_t k = uint32_t(std::min(last - index, n - done));
+        const float l1 = get_value(last);
+        run(op, buffer + done, k, l0, l1, x, uint32_t(last - first), from);
         l0 = l1;
-        done += chunk;
+        index += k;
+        done += k;
     }
     return n;
 }

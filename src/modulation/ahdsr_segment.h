@@ -5,9 +5,11 @@
 //   s > 0: end - delta ((length - i) / length)^p   (steep start, flat end)
 //   s < 0: start + delta (i / length)^p            (flat start, steep end)
 //   s = 0: start + i delta / length
-// Block rendering evaluates the exact curve every 32 frames (counted from the call's start
-// frame) and interpolates between: linearly, or geometrically for the exp forms. A plain
-// value type: an envelope builds its next segment and assigns it over the current one.
+// Block rendering evaluates the exact curve at every 32nd frame of the segment (counted from
+// its frame 0, wherever a call starts) and at its end, and interpolates between: linearly, or
+// geometrically for the exp forms. So the frames rendered never depend on how the calls cut
+// them. A plain value type: an envelope builds its next segment and assigns it over the
+// current one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,6 +36,10 @@ void apply_constant(block_op op, float* buf, uint64_t n, float level, float x) n
 // A straight run from level a at frame 0 towards b at frame n (b itself not written), linear
 // or for the exp forms geometric between e^a and e^b.
 void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) noexcept;
+// k frames, from frame `from` on, of such a run of `length` frames: each frame's value is the
+// one the whole run gives it, to the bit.
+void apply_line_part(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length,
+                     uint32_t from) noexcept;
 
 // A per-frame curve v[0 .. n - 1] in one of the forms (exp forms: e^v per frame).
 void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept;

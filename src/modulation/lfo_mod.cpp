@@ -87,11 +87,13 @@ void lfo_modulator::combine(block_op op, float* buf, float* wave, uint32_t n, fl
 
 dsp_lfo_mod::dsp_lfo_mod(uint64_t delay_frames, uint64_t depth, const dsp::sampler::dsp_modifier* assignment,
                          const dsp::sampler::lfo_dsp_module& module, double frequency, double sample_rate,
-                         float minimum, float maximum, float width) noexcept
+                         float minimum, float maximum, float width, int32_t note_offset) noexcept
     : lfo_modulator(depth, minimum, maximum - minimum, module.get_waveform(), width), delay_left_(delay_frames),
       assignment_(assignment), module_(module) {
-    const double start = (module.has_flag(dsp::sampler::module_restart_per_note) ? 0.0 : module.get_running_phase()) +
-                         module.start_phase_offset();
+    // A running LFO is where the module's phase is at the note's own frame, not at its block's start.
+    const double start =
+        (module.has_flag(dsp::sampler::module_restart_per_note) ? 0.0 : module.phase_at_offset(note_offset)) +
+        module.start_phase_offset();
     phase_.init(frequency, sample_rate, start);
 }
 
@@ -106,7 +108,8 @@ std::unique_ptr<dsp_lfo_mod> dsp_lfo_mod::create_for_voice(const dsp::sampler::l
     const float top = minimum + (maximum - minimum) * offsets.intensity;
     const float width = std::clamp(module.get_width() * 0.01f + offsets.width, 0.0f, 1.0f);
     auto lfo = std::make_unique<dsp_lfo_mod>(restart ? delay : 0, depth, assignment, module, frequency, rate, minimum,
-                                             top, width);
+                                             top, width,
+                                             int32_t(std::clamp<int64_t>(offsets.note_offset, 0, INT32_MAX)));
     // After the delay the LFO fades in over 10 ms. With restart per note the LFO itself
     // waits, so the fade starts at once when it starts.
     if (delay > 0)
@@ -117,7 +120,7 @@ std::unique_ptr<dsp_lfo_mod> dsp_lfo_mod::create_for_voice(const dsp::sampler::l
 int dsp_lfo_mod::get_value_status(uint32_t n) { return delay_left_ < n ? status_dynamic : status_none; }
 
 void dsp_lfo_mod::render(block_op op, float* buf, uint32_t n, render_buffers& ctx, float x) {
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_left_;
     if (d4 >= n) {
         delay_left_ = delay_left_ > n ? delay_left_ - n : 0;
         if (is_replacing(op)) std::fill(buf, buf + n, x);
@@ -133,7 +136,7 @@ void dsp_lfo_mod::render(block_op op, float* buf, uint32_t n, render_buffers& ct
 }
 
 void dsp_lfo_mod::skip(uint32_t n, render_buffers& ctx) {
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_left_;
     if (d4 >= n) {
         delay_left_ = delay_left_ > n ? delay_left_ - n : 0;
         return;

@@ -90,11 +90,12 @@ public:
         int64_t delay_frames = 0;
         float width = 0.0f;     // 0..1
         float intensity = 1.0f; // product of the intensity assignments
+        int64_t note_offset = 0; // the note's frame in the block: a running LFO's phase there
     };
 
     dsp_lfo_mod(uint64_t delay_frames, uint64_t depth, const dsp::sampler::dsp_modifier* assignment,
                 const dsp::sampler::lfo_dsp_module& module, double frequency, double sample_rate, float minimum,
-                float maximum, float width) noexcept;
+                float maximum, float width, int32_t note_offset = 0) noexcept;
 
     // A voice's LFO as voice preparation builds it: the delay (restart per note only), the
     // synced or free frequency, the width, the intensity, and a fade-in over sample rate / 100
@@ -124,8 +125,6 @@ public:
 
 private:
     void render(block_op op, float* buf, uint32_t n, render_buffers& ctx, float x) override;
-    // The remaining delay rounded up to whole groups of four frames.
-    uint64_t delay4() const noexcept { return (delay_left_ + 3) & ~uint64_t(3); }
 
     uint64_t delay_left_;
     bool released_ = false;

@@ -14,6 +14,8 @@ constexpr uint32_t sine_chunk = 32;
 // the buffer, then the frame's increment and the wrap step.
 template <class Wave>
 void walk(lfo_phase& p, float* buf, uint32_t n, lfo_amplitude a, lfo_input increment, Wave&& wave) noexcept {
+    p.chunk_done = 0;
+    p.sine_carried = false;
     for (uint32_t k = 0; k < n; ++k) {
         const float w = float(wave(p, k));
         if (a.per_frame)
@@ -27,24 +29,42 @@ void walk(lfo_phase& p, float* buf, uint32_t n, lfo_amplitude a, lfo_input incre
 
 double sine_at(const lfo_phase& p) noexcept { return std::sin(two_pi * p.phase); }
 
-// The chunked sine: levels l0 at the chunk's start and l1 at its end (already scaled and
-// offset when the amplitude is constant), straight in between.
+// The chunked sine: exact at the start and end of each chunk of 32 frames, straight in between
+// (scaled and offset when the amplitude is constant). The chunks are the LFO's own, counted from
+// where it started: a block that ends inside one leaves it open for the next, so the frames do
+// not depend on where the blocks end. A phase moved from outside (or a new increment) starts a
+// new chunk there.
 void interpolated_sine(lfo_phase& p, float* buf, uint32_t n, lfo_amplitude a, float increment, float offset) noexcept {
     const double step = double(increment);
-    auto level = [&] { return a.per_frame ? sine_at(p) : sine_at(p) * double(a.value) + double(offset); };
-    double l0 = level();
+    if (p.chunk_done != 0 && p.phase != p.chunk_start + double(p.chunk_done) * step) {
+        p.chunk_done = 0;
+        p.sine_carried = false;
+    }
     for (uint32_t done = 0; done < n;) {
-        const uint32_t chunk = std::min(n - done, sine_chunk);
-        p.phase += double(chunk) * step;
-        lfo_random_step(p);
-        const double l1 = level();
-        const double slope = (l1 - l0) / double(chunk);
+        if (p.chunk_done == 0) {
+            p.chunk_start = p.phase;
+            p.chunk_sine[0] = p.sine_carried ? p.chunk_sine[1] : sine_at(p);
+            p.chunk_sine[1] = std::sin(two_pi * (p.phase + double(sine_chunk) * step));
+        }
+        const uint32_t from = p.chunk_done;
+        const uint32_t chunk = std::min(n - done, sine_chunk - from);
+        // The chunk's ends as levels, then the frames between by their place in the chunk.
+        const double scale = a.per_frame ? 1.0 : double(a.value), shift = a.per_frame ? 0.0 : double(offset);
+        const double l0 = p.chunk_sine[0] * scale + shift;
+        const double slope = (p.chunk_sine[1] * scale + shift - l0) / double(sine_chunk);
         float* out = buf + done;
+        const int32_t first = int32_t(from), count = int32_t(chunk);
         if (a.per_frame)
-            for (uint32_t k = 0; k < chunk; ++k) out[k] *= float(l0 + double(k) * slope);
+            for (int32_t k = 0; k < count; ++k) out[k] *= float(l0 + double(first + k) * slope);
         else
-            for (uint32_t k = 0; k < chunk; ++k) out[k] = float(l0 + double(k) * slope);
-        l0 = l1;
+            for (int32_t k = 0; k < count; ++k) out[k] = float(l0 + double(first + k) * slope);
+        p.chunk_done = from + chunk;
+        p.phase = p.chunk_start + double(p.chunk_done) * step;
+        if (p.chunk_done == sine_chunk) {
+            p.chunk_done = 0;
+            p.sine_carried = true;
+            lfo_random_step(p);
+        }
         done += chunk;
     }
 }

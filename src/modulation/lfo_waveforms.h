@@ -10,8 +10,10 @@
 // per-frame amplitude is already in the output buffer and gets multiplied by w. After every
 // advance of the phase the wrap step runs. n = 0 changes nothing.
 //
-// A sine with a constant increment is exact every 32 frames and linear in between (one sin
-// per chunk; the wrap inside a chunk is exact because the sine is periodic).
+// A sine with a constant increment is exact at every 32nd frame of the LFO and linear in
+// between: one sin per chunk, the chunks counted from where the LFO started and run on across
+// calls, so a render cut into other blocks is the same (the wrap inside a chunk is exact
+// because the sine is periodic).
 #include <cstdint>
 
 #include "fx/core/lfo_phase.h"

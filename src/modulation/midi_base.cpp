@@ -66,6 +66,9 @@ bool midi_base::route_pending(int32_t frames) {
 }
 
 bool midi_base::dispatch_pending(int32_t frames) {
+    // What the owner's modules and tracks posted since the routing (their steps in this block)
+    // is received in this block, at its own frames.
+    merge_into_pending(posted_);
     const bool due = !pending_.empty() && pending_.front().offset <= frames;
     auto walked = pending_.begin();
     auto finish = [&] {

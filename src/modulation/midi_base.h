@@ -6,8 +6,9 @@
 // layer overrides them.
 //
 // One block: route_pending(n), then the owner runs its modules and tracks, then
-// dispatch_pending(n). Threads: producers outside the block append to the incoming list under
-// the input lock; everything else belongs to the thread that renders the owner.
+// dispatch_pending(n), which receives what they posted with the block's own messages.
+// Threads: producers outside the block append to the incoming list under the input lock;
+// everything else belongs to the thread that renders the owner.
 #include <cstdint>
 
 #include "modulation/midi_message.h"
@@ -91,7 +92,8 @@ public:
     virtual void release_pedals(int32_t frame_offset, int32_t scope);
     virtual void clear_held_notes(int32_t frame_offset, int32_t scope);
     virtual void all_notes_off(int32_t frame_offset, int32_t scope);
-    // A message made while a block runs; received in this block when posted during routing.
+    // A message made while a block runs; received in this block when posted before its
+    // dispatch (while routing, or by the modules and tracks the owner runs between).
     virtual void post_message(const midi_message& message);
     // The same; a derived receiver also sends it to its MIDI output.
     virtual void post_message_out(const midi_message& message);

@@ -30,11 +30,12 @@ struct modulator_share {
 };
 
 struct modulator_spare {
-    modulator_share shares[21] = {
+    modulator_share shares[22] = {
         {memory::kept_blocks(pool_of<ramp_mod>()), 1},
         {memory::kept_blocks(pool_of<delay_ramp_mod>()), 1},
         {memory::kept_blocks(pool_of<external_linear_value_modifier>()), 1},
         {memory::kept_blocks(pool_of<external_centered_value_modifier>()), 1},
+        {memory::kept_blocks(pool_of<external_centered_following_modifier>()), 1},
         {memory::kept_blocks(pool_of<external_linear_matrix_value_modifier>()), 1},
         {memory::kept_blocks(pool_of<external_dynamic_value_modifier>()), 1},
         {memory::kept_blocks(pool_of<external_centered_dynamic_value_modifier>()), 1},

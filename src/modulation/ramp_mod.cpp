@@ -38,7 +38,7 @@ float delay_ramp_mod::get_value() const {
 }
 
 int delay_ramp_mod::get_value_status(uint32_t n) {
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_;
     if (d4 >= n || (d4 == 0 && position_ >= length_)) return status_constant;
     return status_dynamic;
 }
@@ -48,7 +48,7 @@ void delay_ramp_mod::stop_at_silence() noexcept {
 }
 
 void delay_ramp_mod::skip(uint32_t n, render_buffers&) {
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_;
     if (d4 >= n) {
         delay_ = delay_ > n ? delay_ - n : 0;
         return;
@@ -59,7 +59,7 @@ void delay_ramp_mod::skip(uint32_t n, render_buffers&) {
 }
 
 void delay_ramp_mod::render(block_op op, float* buf, uint32_t n, render_buffers&, float x) {
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_;
     if (d4 >= n) {
         apply_constant(op, buf, n, segment_.get_start(), x);
         delay_ = delay_ > n ? delay_ - n : 0;

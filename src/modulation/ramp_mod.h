@@ -1,8 +1,8 @@
 #pragma once
 // Ramps: a value moved once from a start level to an end level along an envelope segment,
 // then held at the end level. ramp_mod starts at once (fade-ins, the glide slide);
-// delay_ramp_mod first holds the start level for a delay rounded up to whole groups of four
-// frames (fade-outs). A delayed ramp that arrives at exactly 0 stops running, which ends its
+// delay_ramp_mod first holds the start level for a delay of whole frames (fade-outs), and
+// starts moving on the frame it ends. A delayed ramp that arrives at exactly 0 stops running, which ends its
 // voice at the sounding test.
 #include <cstdint>
 
@@ -45,8 +45,6 @@ public:
 
 private:
     void render(block_op op, float* buf, uint32_t n, render_buffers& ctx, float x) override;
-    // The remaining delay rounded up to a multiple of four frames.
-    uint64_t delay4() const noexcept { return (delay_ + 3) & ~uint64_t(3); }
     void stop_at_silence() noexcept;
 
     uint64_t length_;

@@ -180,7 +180,7 @@ void dsp_step_modifier_mod::walk_constant(double frames, uint64_t at, double inc
 
 void dsp_step_modifier_mod::run_clock(uint32_t n, render_buffers& ctx) {
     smoothing_.begin_block();
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_left_;
     if (d4 >= n) {
         delay_left_ = delay_left_ > n ? delay_left_ - n : 0;
     } else {
@@ -219,7 +219,7 @@ void dsp_step_modifier_mod::render(block_op op, float* buf, uint32_t n, render_b
 }
 
 void dsp_step_modifier_mod::fast_forward(uint64_t n) noexcept {
-    const uint64_t d4 = delay4();
+    const uint64_t d4 = delay_left_;
     if (d4 >= n) {
         delay_left_ = delay_left_ > n ? delay_left_ - n : 0;
         return;

@@ -126,7 +126,6 @@ private:
     void run_clock(uint32_t n, render_buffers& ctx);
     // Constant increment: frames left from frame `at`.
     void walk_constant(double frames, uint64_t at, double increment) noexcept;
-    uint64_t delay4() const noexcept { return (delay_left_ + 3) & ~uint64_t(3); }
 
     double rate_;
     double sample_rate_;

@@ -175,8 +175,9 @@ std::unique_ptr<dsp::sampler::dsp_modifier> assignment(dsp::sampler::layer_audio
 }
 
 // The layer's own assignments for what a General MIDI part follows: velocity along the usual
-// 40 log10(value / 127) dB, pan (CC 10) from left to right, pitch bend 2 semitones either way;
-// sustain (CC 64) is the layer's own. Channel volume (CC 7) and expression (CC 11) drive the
+// 40 log10(value / 127) dB, pan (CC 10) from left to right with 64 the centre, pitch bend 2
+// semitones either way; sustain (CC 64) is the layer's own. Channel volume (CC 7) and
+// expression (CC 11) drive the
 // layer's and the section's volume through a power curve, which can only come near that curve:
 // within 0.3 dB from 64 up, 2.7 dB at 32, 7 dB at 16, and -55 dB at 0. The parts of the
 // render (general_midi_part) set their level exactly instead; a project saved from them keeps
@@ -195,7 +196,8 @@ dsp::sampler::dsp_modifier& follow_the_player(dsp::sampler::layer_audio& layer, 
                                                 volume_at(at_100), bend));
     layer.apply_automation_item(controller_item(11, automation_item::target_section_parameter, section.get_id(), 14,
                                                 volume_at(-60.0f), volume_at(0.0f), bend));
-    layer.apply_automation_item(controller_item(10, automation_item::target_layer_value, 0, 1, 0.0f, 1.0f, 0.0f));
+    // Pan 64 is the centre, 0 and 127 the sides: 64 / 127 of the way from -1/126 to 1 is 0.5.
+    layer.apply_automation_item(controller_item(10, automation_item::target_layer_value, 0, 1, -1.0f / 126.0f, 1.0f, 0.0f));
     auto made = assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f);
     dsp::sampler::dsp_modifier& pitch_bend = *made;
     section.modifiers().add(std::move(made));
@@ -205,7 +207,7 @@ dsp::sampler::dsp_modifier& follow_the_player(dsp::sampler::layer_audio& layer, 
 // One part of a General MIDI player: a folder layer that hears one channel and follows it as
 // General MIDI practice has it. Channel volume and expression set the level together, each
 // along 40 log10(value / 127) dB, 0 silent, volume 100 the layer's own 0 dB. RPN 0 sets the
-// bend range (data entry: semitones, its fine part cents) for the notes that start after it.
+// bend range (data entry: semitones, its fine part cents), of the notes sounding too.
 // Reset All Controllers (CC 121) resets expression, wheel, bend, pressure and pedals, and
 // deselects the RPN, but keeps volume, pan and the bend range. Program changes and bank
 // selects change nothing: the folder has one sound. Everything here runs in the layer's block.

@@ -51,14 +51,21 @@ float external_mod_source::ramp_value_at(int64_t t) const noexcept {
     return v + ramp_start_value_;
 }
 
-void external_mod_source::append(int32_t frame_offset, float value) {
-    if (!points_.empty() && frame_offset <= points_.back().offset) return;
-    points_.push_back(external_mod_data{frame_offset, value});
+void external_mod_source::append(int32_t frame_offset, float value, float target, bool set) {
+    if (!points_.empty() && frame_offset <= points_.back().offset) {
+        // A second value set at one offset: the ramp starts from the same point towards it.
+        if (set && frame_offset == points_.back().offset) {
+            points_.back().target = target;
+            points_.back().set = true;
+        }
+        return;
+    }
+    points_.push_back(external_mod_data{frame_offset, value, target, set});
 }
 
 void external_mod_source::add_point(int32_t frame_offset, float value) {
     guard hold(lock_);
-    append(frame_offset, value);
+    append(frame_offset, value, value);
 }
 
 void external_mod_source::begin_block() {
@@ -67,14 +74,14 @@ void external_mod_source::begin_block() {
     points_.clear();
     // A ramp that ended before the block leaves its target; otherwise the block goes on from
     // where the last one stopped.
-    append(0, ramp_length_ < -ramp_start_ ? target_value_ : block_end_value_);
+    append(0, ramp_length_ < -ramp_start_ ? target_value_ : block_end_value_, target_value_);
     block_open_ = true;
 }
 
 void external_mod_source::set_value(int32_t frame_offset, float value) {
     guard hold(lock_);
     if (!active_.load()) {
-        append(0, value_.load());
+        append(0, value_.load(), target_value_);
         active_ = true;
     }
     value_ = value;
@@ -84,12 +91,12 @@ void external_mod_source::set_value(int32_t frame_offset, float value) {
     float start;
     if (t - s > ramp_length_) {
         // The old ramp had ended by t: mark its corner when it lies in this block.
-        if (s + ramp_length_ > 0) append(int32_t(s + ramp_length_), b);
-        append(frame_offset, b);
+        if (s + ramp_length_ > 0) append(int32_t(s + ramp_length_), b, b);
+        append(frame_offset, b, value, true);
         start = b;
     } else {
         start = ramp_value_at(t);
-        append(frame_offset, start);
+        append(frame_offset, start, value, true);
     }
     previous_ramp_start_ = s;
     ramp_start_ = t;
@@ -103,13 +110,14 @@ void external_mod_source::end_block(int32_t frames) {
     const int64_t n = frames;
     float final_value;
     if (n - ramp_start_ > ramp_length_) {
-        if (ramp_start_ + ramp_length_ > 0) append(int32_t(ramp_start_ + ramp_length_), target_value_);
+        if (ramp_start_ + ramp_length_ > 0)
+            append(int32_t(ramp_start_ + ramp_length_), target_value_, target_value_);
         final_value = target_value_;
     } else {
         final_value = ramp_value_at(n);
         block_end_value_ = final_value;
     }
-    append(frames, final_value);
+    append(frames, final_value, target_value_);
     // Times stay relative to the next block; one long ago is left where it is, so an idle
     // source never runs out of range.
     if (ramp_start_ >= long_ago + 1) ramp_start_ -= n;

@@ -2,7 +2,8 @@
 // A value set from outside the render (a custom control, a MIDI controller, a host parameter,
 // an automation target) that modulators read sample-accurately. Every change becomes a linear
 // ramp of fixed length, and the course of the value inside one block is kept as breakpoints
-// (frame offset, value) in strictly increasing offset order, from 0 to the block's length.
+// (frame offset, value, the target from there on, whether a value was set there) in strictly
+// increasing offset order, from 0 to the block's length.
 //
 // Threads: values are set on whichever thread handles the change while the audio thread
 // opens and closes blocks. Every operation that moves the ramp or touches the breakpoints does
@@ -20,6 +21,8 @@ namespace dsp::modifier {
 struct external_mod_data {
     int32_t offset; // frames from the start of the running block
     float value;
+    float target = 0.0f; // the value the source heads for from this point on
+    bool set = false;    // a value was set here: a ramp of the source's length starts
 };
 
 // Nodes are 32 bytes from one pool that all sources share.
@@ -59,9 +62,10 @@ public:
     bool get_aux_flag() const noexcept { return aux_flag_.load(); }
     void set_aux_flag(bool on) noexcept { aux_flag_ = on; }
 
-    // Readers take the lock around a scan of the breakpoints.
+    // Readers take the lock around a scan of the breakpoints (and these reads).
     platform::sys::spin_lock& get_lock() const noexcept { return lock_; }
     const external_mod_data_list& get_points() const noexcept { return points_; }
+    int64_t ramp_length_locked() const noexcept { return ramp_length_; }
 
     CORVATH_POOLED_CLASS(external_mod_source)
 
@@ -69,7 +73,8 @@ private:
     // The running ramp's value at offset t (at or after its start), in single precision in the
     // order the readers reproduce: difference, times elapsed frames, divided by the length.
     float ramp_value_at(int64_t t) const noexcept;
-    void append(int32_t frame_offset, float value); // lock held
+    // lock held; a point at the last one's offset only sets its target (and marks a set).
+    void append(int32_t frame_offset, float value, float target, bool set = false);
 
     dsp::shared_field<bool> active_;
     dsp::shared_field<float> value_;

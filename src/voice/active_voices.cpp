@@ -161,12 +161,18 @@ void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame
     }
 }
 
-void active_voices_ex::all_notes_off(int32_t scope) {
+void active_voices_ex::all_notes_off(int32_t scope, int32_t frame_offset) {
     for (voice& v : voices_)
-        if (!v.is_released() && in_scope(v, scope)) v.note_off(127, 0);
+        if (!v.is_released() && in_scope(v, scope)) v.note_off(127, frame_offset);
 }
 
 // ---- queries ---------------------------------------------------------------------------------
+
+bool active_voices_ex::sounds_before(int64_t frame) const noexcept {
+    for (const voice& v : voices_)
+        if (v.sounds_before(frame)) return true;
+    return false;
+}
 
 int32_t active_voices_ex::count_active() const noexcept {
     int32_t n = 0;

@@ -70,10 +70,12 @@ public:
     void next_note_on(int8_t key, int32_t velocity, int64_t frame_offset, int32_t scope = midi::every_channel);
     // Voices of the key not in a legato fade-out.
     void note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset, int32_t scope = midi::every_channel);
-    // Voices not yet released, velocity 127 at offset 0.
-    void all_notes_off(int32_t scope = midi::every_channel);
+    // Voices not yet released, velocity 127 at that frame of the block.
+    void all_notes_off(int32_t scope = midi::every_channel, int32_t frame_offset = 0);
 
     // ---- queries on the rendering thread --------------------------------------------------------
+    // Whether a voice is heard before that frame of the block to come.
+    bool sounds_before(int64_t frame) const noexcept;
     int32_t count_active() const noexcept;
     // Voices looked at by the note scans (limits, broadcasts, drops) since the list was made: the
     // work of note handling, which grows with the notes and the list's length.

@@ -26,6 +26,11 @@ public:
 
     // Moves n frames along the ramp and returns the new current value.
     float advance(uint64_t n) noexcept { return ramp_.advance(n); }
+    // At the target at once: nothing sounds that a glide would smooth.
+    void settle() noexcept {
+        ramp_.current = ramp_.target;
+        ramp_.frames_left = 0;
+    }
 
     // A pan-like control: n (held to 0..1) becomes -100..100 in whole steps on the value
     // object, and the target is what the object then holds, / 100.

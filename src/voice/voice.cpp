@@ -249,7 +249,8 @@ void voice::init_start_values() noexcept {
 void voice::fade_out(fade_reason r, int64_t event_offset, uint64_t frames, float curve) {
     if (fade_flags_[r]) return;
     fade_flags_[r] = true;
-    const uint64_t delay = uint64_t(std::max<int64_t>(int64_t(uint32_t(delay_destination_frames_)) + event_offset, 0));
+    // Counted from the voice's first frame, as its modifiers count their events.
+    const uint64_t delay = uint64_t(std::max<int64_t>(modifier_offset(event_offset), 0));
     volume_list_.add(std::make_unique<modifier::delay_ramp_mod>(delay, frames, curve, 1.0f, 0.0f));
 }
 

@@ -217,6 +217,11 @@ public:
     int64_t get_note_on_offset() const noexcept { return note_on_offset_; }
     uint64_t get_start_delay() const noexcept { return start_delay_; }
     uint64_t get_frames_until_start() const noexcept { return frames_until_start_; }
+    // Whether the voice is heard before that frame of the block to come: it has sounded
+    // already, or it starts earlier.
+    bool sounds_before(int64_t frame) const noexcept {
+        return alive_ && (sounded_ || (play_mode_ != mode_note_off && int64_t(frames_until_start_) < frame));
+    }
     int32_t get_play_mode() const noexcept { return play_mode_; }
     int32_t get_zone_id() const noexcept { return zone_id_; }
     bool is_fading(fade_reason r) const noexcept { return fade_flags_[r]; }
@@ -262,6 +267,7 @@ private:
 
     bool alive_ = true;
     bool released_ = false;
+    bool sounded_ = false; // a block has rendered some of it
     uint8_t note_;
     uint8_t velocity_;
     uint8_t limit_key_;

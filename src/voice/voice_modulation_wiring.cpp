@@ -61,11 +61,27 @@ double voice_domain_value(int32_t destination, double v, bool for_lfo) noexcept 
     }
 }
 
+double voice_range_scale(int32_t destination) noexcept {
+    switch (destination) {
+    case dest_pitch: return 1.0 / semitones_per_log_unit;
+    case dest_panorama:
+    case dest_filter_frequency:
+    case dest_filter_resonance: return 0.01;
+    default: return 0.0;
+    }
+}
+
 std::unique_ptr<modifier::value_modifier> make_external_modulator(const dsp_modifier& m,
                                                                   const voice_modulation_sources& sources,
-                                                                  uint8_t key, float s, float e) {
+                                                                  uint8_t key, float s, float e, float range_scale) {
     modifier::external_source_ptr source = source_for(m, sources, key);
     if (!source) return nullptr;
+    if (m.get_source_kind() == source_pitchbend && range_scale != 0.0f) {
+        // The bend's range is read from the assignment while the note sounds: a range changed
+        // under it (RPN 0) reaches it. Voices go before their assignments do.
+        const modifier::centered_following_mapping mapping{&m, range_scale, m.get_neutral()};
+        return std::make_unique<modifier::external_centered_following_modifier>(std::move(source), mapping);
+    }
     if (m.get_source_kind() == source_pitchbend) {
         // The mapping is copied: the voice keeps no reference to the assignment.
         const modifier::centered_mapping mapping{e, s, m.get_neutral(),
@@ -103,7 +119,9 @@ bool wire_voice_modulation(const section_stack& stack, const voice_wiring_note& 
             case source_mod_wheel:
             case source_midi_automation:
             case source_host_automation:
-            case source_custom_control: made = make_external_modulator(m, sources, note.key, s, e); break;
+            case source_custom_control:
+                made = make_external_modulator(m, sources, note.key, s, e, float(voice_range_scale(destination)));
+                break;
             case source_lfo: {
                 // The LFO swings around the voice's value: depth e from 0 (tempo: the range itself).
                 const float depth = float(voice_domain_value(destination, m.get_upper(), true));

@@ -60,13 +60,18 @@ inline constexpr double db_per_log_unit = 8.656170245333781;
 // A range value of the destination in its modulation domain (LFO: the volume's log gain).
 double voice_domain_value(int32_t destination, double v, bool for_lfo) noexcept;
 
+// The factor that takes a range value of the destination into its modulation domain where
+// that is a plain scale (pitch, pan, filter), else 0.
+double voice_range_scale(int32_t destination) noexcept;
+
 // The modulator an external source makes for an assignment, with s and e already in the
-// destination's domain: centred for pitchbend, the assignment's own curve table copied when it
-// has one, else the power curve. Null for a source kind that is no external source, or a
-// source the layer lacks.
+// destination's domain: centred for pitchbend (its range read from the assignment times
+// range_scale while the note sounds, or copied where range_scale is 0), the assignment's own
+// curve table copied when it has one, else the power curve. Null for a source kind that is no
+// external source, or a source the layer lacks.
 std::unique_ptr<modifier::value_modifier> make_external_modulator(const dsp_modifier& assignment,
                                                                   const voice_modulation_sources& sources,
-                                                                  uint8_t key, float s, float e);
+                                                                  uint8_t key, float s, float e, float range_scale);
 
 // Wires the stack's continuous assignments into the voice. True when an AHDSR or flexible
 // envelope went onto the volume: the caller then leaves out its default release envelope.

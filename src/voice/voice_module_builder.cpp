@@ -69,6 +69,7 @@ std::unique_ptr<modifier::value_modifier> voice_module_builder::build(module_kin
         o.delay_frames = p.frames(lfo_delay, rate);
         o.width = float(p.added(lfo_pulse));
         o.intensity = float(p.factor(lfo_intensity));
+        o.note_offset = c_.time_offset;
         auto lfo = modifier::dsp_lfo_mod::create_for_voice(*module, &a, uint64_t(depth), s, e, o);
         modulate(module->get_module_id(), {lfo_frequency, lfo_intensity, lfo_pulse}, depth, [&](int32_t id, auto m) {
             if (id == lfo_frequency) lfo->add_frequency(std::move(m));
@@ -151,14 +152,14 @@ std::unique_ptr<modifier::value_modifier> voice_module_builder::build(module_kin
 }
 
 std::unique_ptr<modifier::value_modifier> voice_module_builder::nested(const dsp_modifier& m, int32_t depth, float s,
-                                                                       float e) {
+                                                                       float e, float scale) {
     switch (m.get_source_kind()) {
     case source_lfo: return build(module_kind::lfo, m, depth, s, e, false);
     case source_ahdsr: return build(module_kind::ahdsr, m, depth, s, e, false);
     case source_glide: return build(module_kind::glide, m, depth, s, e, false);
     case source_flexible_envelope: return build(module_kind::flexible_envelope, m, depth, s, e, false);
     case source_step_modulator: return build(module_kind::step_modulator, m, depth, s, e, false);
-    default: return c_.sources ? make_external_modulator(m, *c_.sources, c_.note.key, s, e) : nullptr;
+    default: return c_.sources ? make_external_modulator(m, *c_.sources, c_.note.key, s, e, scale) : nullptr;
     }
 }
 
@@ -172,7 +173,7 @@ void voice_module_builder::modulate(int32_t module_id, std::initializer_list<int
             // Frequencies become cycles per frame, the rest are percentages.
             const bool frequency = id == lfo_frequency || id == step_frequency;
             const double scale = frequency ? 1.0 / c_.sample_rate : 0.01;
-            auto made = nested(m, depth + 1, float(m.get_lower() * scale), float(m.get_upper() * scale));
+            auto made = nested(m, depth + 1, float(m.get_lower() * scale), float(m.get_upper() * scale), float(scale));
             if (made) add(id, std::move(made));
         }
     }

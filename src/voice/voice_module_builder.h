@@ -38,8 +38,10 @@ public:
 
 private:
     dsp_module* find(const dsp_modifier& assignment, int32_t type_id) const noexcept;
-    // The nested modulator of one assignment on a module parameter, range already converted.
-    std::unique_ptr<modifier::value_modifier> nested(const dsp_modifier& m, int32_t depth, float s, float e);
+    // The nested modulator of one assignment on a module parameter, range already converted by
+    // scale.
+    std::unique_ptr<modifier::value_modifier> nested(const dsp_modifier& m, int32_t depth, float s, float e,
+                                                     float scale);
     // Calls add(parameter id, modulator) for each continuous assignment aimed at the module's
     // parameters among ids.
     template <class Add>

@@ -71,7 +71,7 @@ void add_with_gain(float* dst, const float* src, uint64_t n, value gain) {
 // The state of one render call.
 struct voice::block {
     uint32_t frames = 0;
-    uint32_t start = 0; // first output frame rendered (a multiple of 4)
+    uint32_t start = 0; // first output frame rendered
     uint32_t n = 0;     // frames rendered
     audio_channel_info output;
     audio_channel_info layout; // the voice's own channel layout
@@ -117,12 +117,14 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
     b.layout = output.get_channel_count() == int32_t(b.sample_channels) ? output : sample_layout_;
     if (play_mode_ == mode_note_off) return 0;
 
-    const uint64_t start = (frames_until_start_ + 3) & ~uint64_t(3);
+    // The voice sounds from the frame its note gives, wherever the block boundaries fall.
+    const uint64_t start = frames_until_start_;
     if (start >= frames) {
         frames_until_start_ = frames_until_start_ > frames ? frames_until_start_ - frames : 0;
         return 0;
     }
     frames_until_start_ = 0;
+    sounded_ = true;
     b.start = uint32_t(start);
     b.n = frames - b.start;
     b.output_channels = uint32_t(std::clamp<int32_t>(output.get_channel_count(), 0, int32_t(max_channels)));

@@ -1,10 +1,11 @@
 #include "vsthost/midi_schedule.h"
 
 #include <algorithm>
-#include <limits>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
@@ -143,32 +144,43 @@ struct tick_signature {
     int8_t numerator;
     int8_t denominator;
 };
-
-// A General MIDI System On: its tick, and how many channel events the importer took before it
-// (its ids count them in the same walk), which places it among the events of its tick.
-struct tick_reset {
+// A channel message as the file has it, or a General MIDI System On (no data): its tick, and
+// its place in the file's order (the tracks one after the other, each in its own order).
+struct tick_message {
     uint64_t tick;
-    int32_t events_before;
+    uint64_t place;
+    uint8_t data[3];
 };
 
-// One track's bytes [pos, end), stepped through as the importer steps through them, for the
-// tempo and time signature events with their ticks.
-class meta_reader {
-public:
-    meta_reader(const uint8_t* data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
+// What the walk of the tracks finds.
+struct file_events {
+    std::vector<tick_tempo> tempos;
+    std::vector<tick_signature> signatures;
+    std::vector<tick_message> messages;
+    std::vector<tick_message> resets;
+    uint64_t places = 0;
+    // Where the last track ends.
+    uint64_t end_tick = 0;
+};
 
-    // events: the importer's count of the channel events it takes (all but note-offs), on from
-    // the tracks before. Returns the tick where the track ends, as the importer ends its notes
-    // there: its End of Track, else where its bytes end.
-    uint64_t read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures,
-                  std::vector<tick_reset>& resets, int32_t& events) {
+// One track's bytes [pos, end), stepped through as the importer steps through them: its tempo
+// and time signature events, its channel messages and its General MIDI System On messages. A
+// note the track leaves sounding ends where the track ends, as the importer ends it.
+class track_reader {
+public:
+    track_reader(const uint8_t* data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
+
+    // Returns the tick where the track ends, as the importer ends its notes there: its End of
+    // Track, else where its bytes end.
+    uint64_t read(file_events& found) {
         uint8_t running = 0;
         uint64_t ticks = 0;
+        open_.fill(0);
         while (pos_ < end_) {
             uint32_t delta = 0;
-            if (!number(delta)) return ticks;
+            if (!number(delta)) break;
             ticks += delta;
-            if (pos_ >= end_) return ticks;
+            if (pos_ >= end_) break;
             uint8_t status = data_[pos_++];
             bool have_first = false;
             if (status < 0x80) {
@@ -177,17 +189,17 @@ public:
                 status = running;
             }
             if (status == 0xFF) {
-                if (!meta(ticks, tempos, signatures)) return ticks;
+                if (!meta(ticks, found)) break;
                 continue;
             }
             if (status == 0xF0 || status == 0xF7) {
                 uint32_t length = 0;
-                if (!number(length)) return ticks;
+                if (!number(length)) break;
                 // General MIDI System On (GM 1 or 2) to any device: F0 7E <device> 09 01|03 F7.
                 const uint8_t* d = data_ + pos_;
                 if (status == 0xF0 && length == 5 && end_ - pos_ >= 5 && d[0] == 0x7E && d[2] == 0x09 &&
                     (d[3] == 0x01 || d[3] == 0x03) && d[4] == 0xF7)
-                    resets.push_back({ticks, events});
+                    found.resets.push_back({ticks, found.places++, {}});
                 skip(length);
                 continue;
             }
@@ -198,19 +210,34 @@ public:
             running = status;
             const uint8_t kind = status & 0xF0;
             const bool one_data_byte = kind == 0xC0 || kind == 0xD0;
-            // A note-off (or a note-on of velocity 0) closes a note; every other event is one.
-            const std::size_t velocity_at = pos_ + (have_first ? 0 : 1);
-            if (kind != 0x80 && !(kind == 0x90 && velocity_at < end_ && data_[velocity_at] == 0) &&
-                pos_ + (one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u) <= end_)
-                ++events;
-            skip((one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u));
+            const std::size_t needed = (one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u);
+            if (end_ - pos_ < needed) break;
+            uint8_t bytes[2] = {have_first ? data_[pos_ - 1] : data_[pos_], 0};
+            if (!one_data_byte) bytes[1] = data_[pos_ + (have_first ? 0 : 1)];
+            pos_ += needed;
+            add(found, ticks, status, bytes[0] & 0x7F, one_data_byte ? 0 : bytes[1] & 0x7F);
         }
+        for (uint32_t key = 0; key < open_.size(); ++key)
+            for (; open_[key] > 0; --open_[key])
+                found.messages.push_back({ticks, found.places++, {uint8_t(0x80 | key >> 7), uint8_t(key & 0x7F), 0}});
         return ticks;
     }
 
 private:
+    void add(file_events& found, uint64_t ticks, uint8_t status, uint8_t first, uint8_t second) {
+        const uint8_t kind = status & 0xF0;
+        const uint32_t key = uint32_t(status & 0x0F) << 7 | first;
+        if (kind == 0x90 && second != 0) {
+            ++open_[key];
+        } else if (kind == 0x80 || kind == 0x90) {
+            // A note-on of velocity 0 is a note-off.
+            status = uint8_t(0x80 | (status & 0x0F));
+            if (open_[key] > 0) --open_[key];
+        }
+        found.messages.push_back({ticks, found.places++, {status, first, second}});
+    }
     // False at the track's end.
-    bool meta(uint64_t ticks, std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures) {
+    bool meta(uint64_t ticks, file_events& found) {
         if (pos_ >= end_) return false;
         const uint8_t type = data_[pos_++];
         uint32_t length = 0;
@@ -220,9 +247,9 @@ private:
         if (type == 0x2F) return false;
         if (type == 0x51 && available >= 3) {
             const uint32_t micros = uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2];
-            if (micros != 0) tempos.push_back({ticks, micros});
+            if (micros != 0) found.tempos.push_back({ticks, micros});
         } else if (type == 0x58 && available >= 2 && d[0] != 0 && d[1] <= 6) {
-            signatures.push_back({ticks, int8_t(std::min<int>(d[0], 64)), int8_t(1 << d[1])});
+            found.signatures.push_back({ticks, int8_t(std::min<int>(d[0], 64)), int8_t(1 << d[1])});
         }
         skip(available);
         return true;
@@ -242,6 +269,8 @@ private:
     const uint8_t* data_;
     std::size_t pos_;
     std::size_t end_;
+    // Notes sounding, by channel and key.
+    std::array<uint32_t, 16 * 128> open_{};
 };
 
 // Ticks a beat: the division, or for an SMPTE division (frames a second and ticks a frame)
@@ -253,32 +282,31 @@ double ticks_per_beat(uint32_t division) {
     return rate * double(division & 0xFF) * 0.5;
 }
 
-// end_tick: where the last track ends.
-midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate,
-                            std::vector<tick_reset>& resets, uint64_t& end_tick) {
+// The tracks one after the other; the time map from their tempo and signature events.
+file_events read_events(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate,
+                        midi_time_map& time) {
     const uint32_t division = uint32_t(data[12]) << 8 | data[13];
     const double per_beat = ticks_per_beat(division);
-    std::vector<tick_tempo> tempos;
-    std::vector<tick_signature> signatures;
+    file_events found;
     uint64_t offset = header_size;
-    int32_t events = 0;
     for (uint32_t t = 0; t < tracks && offset + track_header_size <= size; ++t) {
         if (std::memcmp(data + offset, "MTrk", 4) != 0) break;
         const uint64_t begin = offset + track_header_size;
         const uint64_t end = std::min<uint64_t>(begin + chunks::read_be32(data + offset + 4), size);
-        end_tick = std::max(end_tick,
-                            meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, resets, events));
+        found.end_tick = std::max(found.end_tick, track_reader(data, std::size_t(begin), std::size_t(end)).read(found));
         offset = begin + chunks::read_be32(data + offset + 4);
     }
     // Of events at one tick the last track's holds; within a track the later one.
     std::vector<midi_time_map::tempo_change> tempo_changes;
     // An SMPTE division times the file in seconds: its tempo events change no time.
     if (!(division & 0x8000))
-        for (const tick_tempo& t : tempos) tempo_changes.push_back({double(t.tick) / per_beat, 60000000.0 / double(t.micros)});
+        for (const tick_tempo& t : found.tempos)
+            tempo_changes.push_back({double(t.tick) / per_beat, 60000000.0 / double(t.micros)});
     std::vector<midi_time_map::signature_change> signature_changes;
-    for (const tick_signature& s : signatures)
+    for (const tick_signature& s : found.signatures)
         signature_changes.push_back({double(s.tick) / per_beat, s.numerator, s.denominator});
-    return midi_time_map(sample_rate, std::move(tempo_changes), std::move(signature_changes));
+    time = midi_time_map(sample_rate, std::move(tempo_changes), std::move(signature_changes));
+    return found;
 }
 
 // What the importer refused, where it is: a chunk in a track's place, or a track whose times
@@ -289,12 +317,8 @@ std::string why_not_read(const uint8_t* data, std::size_t size, const file_layou
     for (uint32_t t = 0; t < layout.present; ++t) {
         const uint64_t begin = offset + track_header_size;
         const uint64_t end = std::min<uint64_t>(begin + chunks::read_be32(data + offset + 4), size);
-        std::vector<tick_tempo> tempos;
-        std::vector<tick_signature> signatures;
-        std::vector<tick_reset> resets;
-        int32_t events = 0;
-        const uint64_t ticks =
-            meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, resets, events);
+        file_events found;
+        const uint64_t ticks = track_reader(data, std::size_t(begin), std::size_t(end)).read(found);
         if (ticks > uint64_t(std::numeric_limits<int32_t>::max()))
             return "track " + std::to_string(t + 1) + " of " + std::to_string(layout.tracks) + " lasts " +
                    std::to_string(ticks) + " ticks, more than the " +
@@ -352,9 +376,11 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
         readable[10] = char(layout.present >> 8);
         readable[11] = char(layout.present & 0xFF);
     }
-    // At the file's own division the region's ticks are the file's.
-    midi::midi_region region{int32_t(division)};
+    // The importer's reading refuses what is no readable MIDI file, and a file of too many
+    // messages before it fills memory; the messages themselves are taken from the file as it
+    // orders them.
     try {
+        midi::midi_region region{int32_t(division)};
         midi_file_importer::import(readable, region, max_messages);
     } catch (const err::overflow_error&) {
         throw too_many();
@@ -364,83 +390,37 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
     }
     midi_schedule schedule;
     schedule.truncated = layout.truncated;
-    std::vector<tick_reset> resets;
-    uint64_t end_tick = 0;
-    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate, resets, end_tick);
+    file_events found = read_events(data, bytes.size(), layout.present, sample_rate, schedule.time);
     const double per_beat = ticks_per_beat(division);
-    const auto frame_of = [&](int32_t tick) {
-        return uint64_t(std::llround(schedule.time.frame_of_beat(double(std::max(tick, 0)) / per_beat)));
+    const auto frame_of = [&](uint64_t tick) {
+        return uint64_t(std::llround(schedule.time.frame_of_beat(double(tick) / per_beat)));
     };
-    const auto frame_of_file_tick = [&](uint64_t tick) {
-        return frame_of(int32_t(std::min<uint64_t>(tick, uint64_t(std::numeric_limits<int32_t>::max()))));
-    };
-
-    const auto& events = region.get_events();
-    // The importer ends open notes with their track; one still open ends with the file.
-    int32_t last_tick = 0;
-    std::size_t message_count = 0;
-    for (const midi::region_event& e : events) {
-        last_tick = std::max({last_tick, e.start, e.end});
-        message_count += e.kind == midi::region_event::kind_note ? 2 : 1;
-    }
-    if (message_count > max_messages) throw too_many();
-    // At one frame: note-offs, so that a note played again right after its end starts anew;
-    // then controllers, programs and bends, so that the notes start with them; then note-ons;
-    // last the ends of notes that start at that frame too. Of one kind, in the file's order
-    // (the importer's ids count the events as read; the region keeps the last of a tick first):
-    // an RPN's data entry after its selection, a program change after its bank.
-    struct ordered {
-        timed_midi_message message;
-        int order;
-        int32_t id;
-    };
-    std::vector<ordered> all;
-    for (const midi::region_event& e : events) {
-        const uint8_t status = midi::region_event::status_of_kind(e.kind);
-        if (status == 0 || status >= 0xF0) continue;
-        const uint8_t channel = uint8_t(e.channel & 0x0F);
-        timed_midi_message m;
-        m.frame = frame_of(e.start);
-        m.data[0] = uint8_t(status | channel);
-        m.data[1] = uint8_t(e.data1 & 0x7F);
-        m.data[2] = uint8_t(e.data2 & 0x7F);
-        if (e.kind != midi::region_event::kind_note) {
-            all.push_back({m, 1, e.id});
-            continue;
-        }
-        if (m.data[2] == 0) continue;
-        schedule.note_channels = uint16_t(schedule.note_channels | 1u << channel);
-        all.push_back({m, 2, e.id});
-        timed_midi_message off;
-        off.frame = frame_of(e.end < 0 ? last_tick : std::max(e.end, e.start));
-        off.data[0] = uint8_t(0x80 | channel);
-        off.data[1] = m.data[1];
-        off.data[2] = uint8_t(e.data3 & 0x7F);
-        all.push_back({off, off.frame == m.frame ? 3 : 0, e.id});
-    }
+    if (found.messages.size() > max_messages) throw too_many();
+    for (const tick_message& m : found.messages)
+        if ((m.data[0] & 0xF0) == 0x90) schedule.note_channels = uint16_t(schedule.note_channels | 1u << (m.data[0] & 0x0F));
     if (schedule.note_channels == 0) {
         if (!layout.truncated.empty())
             throw err::runtime_error(truncated_text + layout.truncated + ", before any note");
         throw err::runtime_error("no MIDI notes in " + name);
     }
-    std::stable_sort(all.begin(), all.end(), [](const ordered& a, const ordered& b) {
-        if (a.message.frame != b.message.frame) return a.message.frame < b.message.frame;
-        return a.order != b.order ? a.order < b.order : a.id < b.id;
-    });
-    schedule.messages.reserve(all.size());
-    for (const ordered& o : all) schedule.messages.push_back(o.message);
-    schedule.end_frame = std::max(frame_of_file_tick(end_tick), schedule.messages.back().frame);
-    // A reset goes before the first message of a later frame, or of its frame and no note-off
-    // that the file has after it.
-    for (const tick_reset& r : resets) {
-        const uint64_t frame = frame_of_file_tick(r.tick);
-        const auto after = std::find_if(all.begin(), all.end(), [&](const ordered& o) {
-            return o.message.frame > frame || (o.message.frame == frame && o.order >= 1 && o.id > r.events_before);
-        });
-        schedule.general_midi_resets.push_back({frame, std::size_t(after - all.begin())});
+    // The messages of one tick in the file's order, as a player sends them: a pedal before the
+    // note-off it holds, an all-notes-off after the note it ends, a bank before its program, an
+    // RPN's data entry after its selection, a note ended and struck again as the file has it.
+    // The tracks of a file play side by side; at one tick the first track's messages go first.
+    const auto in_order = [](const tick_message& a, const tick_message& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.place < b.place;
+    };
+    std::stable_sort(found.messages.begin(), found.messages.end(), in_order);
+    schedule.messages.reserve(found.messages.size());
+    for (const tick_message& m : found.messages)
+        schedule.messages.push_back({frame_of(m.tick), {m.data[0], m.data[1], m.data[2]}});
+    schedule.end_frame = std::max(frame_of(found.end_tick), schedule.messages.back().frame);
+    // A reset keeps its place among the messages.
+    std::stable_sort(found.resets.begin(), found.resets.end(), in_order);
+    for (const tick_message& r : found.resets) {
+        const auto after = std::lower_bound(found.messages.begin(), found.messages.end(), r, in_order);
+        schedule.general_midi_resets.push_back({frame_of(r.tick), std::size_t(after - found.messages.begin())});
     }
-    std::stable_sort(schedule.general_midi_resets.begin(), schedule.general_midi_resets.end(),
-                     [](const midi_schedule::reset& a, const midi_schedule::reset& b) { return a.before < b.before; });
     return schedule;
 }
 

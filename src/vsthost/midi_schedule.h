@@ -62,7 +62,7 @@ struct timed_midi_message {
 };
 
 struct midi_schedule {
-    std::vector<timed_midi_message> messages; // by frame; at one frame note-offs first
+    std::vector<timed_midi_message> messages; // by frame; at one frame in the file's order
     midi_time_map time;
     // Where the file ends: the frame of its last End of Track (of a track without one, its
     // last event), never before the last message.

@@ -294,12 +294,13 @@ std::string state_chunk(vst_plugin& plugin, const std::string& path) {
 }
 
 // A folder instrument's parts take a General MIDI System On as the channel messages of what it
-// resets on every channel: the controllers (CC 121), volume 100, pan centre, and the bend range
-// of 2 semitones (RPN 0, then no RPN selected). One after the file's last message resets
-// nothing that plays. A project hears no system exclusive.
+// resets on every channel: the sound (CC 120: what sounds stops, as a player silences it), the
+// controllers (CC 121), volume 100, pan centre, and the bend range of 2 semitones (RPN 0, then
+// no RPN selected). One after the file's last message resets nothing that plays. A project
+// hears no system exclusive.
 std::vector<timed_midi_message> with_general_midi_resets(const midi_schedule& schedule) {
-    static constexpr uint8_t reset[][2] = {{121, 0}, {7, 100}, {10, 64}, {101, 0}, {100, 0},
-                                           {6, 2},   {38, 0},  {101, 127}, {100, 127}};
+    static constexpr uint8_t reset[][2] = {{120, 0}, {121, 0}, {7, 100}, {10, 64},  {101, 0},
+                                           {100, 0}, {6, 2},   {38, 0},  {101, 127}, {100, 127}};
     std::vector<timed_midi_message> messages;
     messages.reserve(schedule.messages.size() + schedule.general_midi_resets.size() * 16 * std::size(reset));
     std::size_t next = 0;

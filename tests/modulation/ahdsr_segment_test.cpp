@@ -21,7 +21,9 @@ double expected(uint64_t length, double start, double end, double s, uint64_t i)
 
 } // namespace
 
-TEST(ahdsr_segment, exact_every_32_frames_for_every_shape) {
+// Exact at the segment's own frames 0, 32, 64 ... whatever frame a call starts from, and the
+// last piece lies on the line to the end level.
+TEST(ahdsr_segment, exact_every_32_frames_of_the_segment_for_every_shape) {
     const float shapes[] = {-1.0f, -0.3f, 0.0f, 0.3f, 1.0f};
     const uint64_t lengths[] = {100, 1007, 45};
     for (float s : shapes) {
@@ -32,16 +34,36 @@ TEST(ahdsr_segment, exact_every_32_frames_for_every_shape) {
                 std::vector<float> buf(length + 40, 9.0f);
                 const uint64_t n = seg.process_replacing_add(buf.data(), from, length + 40, 0.0f);
                 ASSERT_EQ(n, length - from);
-                for (uint64_t k = 0; k < n; k += 32)
-                    EXPECT_NEAR(buf[k], expected(length, 0.25, -0.75, s, from + k), 1e-6) << "frame " << k;
+                for (uint64_t i = (from + 31) / 32 * 32; i < length; i += 32)
+                    EXPECT_NEAR(buf[i - from], expected(length, 0.25, -0.75, s, i), 1e-6) << "frame " << i;
                 EXPECT_EQ(buf[n], 9.0f) << "nothing past the segment's end";
-                // The last chunk ends on the segment's end: its last frame lies on the line
-                // towards the end level.
-                const uint64_t last_chunk_start = (n - 1) / 32 * 32;
-                const uint64_t chunk = n - last_chunk_start;
-                const double a = expected(length, 0.25, -0.75, s, from + last_chunk_start);
-                const double step = (-0.75 - a) / double(chunk);
-                EXPECT_NEAR(buf[n - 1], a + double(chunk - 1) * step, 1e-5);
+                const uint64_t last_chunk_start = (length - 1) / 32 * 32;
+                const double a = expected(length, 0.25, -0.75, s, last_chunk_start);
+                const double step = (-0.75 - a) / double(length - last_chunk_start);
+                EXPECT_NEAR(buf[n - 1], a + double(length - 1 - last_chunk_start) * step, 1e-5);
+            }
+        }
+    }
+}
+
+// However the calls cut a segment, every frame is the one the segment gives rendered whole, to
+// the bit, in every form: a block boundary changes nothing.
+TEST(ahdsr_segment, calls_cut_anywhere_render_the_segment_whole) {
+    const block_op forms[] = {block_op::add,      block_op::replacing_add, block_op::multiply,
+                              block_op::replacing_multiply, block_op::multiply_exp, block_op::replacing_multiply_exp};
+    const std::vector<uint64_t> cuts[] = {{1}, {17}, {5, 27, 64, 3}, {31, 1, 32, 33}, {200}};
+    for (const float s : {0.0f, 0.6f, -0.4f}) {
+        const ahdsr_segment seg(200, 0.1f, 0.9f, s);
+        for (const block_op op : forms) {
+            std::vector<float> whole(200, 1.5f);
+            ASSERT_EQ(seg.process(op, whole.data(), 0, 200, 0.5f), 200u);
+            for (const std::vector<uint64_t>& pieces : cuts) {
+                std::vector<float> cut(200, 1.5f);
+                for (uint64_t at = 0, turn = 0; at < 200; ++turn)
+                    at += seg.process(op, cut.data() + at, at, pieces[turn % pieces.size()], 0.5f);
+                for (uint64_t k = 0; k < 200; ++k)
+                    ASSERT_EQ(cut[k], whole[k]) << "curve " << s << ", form " << int(op) << ", pieces of "
+                                                << pieces.front() << ", frame " << k;
             }
         }
     }
@@ -78,12 +100,13 @@ TEST(ahdsr_segment, exp_forms_interpolate_geometrically) {
     EXPECT_FLOAT_EQ(buf[32], float(std::exp(1.0)));
 }
 
-TEST(ahdsr_segment, a_count_of_33_ends_with_a_chunk_of_one) {
+TEST(ahdsr_segment, a_call_off_the_grid_meets_it_at_the_segments_32nd_frame) {
     const ahdsr_segment seg(500, 0.0f, 1.0f, -0.3f);
     std::vector<float> buf(33, 0.0f);
     EXPECT_EQ(seg.process_add(buf.data(), 10, 33), 33u);
-    EXPECT_FLOAT_EQ(buf[32], seg.get_value(42));
-    EXPECT_FLOAT_EQ(buf[0], seg.get_value(10));
+    EXPECT_FLOAT_EQ(buf[22], seg.get_value(32));
+    // Frame 10 lies on the line from frame 0 to frame 32.
+    EXPECT_FLOAT_EQ(buf[0], seg.get_value(0) + (seg.get_value(32) - seg.get_value(0)) * 10.0f / 32.0f);
 }
 
 TEST(ahdsr_segment, set_fills_the_derived_fields) {

@@ -45,8 +45,8 @@ struct driver {
 
 } // namespace
 
-TEST(dsp_lfo_mod, waits_its_delay_in_groups_of_four_then_fades_in) {
-    // 100 ms at 44100 Hz: 4410 frames, rounded up to 4412. Saw at 0 Hz holds -1.
+TEST(dsp_lfo_mod, waits_its_delay_to_the_frame_then_fades_in) {
+    // 100 ms at 44100 Hz: 4410 frames, 58 of them in block 68. Saw at 0 Hz holds -1.
     auto module = make_module(dsp::waveform_saw, 0.0f, sampler::module_restart_per_note, 100.0f);
     auto lfo = dsp_lfo_mod::create_for_voice(module, nullptr, 0, 0.0f, 1.0f, {});
     driver d;
@@ -54,8 +54,8 @@ TEST(dsp_lfo_mod, waits_its_delay_in_groups_of_four_then_fades_in) {
     for (int b = 0; b < 68; ++b) EXPECT_EQ(d.statuses[std::size_t(b)], status_none) << b;
     EXPECT_EQ(d.statuses[68], status_dynamic);
     const std::size_t start = 68 * 64;
-    for (std::size_t k = start; k < start + 60; ++k) ASSERT_EQ(d.out[k], 5.0f) << k;
-    const std::size_t live = start + 60;
+    for (std::size_t k = start; k < start + 58; ++k) ASSERT_EQ(d.out[k], 5.0f) << k;
+    const std::size_t live = start + 58;
     EXPECT_FLOAT_EQ(d.out[live], 5.0f) << "the fade starts at 0";
     EXPECT_NEAR(d.out[live + 220], 5.0f - 220.0f / 441.0f, 1e-4);
     EXPECT_FLOAT_EQ(d.out[live + 441], 4.0f);
@@ -72,9 +72,9 @@ TEST(dsp_lfo_mod, without_restart_runs_at_once_under_a_delayed_fade) {
     for (int b = 0; b < 80; ++b) d.block(*lfo, 64);
     EXPECT_EQ(d.statuses[0], status_dynamic);
     const float w = float(2.0 * 0.3 - 1.0);
-    EXPECT_FLOAT_EQ(d.out[4411], 0.0f);
-    EXPECT_NEAR(d.out[4412 + 220], w * 220.0f / 441.0f, 1e-4);
-    EXPECT_FLOAT_EQ(d.out[4412 + 441], w);
+    EXPECT_FLOAT_EQ(d.out[4410], 0.0f) << "the fade starts on the frame the delay ends";
+    EXPECT_NEAR(d.out[4410 + 220], w * 220.0f / 441.0f, 1e-4);
+    EXPECT_FLOAT_EQ(d.out[4410 + 441], w);
 }
 
 TEST(dsp_lfo_mod, voices_start_in_phase_with_the_module_or_at_zero) {

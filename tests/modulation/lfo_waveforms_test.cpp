@@ -79,8 +79,23 @@ TEST(lfo_waveforms, constant_increment_sine_is_exact_every_32_frames_and_straigh
     EXPECT_NEAR(out[32], exact(32), 1e-6);
     for (int k : {1, 16, 31})
         EXPECT_NEAR(out[std::size_t(k)], exact(0) + k * (exact(32) - exact(0)) / 32, 1e-6) << k;
-    for (int k : {33, 36, 39}) EXPECT_NEAR(out[std::size_t(k)], exact(32) + (k - 32) * (exact(40) - exact(32)) / 8, 1e-6);
+    // The chunk that the 40 frames end in runs to the LFO's frame 64, not to the call's end.
+    for (int k : {33, 36, 39}) EXPECT_NEAR(out[std::size_t(k)], exact(32) + (k - 32) * (exact(64) - exact(32)) / 32, 1e-6);
     EXPECT_NEAR(p.phase, 0.1 + 40 * double(float(inc)), 1e-12);
+
+    // Rendered in pieces that cut its chunks anywhere, the sine is the same to the bit.
+    for (const uint32_t piece : {1u, 5u, 31u, 33u}) {
+        lfo_phase whole_phase = at_phase(0.1), cut_phase = at_phase(0.1);
+        const auto whole = render(waveform_sine, whole_phase, 200, float(inc), 0.5f, 0.5f);
+        std::vector<float> cut;
+        while (cut.size() < 200) {
+            const auto part = render(waveform_sine, cut_phase, std::min<uint32_t>(piece, uint32_t(200 - cut.size())),
+                                     float(inc), 0.5f, 0.5f);
+            cut.insert(cut.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(cut, whole) << "pieces of " << piece;
+        EXPECT_EQ(cut_phase.phase, whole_phase.phase) << "pieces of " << piece;
+    }
 
     // The panorama form adds an offset to the same curve.
     lfo_phase q = at_phase(0.1);

@@ -37,6 +37,7 @@ TEST(modulator_pools, voices_start_render_and_end_without_the_heap_once_the_pool
     curve.set_preset_url("a custom curve with a long enough name to be on the heap");
     dsp::values::volume<-120, 12, 10> gain(-6.0f);
     dsp::values::straight_float<-100, 100, 10> pan(20.0f);
+    dsp::sampler::dsp_modifier bend;
     envelope_shape shape;
     shape.attack = 100;
     shape.decay = 300;
@@ -56,6 +57,7 @@ TEST(modulator_pools, voices_start_render_and_end_without_the_heap_once_the_pool
             all.add(std::make_unique<ramp_mod>(441, 0.0f, 0.0f, 1.0f));
             all.add(std::make_unique<delay_ramp_mod>(1000, 441, 0.0f, 1.0f, 0.0f));
             all.add(std::make_unique<external_centered_value_modifier>(wheel, centered_mapping{1, -1, 0, 0, 0}));
+            all.add(std::make_unique<external_centered_following_modifier>(wheel, centered_following_mapping{&bend, 0.1f, 0}));
             all.add(std::make_unique<external_linear_matrix_value_modifier>(
                 wheel, matrix_mapping(1.0f, 0.0f, -0.3f, curve, true, 1.0f)));
             all.add(std::make_unique<tempo_sync_modifier>(clock, 120.0));

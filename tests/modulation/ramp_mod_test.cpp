@@ -68,21 +68,20 @@ TEST(ramp_mod, the_end_level_fills_the_rest_of_the_block_in_every_form) {
     for (int i = 10; i < 64; ++i) ASSERT_FLOAT_EQ(buf[i], 6.0f) << i;
 }
 
-TEST(delay_ramp_mod, the_delay_is_rounded_up_to_four_frames) {
-    // Delay 5 in one block of 512: 8 frames at the start level, then the ramp.
+TEST(delay_ramp_mod, the_ramp_starts_on_the_frame_its_delay_ends) {
+    // Delay 5 in one block of 512: 5 frames at the start level, then the ramp from frame 5.
     delay_ramp_mod one(5, 100, 0.0f, 1.0f, 0.0f);
     const std::vector<float> a = render_blocks(one, 512, 512);
-    for (int i = 0; i <= 8; ++i) EXPECT_EQ(a[i], 1.0f) << i;
-    EXPECT_FLOAT_EQ(a[9], 0.99f);
-    EXPECT_FLOAT_EQ(a[108], 0.0f);
+    for (int i = 0; i <= 5; ++i) EXPECT_EQ(a[i], 1.0f) << i;
+    EXPECT_FLOAT_EQ(a[6], 0.99f);
+    EXPECT_FLOAT_EQ(a[105], 0.0f);
 
-    // The same in blocks of 4: two whole blocks of the start level, then the ramp.
+    // The same in blocks of 4: one whole block of the start level, then the ramp, alike.
     delay_ramp_mod four(5, 100, 0.0f, 1.0f, 0.0f);
     std::vector<int> statuses;
     const std::vector<float> b = render_blocks(four, 16, 4, &statuses);
-    EXPECT_EQ(statuses, (std::vector<int>{2, 2, 4, 4}));
-    EXPECT_EQ(std::vector<float>(b.begin(), b.begin() + 9), std::vector<float>(9, 1.0f));
-    EXPECT_FLOAT_EQ(b[9], 0.99f);
+    EXPECT_EQ(statuses, (std::vector<int>{2, 4, 4, 4}));
+    EXPECT_EQ(std::vector<float>(b.begin(), b.begin() + 16), std::vector<float>(a.begin(), a.begin() + 16));
 }
 
 TEST(delay_ramp_mod, a_fade_to_silence_ends_its_voice) {

@@ -129,8 +129,8 @@ TEST(dsp_step_modifier_mod, holds_step_zero_through_its_delay) {
     auto module = make_module(0.0f, 16);
     dsp_step_modifier_mod mod(module, 1001, 0, 44100.0 / 128, 44100.0, 0.0f, 1.0f, 0.5);
     const auto out = run(mod, 1200, 64);
-    EXPECT_EQ(out[1067], 1.0f / 16) << "the delay rounds up to 1004 frames";
-    EXPECT_EQ(changes(out).front(), 1004 + 64);
+    EXPECT_EQ(out[1064], 1.0f / 16) << "the delay ends on frame 1001, half a step before the next";
+    EXPECT_EQ(changes(out).front(), 1001 + 64);
 }
 
 TEST(dsp_step_modifier_mod, per_frame_rates_change_steps_where_the_boundary_is_crossed) {

@@ -4,7 +4,7 @@
 // block at its loop's end as hosts that loop seamlessly do (or, set so, reports the loop and
 // jumps only at the next block), names itself as it is set to (or not at all), and logs every
 // call the plug-in makes with the thread it came from, each MIDI event the plug-in sends with
-// the song frame it falls on.
+// the song frame it falls on, and (set so) what the plug-in's outputs gave.
 //
 // Song time is kept in frames, so that a grid of the tests' tempo and rate (24000 frames a
 // beat at 120 BPM and 48 kHz) is met exactly; the position the host reports is the frame over
@@ -99,6 +99,9 @@ public:
 
     // ---- the transport ----
     transport_state transport;
+    // Set, the host keeps what the plug-in's outputs gave, block after block.
+    bool keeps_audio = false;
+    const std::vector<std::vector<float>>& heard() const { return heard_; }
     // What the host played, in order, while its transport played.
     const std::vector<segment>& segments() const { return segments_; }
     // Forgets what was played and logged, for a new plug-in.
@@ -106,6 +109,7 @@ public:
         clear_calls();
         segments_.clear();
         queued_.clear();
+        heard_.clear();
         rendered_ = 0;
         block_ = 0;
     }
@@ -197,6 +201,10 @@ private:
             }
         }
         effect->processReplacing(effect, nullptr, pointers.data(), n);
+        if (keeps_audio) {
+            heard_.resize(out.size());
+            for (std::size_t c = 0; c < out.size(); ++c) heard_[c].insert(heard_[c].end(), out[c].begin(), out[c].end());
+        }
         rendered_ += n;
         {
             // The calls of the plug-in's other threads note the block they came in.
@@ -290,6 +298,7 @@ private:
     };
     std::vector<queued_event> queued_;
     std::vector<segment> segments_;
+    std::vector<std::vector<float>> heard_;
     VstTimeInfo time_{};
     int64_t block_start_ = 0;
     int64_t rendered_ = 0;

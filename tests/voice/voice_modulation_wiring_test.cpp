@@ -18,7 +18,7 @@ using namespace dsp::sampler;
 using dsp::modifier::external_source_ptr;
 using dsp::modifier::external_value_modifier;
 using linear = external_value_modifier<dsp::modifier::linear_mapping>;
-using centered = external_value_modifier<dsp::modifier::centered_mapping>;
+using following = external_value_modifier<dsp::modifier::centered_following_mapping>;
 using matrix = external_value_modifier<dsp::modifier::matrix_mapping>;
 
 external_source_ptr make_source() { return external_source_ptr(new dsp::modifier::external_mod_source(16, true, 1.0f)); }
@@ -97,14 +97,20 @@ TEST(VoiceModulationWiring, ExternalSourcesByDestinationDomain) {
         EXPECT_FLOAT_EQ(m->get_mapping().lower, 0.5f);
     }
     {
+        // The bend's range is the assignment's while the note sounds: a range changed under it
+        // reaches it.
         wiring_fixture f;
-        f.add(1, source_pitchbend, 1, -2.0f, 2.0f);
+        dsp_modifier& bend = f.add(1, source_pitchbend, 1, -2.0f, 2.0f);
         f.wire();
-        const centered* m = only<centered>(f.v->get_pitch_list());
+        const following* m = only<following>(f.v->get_pitch_list());
         ASSERT_NE(m, nullptr);
-        EXPECT_NEAR(m->get_mapping().upper, 2.0 / 17.312340490667562, 1e-6);
-        EXPECT_NEAR(m->get_mapping().lower, -2.0 / 17.312340490667562, 1e-6);
-        EXPECT_FLOAT_EQ(m->get_mapping().centre, 0.0f);
+        EXPECT_NEAR(m->get_mapping().map(1.0f), 2.0 / 17.312340490667562, 1e-6);
+        EXPECT_NEAR(m->get_mapping().map(-1.0f), -2.0 / 17.312340490667562, 1e-6);
+        EXPECT_FLOAT_EQ(m->get_mapping().map(0.0f), 0.0f);
+        bend.set_upper(12.0f);
+        bend.set_lower(-12.0f);
+        EXPECT_NEAR(m->get_mapping().map(0.5f), 6.0 / 17.312340490667562, 1e-6);
+        EXPECT_NEAR(m->get_mapping().map(-1.0f), -12.0 / 17.312340490667562, 1e-6);
     }
     {
         wiring_fixture f;

@@ -35,13 +35,14 @@ float at_position(double position, uint32_t channel = 0) {
     return float(double(x(i, channel)) + f * (double(x(i + 1, channel)) - double(x(i, channel))));
 }
 
-TEST(VoiceRender, StartsOnAFourFrameBoundary) {
+// A voice sounds from the frame its note gives, wherever that falls in the block, and one
+// whose note lies beyond the block waits for the blocks after it.
+TEST(VoiceRender, StartsOnItsOwnFrame) {
     struct row {
         int64_t until_start;
-        uint32_t first_frame; // of the first block, 256 frames
-        uint64_t left_after;  // frames until start after the first block
+        uint64_t left_after; // frames until start after the first block of 256
     };
-    for (const row r : {row{0, 0, 0}, row{5, 8, 0}, row{8, 8, 0}, row{255, 256, 0}, row{300, 256, 44}}) {
+    for (const row r : {row{0, 0}, row{5, 0}, row{8, 0}, row{255, 0}, row{300, 44}, row{301, 45}}) {
         zone_fixture z(4096, 1);
         auto s = zone_fixture::settings();
         s.time_offset = r.until_start;
@@ -50,7 +51,7 @@ TEST(VoiceRender, StartsOnAFourFrameBoundary) {
         out.render(*v);
         EXPECT_EQ(v->get_frames_until_start(), r.left_after) << r.until_start;
         out.render(*v);
-        const uint64_t first = r.until_start < 256 ? r.first_frame : 256 + ((r.left_after + 3) & ~3u);
+        const uint64_t first = uint64_t(r.until_start);
         for (uint64_t k = 0; k < 512; ++k) {
             const float want = k < first ? 0.0f : x(k - first);
             ASSERT_EQ(out(0, k), want) << r.until_start << " at " << k;

@@ -28,7 +28,7 @@ std::string one_track_file(const std::string& events, uint32_t micros_per_beat =
     return header(0, 1, 480) + track(tempo(0, micros_per_beat) + events + end_of_track());
 }
 
-TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
+TEST(ScheduleMidiFile, TicksBecomeFramesInTheFilesOrder) {
     // Note 60 from tick 0 to 480, played again at 480 (its end), then 64 from 1001 with no end,
     // and 62 with no length at all.
     const std::string file = one_track_file(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 30}) +
@@ -48,10 +48,10 @@ TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
         {uint64_t(std::llround(720 * frames_per_tick)), 0x80, 60, 0},
         {uint64_t(std::llround(1001 * frames_per_tick)), 0xB1, 7, 99},
         {uint64_t(std::llround(1001 * frames_per_tick)), 0x91, 64, 70},
-        // The open note ends where its track ends, before the next start there.
-        {uint64_t(std::llround(1101 * frames_per_tick)), 0x81, 64, 0},
         {uint64_t(std::llround(1101 * frames_per_tick)), 0x92, 62, 50},
         {uint64_t(std::llround(1101 * frames_per_tick)), 0x82, 62, 0}, // after its own start
+        // The open note ends where its track ends, after the track's last message.
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x81, 64, 0},
     };
     ASSERT_EQ(schedule.messages.size(), std::size(table));
     for (std::size_t i = 0; i < std::size(table); ++i) {
@@ -64,9 +64,9 @@ TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
 }
 
 // Messages of one tick play in the file's order, as a player sends them: a bank before the
-// program it selects, an RPN's data entry after its selection, across the file's tracks too; a
-// General MIDI System On (system exclusive, which the messages leave out) keeps its place
-// among them.
+// program it selects, an RPN's data entry after its selection, a note-off where the file has
+// it, whatever its kind; of the file's tracks the first one's first. A General MIDI System On
+// (system exclusive, which the messages leave out) keeps its place among them.
 TEST(ScheduleMidiFile, MessagesOfOneTickKeepTheFilesOrder) {
     const std::string gm_system_on = event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
     const std::string file =
@@ -78,8 +78,8 @@ TEST(ScheduleMidiFile, MessagesOfOneTickKeepTheFilesOrder) {
         track(event(0, {0xB1, 10, 30}) + event(0, {0xB1, 11, 40}) + end_of_track());
     const vst::midi_schedule schedule = vst::schedule_midi_file(file, rate, "order.mid");
     const std::vector<std::vector<int>> expected = {
-        {0xB0, 0, 1},   {0xB0, 32, 2},  {0xC0, 5, 0},   {0xB0, 101, 0}, {0xB0, 100, 0},
-        {0xB0, 6, 12},  {0xB1, 10, 30}, {0xB1, 11, 40}, {0x90, 60, 100}, {0x80, 60, 0},
+        {0xB0, 0, 1},   {0xB0, 32, 2},  {0xC0, 5, 0},    {0xB0, 101, 0}, {0xB0, 100, 0},
+        {0xB0, 6, 12},  {0x90, 60, 100}, {0xB1, 10, 30}, {0xB1, 11, 40}, {0x80, 60, 0},
         {0xB0, 7, 90},  {0x91, 62, 100}, {0x81, 62, 0},
     };
     ASSERT_EQ(schedule.messages.size(), expected.size());

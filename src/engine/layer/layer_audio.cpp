@@ -93,20 +93,21 @@ layer_audio::~layer_audio() {
 
 // ---- block -------------------------------------------------------------------------------------
 
+// The block's points are closed before the voices and effects render it; a value still
+// ramping stays listed, and its next block opens when that block begins.
 void layer_audio::end_controller_block(int32_t frames) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < changed_count_; ++i) {
         modifier::external_mod_source* value = changed_[i];
         value->end_block(frames);
-        if (value->is_changing()) {
-            // Still ramping: it stays listed and its next block opens now.
-            value->begin_block();
-            changed_[kept++] = value;
-        } else {
-            value->set_aux_flag(false);
-        }
+        if (value->is_changing()) changed_[kept++] = value;
+        else value->set_aux_flag(false);
     }
     changed_count_ = kept;
+}
+
+void layer_audio::begin_controller_block() noexcept {
+    for (std::size_t i = 0; i < changed_count_; ++i) changed_[i]->begin_block();
 }
 
 // ---- sample rate ---------------------------------------------------------------------------------

@@ -195,9 +195,15 @@ public:
     private:
         const layer_audio* previous_;
     };
-    // Ends the block of every controller value that received points; keeps listed only those
-    // still ramping.
+    // Ends the block of every controller value that received points (before the render reads
+    // them); keeps listed only those still ramping, whose next block begin_controller_block
+    // opens at the start of the next block.
     void end_controller_block(int32_t frames);
+    void begin_controller_block() noexcept;
+    // Inside the block, while a MIDI message is received: nothing of the layer sounds before
+    // its frame (no voice, no effect that may ring), so a value it sets is where the notes
+    // start, not a glide into them.
+    bool silent_before_receiving() const noexcept;
 
     // Any exception of the render: the layer is silent for the block and keeps its locks free.
     // The MIDI input, the modules and the alternates' timers move on even when nothing renders.
@@ -1486,6 +1492,8 @@ private:
     // Effects ran in the layer's last block: set by the thread that renders it, read when the
     // next block is shared out.
     std::atomic<bool> effects_rendered_{false};
+    // The frame of the MIDI message the block is receiving; -1 between messages.
+    int32_t receiving_at_ = -1;
     uint8_t zones_changed_ = 0;
     std::atomic<int32_t> section_mode_change_count_{0};
     std::atomic<int32_t> zone_change_count_{0};

@@ -82,8 +82,12 @@ void layer_audio::set_target_value(const automation_item& item, float v) {
             s->effects().set_module_parameter(item.group_id, item.parameter, v);
         break;
     case automation_item::target_section_parameter:
-        if (sections_.find_by_id(item.section_id) != nullptr) {
+        if (keygroup* s = sections_.find_by_id(item.section_id)) {
             sections_.set_automation_value(item.section_id, item.parameter, v);
+            if ((item.parameter == 14 || item.parameter == 16) && silent_before_receiving()) {
+                s->volume().settle();
+                s->pan().settle();
+            }
             solo_recompute_ = 1;
             // Parameters 0 and 1 are the filter's frequency and resonance, which the editor
             // shows moving.
@@ -204,12 +208,26 @@ void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
     case 0: {
         const float before = volume_.get_value().get_gain();
         volume_.value().set_normalized(v);
-        // The block retargets the ramp; this may run on the GUI thread.
-        if (const float gain = volume_.get_value().get_gain(); gain != before)
+        // The block retargets the ramp; this may run on the GUI thread. A MIDI message that
+        // reaches a silent layer sets the level its notes start with.
+        if (const float gain = volume_.get_value().get_gain(); gain != before) {
             volume_request_.store(gain, std::memory_order_relaxed);
+            if (silent_before_receiving()) {
+                volume_.set_target(gain);
+                volume_.settle();
+            }
+        }
         break;
     }
-    case 1: pan_request_.store(pan_.set_value_normalized(v), std::memory_order_relaxed); break;
+    case 1: {
+        const float pan = pan_.set_value_normalized(v);
+        pan_request_.store(pan, std::memory_order_relaxed);
+        if (silent_before_receiving()) {
+            pan_.set_target(pan);
+            pan_.settle();
+        }
+        break;
+    }
     case 2: tune_.set_normalized(v); break;
     case 3: apply_tone(v); break;
     case 4: level_.set_normalized(v); break;

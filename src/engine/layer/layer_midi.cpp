@@ -58,6 +58,11 @@ void layer_audio::touch(std::size_t index, int32_t frame_offset, float x) {
     value.set_value(frame_offset, x);
 }
 
+bool layer_audio::silent_before_receiving() const noexcept {
+    return t_block_layer == this && receiving_at_ >= 0 && !effects_rendered_.load(std::memory_order_relaxed) &&
+           !voices_.sounds_before(receiving_at_);
+}
+
 void layer_audio::take_outside_touches() noexcept {
     for (std::size_t word = 0; word < outside_touches_.size(); ++word) {
         if (outside_touches_[word].load(std::memory_order_relaxed) == 0) continue;
@@ -113,7 +118,8 @@ void layer_audio::poly_pressure(uint8_t key, int32_t frame_offset, float pressur
     touch(poly_any, frame_offset, pressure);
 }
 
-void layer_audio::all_sound_off(int32_t, int32_t scope) { voices_.all_notes_off(scope); }
+// At its own frame: a voice started earlier in the block stops there, one started later plays.
+void layer_audio::all_sound_off(int32_t frame_offset, int32_t scope) { voices_.all_notes_off(scope, frame_offset); }
 
 void layer_audio::reset_all_controllers(int32_t) {
     for (const auto& value : values_) value->deactivate();

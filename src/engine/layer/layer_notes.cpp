@@ -122,7 +122,9 @@ void layer_audio::receive_message(midi::midi_message& message) {
         plugin_slot_->queue_midi(message);
         return;
     }
+    receiving_at_ = message.offset;
     midi_base::receive_message(message);
+    receiving_at_ = -1;
 }
 
 void layer_audio::set_velocity_window(int32_t low, int32_t high) noexcept {

@@ -92,6 +92,7 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
+    begin_controller_block();
     drive_deferred_controllers();
     if (solo_recompute_ != 0) {
         solo_recompute_ = 0;

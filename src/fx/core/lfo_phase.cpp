@@ -39,6 +39,8 @@ void lfo_phase::init(double frequency_hz, double rate, double start_phase) noexc
     smoothing = 0.0;
     smoothing_step = rate > 0.0 ? 200.0 / rate : 0.0;
     smoothing_2 = 0.0;
+    chunk_done = 0;
+    sine_carried = false;
     lfo_random_step(*this);
 }
 

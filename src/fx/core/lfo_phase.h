@@ -37,6 +37,14 @@ struct lfo_phase {
     double smoothing_step = 0.0; // 200 / sample rate
     double smoothing_2 = 0.0;
     lfo_random random;
+    // The interpolated sine's chunk of 32 frames (lfo_waveforms.h): the phase at its start, the
+    // sine at its start and end, and how many of its frames have been rendered; while one is
+    // open, phase is chunk_start plus those frames' increments. sine_carried: the next chunk
+    // starts with the last one's end.
+    double chunk_start = 0.0;
+    double chunk_sine[2] = {};
+    uint32_t chunk_done = 0;
+    bool sine_carried = false;
 
     // All fields as above, a random level drawn, then one wrap step (a start phase of 1 or
     // more wraps at once).

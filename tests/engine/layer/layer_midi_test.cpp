@@ -53,8 +53,12 @@ TEST(LayerMidi, ControllersBecomePointsListedOncePerBlock) {
     EXPECT_TRUE(layer.midi_controller(1)->is_active()) << "and still its own controller value";
 
     layer.end_controller_block(64);
-    // Points reached: a value is listed only while it still ramps.
-    for (int i = 0; i < 10; ++i) layer.end_controller_block(4096);
+    // Points reached: a value is listed only while it still ramps, its next block opened as
+    // that block begins.
+    for (int i = 0; i < 10; ++i) {
+        layer.begin_controller_block();
+        layer.end_controller_block(4096);
+    }
     EXPECT_EQ(layer.get_changed_count(), 0u);
 
     receive(layer, 0xB0, 121, 0); // reset all controllers
