@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """oberlune-render and FluidSynth's command line side by side on the same notes.
 
-Usage:  python3 bench/render_vs_fluidsynth.py <material folder> <oberlune-render> <Oberlune.so> [runs]
+Usage:  python3 bench/render_vs_fluidsynth.py <material folder> <oberlune-render> <Oberlune.so> [runs [voices]]
 
 The material folder is what ../shared/bench-material/make_material.py writes (samples/,
 instrument.sf2, light.mid, dense.mid, long.mid). Beside those this writes files of our own:
@@ -11,7 +11,10 @@ General MIDI mix of 13 channels (1 to 9 and 11 to 14) at a mix's volumes and pan
 rendered `runs` times (5) by both tools, one after the other; the table gives the minimum and
 median wall time, the median of the runs' peak memory, and the output's length, RMS (over the
 part both outputs have) and peak level. The second table sets oberlune-render against
-FluidSynth at its default gain: memory as a ratio, level as a difference in dB.
+FluidSynth at its default gain: memory as a ratio, level as a difference in dB. FluidSynth plays
+at most 256 voices by default, fewer than dense.mid and long.mid hold at once (oberlune-render
+starts every note); with `voices` given, FluidSynth plays with that polyphony (synth.polyphony),
+so that both hold the same voices.
 """
 
 import math
@@ -174,6 +177,7 @@ def main():
         sys.exit(__doc__)
     material, render, plugin = sys.argv[1:4]
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    polyphony = ["-o", "synth.polyphony=%d" % int(sys.argv[5])] if len(sys.argv) > 5 else []
     for name, make in (("gm_parts.mid", general_midi_parts), ("chords.mid", chords), ("gm13.mid", general_midi_mix)):
         with open(os.path.join(material, name), "wb") as f:
             f.write(make())
@@ -194,8 +198,8 @@ def main():
                                             source, wav],
             "fluidsynth": lambda wav: ["fluidsynth", "-ni", "-q", "-F", wav, "-O", "float", "-r", "44100",
                                        "-o", "synth.reverb.active=0", "-o", "synth.chorus.active=0",
-                                       "-o", "player.timing-source=sample", os.path.join(material, "instrument.sf2"),
-                                       source],
+                                       "-o", "player.timing-source=sample"] + polyphony +
+                                      [os.path.join(material, "instrument.sf2"), source],
         }
         measured = {}
         for tool, command in tools.items():

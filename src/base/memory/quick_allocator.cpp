@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/platform/console.h"
+#include "base/platform/process.h"
 
 namespace memory {
 
@@ -171,6 +172,8 @@ void quick_allocator_impl::enable_thread_cache(int slot) noexcept {
         std::clamp<uint64_t>(8192 / block_size_, 8, thread_block_cache::max_blocks));
 }
 
+bool quick_allocator_impl::carves_blocks() const noexcept { return platform::host_is_offline_render(); }
+
 void quick_allocator_impl::grow() {
     bytes_reserved_.fetch_add(static_cast<int64_t>(chunk_size_), std::memory_order_relaxed);
     // Heap blocks are 16-byte aligned, and so every block behind the 16-byte header.
@@ -181,10 +184,35 @@ void quick_allocator_impl::grow() {
         link_of(chunk) = head;
     } while (!chunks_.compare_exchange_weak(head, chunk, std::memory_order_release, std::memory_order_relaxed));
 
+    if (carves_blocks()) {
+        pop_lock_.lock();
+        uncarved_link_of(chunk) = uncarved_;
+        uncarved_ = chunk;
+        free_blocks_.fetch_add(static_cast<int64_t>(blocks_per_chunk_), std::memory_order_relaxed);
+        pop_lock_.unlock();
+        return;
+    }
     char* first = chunk + chunk_header_size;
     char* last = first + (blocks_per_chunk_ - 1) * block_size_;
     for (char* b = first; b != last; b += block_size_) link_of(b) = b + block_size_;
     push_list(first, last, static_cast<uint32_t>(blocks_per_chunk_));
+}
+
+uint32_t quick_allocator_impl::carve(void** blocks, uint32_t count) noexcept {
+    uint32_t carved = 0;
+    while (carved < count) {
+        if (carve_next_ == carve_end_) {
+            if (uncarved_ == nullptr) break;
+            char* chunk = static_cast<char*>(uncarved_);
+            uncarved_ = uncarved_link_of(chunk);
+            carve_next_ = chunk + chunk_header_size;
+            carve_end_ = carve_next_ + blocks_per_chunk_ * block_size_;
+        }
+        blocks[carved++] = carve_next_;
+        carve_next_ += block_size_;
+    }
+    free_blocks_.fetch_sub(carved, std::memory_order_relaxed);
+    return carved;
 }
 
 void* quick_allocator_impl::allocate() {
@@ -263,6 +291,7 @@ uint32_t quick_allocator_impl::pop_shared(void** blocks, uint32_t count) {
                 break;
             }
         }
+        if (got < count) got += carve(blocks + got, count - got);
         pop_lock_.unlock();
         if (got == count) break;
         try {
@@ -366,6 +395,8 @@ void* quick_allocator_impl::detach_chunks() noexcept {
     void* chunk = chunks_.exchange(nullptr, std::memory_order_acq_rel);
     free_list_.store(nullptr, std::memory_order_release);
     free_blocks_.store(0, std::memory_order_relaxed);
+    carve_next_ = carve_end_ = nullptr;
+    uncarved_ = nullptr;
     pop_lock_.unlock();
     return chunk;
 }

@@ -6,6 +6,12 @@
 // The size-class pools of the process table also keep a small cache of blocks per thread in
 // front of the shared list, so that most allocations and frees touch no shared memory at all.
 //
+// A chunk's blocks are linked into the free list when the chunk is made, which touches every
+// page of it: a live host's audio thread then meets no page it touches for the first time. In
+// an offline render (platform::host_is_offline_render), which has no deadline to keep, they are
+// carved from their chunk in order as they are first handed out instead, so that a chunk costs
+// memory only for the blocks in use.
+//
 // Built with OBERLUNE_POOL_PLAIN_HEAP defined (the fuzz build), every block is a heap block
 // of its own, so the address sanitizer sees an overflow inside a pooled block.
 #include <atomic>
@@ -33,6 +39,9 @@ public:
 
     // Adds one chunk of free blocks (owners top pools up ahead of need).
     void grow();
+
+    // Whether the blocks of a chunk made now are carved as they are handed out, not linked.
+    bool carves_blocks() const noexcept;
 
     // Gives every chunk back to the heap. Only for pools without a block in use: blocks
     // still handed out would point into freed memory. The pool grows again when asked.
@@ -83,6 +92,10 @@ private:
     void* detach_chunks() noexcept; // called with the pop lock held; releases it
     void free_chunks(void* chunk) noexcept;
     static void*& link_of(void* p) noexcept { return *static_cast<void**>(p); }
+    // The second word of a chunk's header: the next chunk still to be carved.
+    static void*& uncarved_link_of(void* chunk) noexcept { return static_cast<void**>(chunk)[1]; }
+    // Called with the pop lock held: up to `count` blocks carved from chunks not yet handed out.
+    uint32_t carve(void** blocks, uint32_t count) noexcept;
     friend class kept_blocks;
 
     std::atomic<void*> chunks_{nullptr};
@@ -96,7 +109,11 @@ private:
     // Blocks off the shared list: in callers' hands or in thread caches.
     std::atomic<int64_t> blocks_out_{0};
     std::atomic<int64_t> bytes_reserved_{0};
-    std::atomic<int64_t> free_blocks_{0}; // on the shared list
+    std::atomic<int64_t> free_blocks_{0}; // on the shared list or still to be carved
+    // Under the pop lock: the rest of the chunk being carved, and the chunks after it.
+    char* carve_next_ = nullptr;
+    char* carve_end_ = nullptr;
+    void* uncarved_ = nullptr;
     std::atomic<int64_t> kept_{0};        // the owners' shares of free blocks
     platform::sys::spin_lock pop_lock_;
 };

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/err/exception.h"
@@ -40,8 +41,9 @@ void prepare_process() {
 }
 
 bool host_is_offline_render() {
+    // Asked where the pools grow, the audio thread's growth included: no string is made.
     const char* value = std::getenv("OBERLUNE_OFFLINE_RENDER");
-    return value != nullptr && std::string(value) == "1";
+    return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 } // namespace platform

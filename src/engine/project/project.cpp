@@ -10,6 +10,7 @@
 #include "audio/tools/block_operations.h"
 #include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
+#include "base/platform/process.h"
 #include "base/sync/async_task.h"
 #include "engine/layer/layer_audio.h"
 #include "sys/scheduling.h"
@@ -38,6 +39,16 @@ constexpr int32_t layer_channel_output_index = 1;
 using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
 using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 
+// A live host's voices may end by the thousand between two blocks that release them. An
+// offline render that releases at every block (no cache time) meets far fewer, and a full
+// queue would lose nothing (the sample's own rules clear it instead).
+std::size_t release_queue_capacity(uint64_t cache_time_ms) {
+    constexpr std::size_t offline_capacity = 4096;
+    return platform::host_is_offline_render() && cache_time_ms == 0
+               ? offline_capacity
+               : dsp::sampler::deferred_release_queue::default_capacity;
+}
+
 // The setting "cpu cores to use" within 1..online, else every processor online.
 std::size_t processors_to_use(int32_t setting) {
     const unsigned online = platform::get_processor_count();
@@ -54,7 +65,8 @@ project::project(const values& start, const sampler_engine_settings& settings,
       volume_ramp_(dsp::sampler::gain_ramp_init(start.volume_db, volume_ramp_ms, initial_sample_rate)),
       transpose_(start.transpose), reference_pitch_(start.reference_pitch), selected_multi_(start.selected_multi),
       stereo_outputs_(settings.stereo_outputs), mono_outputs_(settings.mono_outputs),
-      surround_(settings.surround_mode ? 1 : 0), release_queue_(settings.cache_time_ms),
+      surround_(settings.surround_mode ? 1 : 0),
+      release_queue_(settings.cache_time_ms, release_queue_capacity(settings.cache_time_ms)),
       mixer_(settings.stereo_outputs, settings.mono_outputs, settings.surround_mode, settings.standard_output_channel),
       tempo_(start.tempo), dispatcher_(processors_to_use(settings.cpu_cores_to_use)) {
     block_gains_[0] = block_gains_[1] = volume_ramp_.get_current();

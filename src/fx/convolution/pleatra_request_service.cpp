@@ -12,8 +12,7 @@ pleatra_request_service& pleatra_request_service::instance() {
     return service;
 }
 
-pleatra_request_service::pleatra_request_service()
-    : shared_(std::make_unique<async_pleatra_task>()), thread_([this] { run(); }) {}
+pleatra_request_service::pleatra_request_service() : thread_([this] { run(); }) {}
 
 pleatra_request_service::~pleatra_request_service() {
     {
@@ -35,12 +34,23 @@ void pleatra_request_service::remove(pleatra_request_client* client) {
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
 }
 
-async_pleatra_task& pleatra_request_service::shared_task() { return *shared_; }
-
 void pleatra_request_service::serve_now() {
     std::lock_guard<std::mutex> hold(lock_);
-    for (auto* client : clients_)
-        if (client->take_request()) client->serve_requests(*shared_);
+    serve_locked();
+}
+
+void pleatra_request_service::serve_locked() {
+    for (auto* client : clients_) {
+        if (!client->take_request()) continue;
+        try {
+            if (!shared_) shared_ = std::make_unique<async_pleatra_task>();
+        } catch (const std::exception&) {
+            // No worker now: the request is raised again for the next round.
+            client->raise_request();
+            return;
+        }
+        client->serve_requests(*shared_);
+    }
 }
 
 void pleatra_request_service::run() {
@@ -48,8 +58,7 @@ void pleatra_request_service::run() {
     while (!stopping_) {
         wake_.wait_for(hold, std::chrono::milliseconds(poll_milliseconds));
         if (stopping_) break;
-        for (auto* client : clients_)
-            if (client->take_request()) client->serve_requests(*shared_);
+        serve_locked();
     }
 }
 

@@ -4,7 +4,9 @@
 // flag on the audio thread; this service's thread sees it within a few milliseconds and starts
 // the preparation, on the module's own preparation thread or, for a module without one (a
 // layer's reverb), on the shared worker kept here. It also frees the states the audio thread
-// let go of. Made on first use off the audio thread; lives for the process.
+// let go of. Made on first use off the audio thread; lives for the process. The shared worker
+// (a thread and the FFT plans of every size) is made at the first request that may need it:
+// every layer joins the service, and most never ask for anything.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -50,10 +52,11 @@ public:
     void remove(pleatra_request_client* client);
     // Serves now on the calling thread (tests, and owners that want no delay).
     void serve_now();
-    async_pleatra_task& shared_task();
 
 private:
     void run();
+    // Called with the lock held: the clients with a request are served.
+    void serve_locked();
 
     std::mutex lock_;
     std::condition_variable wake_;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -366,6 +368,72 @@ TEST(QuickAllocatorKeptBlocks, SharesAddUpAndATopUpHoldsThemAll) {
     first.set(0);
     EXPECT_TRUE(pool.holds_kept_blocks());
     EXPECT_TRUE(pool.release_all_chunks_if_unused());
+}
+
+} // namespace
+
+namespace {
+
+// An offline render's pools: the process says so before the pools grow.
+class offline_render_scope {
+public:
+    offline_render_scope() {
+        const char* value = std::getenv("OBERLUNE_OFFLINE_RENDER");
+        if (value != nullptr) previous_ = value;
+        had_ = value != nullptr;
+        setenv("OBERLUNE_OFFLINE_RENDER", "1", 1);
+    }
+    ~offline_render_scope() {
+        if (had_)
+            setenv("OBERLUNE_OFFLINE_RENDER", previous_.c_str(), 1);
+        else
+            unsetenv("OBERLUNE_OFFLINE_RENDER");
+    }
+
+private:
+    std::string previous_;
+    bool had_ = false;
+};
+
+// Carved as they are handed out, chunks still give every block once, count what is free and in
+// use as linked chunks do, take freed blocks first, and start anew after a release.
+TEST(QuickAllocatorCarved, ChunksOfAnOfflineRenderGiveEveryBlockOnce) {
+    offline_render_scope offline;
+    quick_allocator_impl pool(40, 4, 1);
+    EXPECT_TRUE(pool.carves_blocks());
+    EXPECT_EQ(pool.get_free_blocks(), 4) << "blocks still to be carved count as free";
+    std::vector<void*> blocks;
+    for (int i = 0; i < 9; ++i) blocks.push_back(pool.allocate());
+    EXPECT_EQ(pool.get_bytes_reserved(), int64_t(3 * pool.get_chunk_size()));
+    EXPECT_EQ(pool.get_free_blocks(), 3);
+    EXPECT_EQ(pool.get_bytes_in_use(), 9 * 40);
+    EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+    for (void* b : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(static_cast<char*>(blocks[i]) - static_cast<char*>(blocks[i - 1]), 48) << "carved in order";
+
+    pool.free(blocks[2]);
+    EXPECT_EQ(pool.allocate(), blocks[2]) << "a freed block goes out before an uncarved one";
+    for (void* b : blocks) pool.free(b);
+    EXPECT_EQ(pool.get_free_blocks(), 12);
+    EXPECT_TRUE(pool.release_all_chunks_if_unused());
+    EXPECT_EQ(pool.get_free_blocks(), 0);
+    void* again = pool.allocate();
+    EXPECT_EQ(pool.get_bytes_reserved(), int64_t(pool.get_chunk_size()));
+    EXPECT_EQ(pool.get_free_blocks(), 3);
+    pool.free(again);
+}
+
+TEST(QuickAllocatorCarved, BlocksCrossingThreadsAreNeverHandedOutTwice) {
+    offline_render_scope offline;
+    quick_allocator_impl own(64, 64, 1);
+    hand_blocks_between_threads(own);
+    quick_allocator_impl topped(256, 8, 0);
+    memory::kept_blocks share(topped, 20);
+    topped.top_up_kept_blocks();
+    EXPECT_TRUE(topped.holds_kept_blocks()) << "a top-up counts blocks still to be carved";
+    share.set(0);
+    hand_blocks_between_threads(topped);
 }
 
 } // namespace
