@@ -296,6 +296,7 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
         dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
         // The pools keep one source per file: every part's zone counts on the same one.
         part.replace_audio(url, context, true);
+        if (context.cancelled()) throw err::runtime_error(quendel::filez::audio_load_context::cancelled_error);
         if (!part.has_source())
             throw err::runtime_error("cannot read the sample " + sample.file.get_path() + ": " +
                                      why_unreadable(sample.file.get_path()));
