@@ -137,11 +137,11 @@ audio_effect::~audio_effect() {
 // ---- calls in flight -------------------------------------------------------------------------
 
 audio_effect::call_scope::call_scope(audio_effect& effect) noexcept : effect_(effect) {
-    // Counted before the look at closing_, and effClose raises closing_ before it counts the
+    // Counted before the look at refusing_, and effClose raises refusing_ before it counts the
     // calls (both sequentially consistent): either effClose waits for this call, or this call
     // sees that the instance closes.
     effect_.calls_.fetch_add(1, std::memory_order_seq_cst);
-    if (effect_.closing_.load(std::memory_order_seq_cst)) {
+    if (effect_.refusing_.load(std::memory_order_seq_cst)) {
         effect_.calls_.fetch_sub(1, std::memory_order_seq_cst);
         return;
     }
@@ -167,9 +167,9 @@ int32_t audio_effect::call_scope::on_this_thread(const audio_effect& effect) noe
     return count;
 }
 
-void audio_effect::begin_close() noexcept {
+void audio_effect::refuse_calls() noexcept {
     closing_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    closing_.store(true, std::memory_order_seq_cst);
+    refusing_.store(true, std::memory_order_seq_cst);
 }
 
 void audio_effect::wait_for_other_calls() noexcept {
@@ -200,7 +200,7 @@ intptr_t audio_effect::callHost(int32_t opcode, int32_t index, intptr_t value, v
     if (!master_) return 0;
     // While effClose waits for the calls still running, none of them waits in the host (for a
     // lock the closing thread may hold): only the closing thread still calls it.
-    if (closing_.load(std::memory_order_acquire) &&
+    if (refusing_.load(std::memory_order_acquire) &&
         closing_thread_.load(std::memory_order_relaxed) != std::this_thread::get_id())
         return 0;
     return master_(&effect_, opcode, index, value, ptr, opt);
@@ -258,11 +258,12 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         open();
         return 0;
     case effClose:
-        // From whatever thread: the calls that arrive from now on are refused, an open question
-        // ends and the editor's work finishes, and the calls still running end before the
-        // instance goes.
-        begin_close();
+        // From whatever thread: long work ends early, an open question ends and the editor's
+        // work finishes (the host's next idle may be the one to finish it), then the calls that
+        // arrive are refused and those still running end before the instance goes.
+        closing_.store(true, std::memory_order_release);
         if (editor_) editor_->host_release();
+        refuse_calls();
         wait_for_other_calls();
         close();
         // The host lets go of the AEffect with this call: the instance ends with it, once this

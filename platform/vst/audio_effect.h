@@ -6,9 +6,10 @@
 //
 // A host calls from several threads, and may send effClose while another of its threads is
 // still inside the instance (in a load, a state restore, a block). Every entry of the AEffect
-// counts the call while it runs; effClose refuses the calls that arrive from then on, tells
-// long work to end early (closing), waits for the calls still running, and only then lets the
-// instance go: nothing a call uses is freed under it.
+// counts the call while it runs. effClose tells long work to end early (closing), lets the
+// editor's work finish (which may take the host's next idle call), refuses the calls that
+// arrive from then on, waits for those still running, and only then lets the instance go:
+// nothing a call uses is freed under it.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -93,6 +94,8 @@ public:
     // Raised when effClose begins. Long work (a load of many samples) reads it to end early;
     // its result goes nowhere.
     const std::atomic<bool>& closing() const noexcept { return closing_; }
+    // From then on every call that arrives is refused.
+    bool refuses_calls() const noexcept { return refusing_.load(std::memory_order_acquire); }
 
     // Every dispatcher opcode ends here; the operations below give the answers.
     virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -152,8 +155,9 @@ public:
 
 protected:
     void set_flag(int32_t flag, bool state) noexcept;
-    // effClose, on the thread that sends it: no call is admitted from now on.
-    void begin_close() noexcept;
+    // effClose, on the thread that sends it, once the editor's work is done: no call is
+    // admitted from now on, and only this thread still calls the host.
+    void refuse_calls() noexcept;
     // Until no call of another thread is inside the instance: those already admitted run to
     // their end (closing tells the long ones to hurry).
     void wait_for_other_calls() noexcept;
@@ -168,6 +172,7 @@ protected:
 private:
     std::atomic<int32_t> calls_{0};
     std::atomic<bool> closing_{false};
+    std::atomic<bool> refusing_{false};
     // The thread that sent effClose: the one whose calls to the host still go out.
     std::atomic<std::thread::id> closing_thread_{};
     // effClose has ended the instance: the last call of the closing thread to leave deletes it.

@@ -207,7 +207,8 @@ TEST(audio_effect, close_waits_for_a_running_call_and_refuses_the_calls_that_com
     EXPECT_EQ(plugin->calls_in_flight(), 1);
     std::future<intptr_t> close =
         std::async(std::launch::async, [&] { return e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f); });
-    while (!plugin->closing().load()) std::this_thread::yield();
+    while (!plugin->refuses_calls()) std::this_thread::yield();
+    EXPECT_TRUE(plugin->closing().load()) << "the restore is not told to end early";
 
     // The restore holds the instance whole: these reach it and are refused.
     EXPECT_EQ(e->dispatcher(e, effGetVstVersion, 0, 0, nullptr, 0.0f), 0);
