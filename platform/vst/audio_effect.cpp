@@ -261,7 +261,8 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         // From whatever thread: long work ends early, an open question ends and the editor's
         // work finishes (the host's next idle may be the one to finish it), then the calls that
         // arrive are refused and those still running end before the instance goes.
-        closing_.store(true, std::memory_order_release);
+        // A second effClose (from another thread meanwhile) would wait for this one for ever.
+        if (closing_.exchange(true, std::memory_order_acq_rel)) return 0;
         if (editor_) editor_->host_release();
         refuse_calls();
         wait_for_other_calls();

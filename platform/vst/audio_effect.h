@@ -73,7 +73,8 @@ public:
     bool getHostProductString(char* text);
 
     // One host call inside the instance, for as long as it runs (the AEffect's entries make
-    // them). Not admitted once effClose has begun: the entry then answers as for no plug-in.
+    // them). Not admitted once effClose refuses calls: the entry then answers as for no
+    // plug-in (0, a silent block).
     class call_scope {
     public:
         explicit call_scope(audio_effect& effect) noexcept;
@@ -91,8 +92,8 @@ public:
     };
     // The host's calls inside the instance now.
     int32_t calls_in_flight() const noexcept { return calls_.load(std::memory_order_acquire); }
-    // Raised when effClose begins. Long work (a load of many samples) reads it to end early;
-    // its result goes nowhere.
+    // Raised when effClose begins (a second effClose is refused). Long work (a load of many
+    // samples) reads it to end early; its result goes nowhere.
     const std::atomic<bool>& closing() const noexcept { return closing_; }
     // From then on every call that arrives is refused.
     bool refuses_calls() const noexcept { return refusing_.load(std::memory_order_acquire); }
