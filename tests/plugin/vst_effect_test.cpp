@@ -748,6 +748,16 @@ float midi_delay_of(float ms) {
     return probe.get_normalized();
 }
 
+// Program 0 of bank 0 is the layer, named "program 0"; the layer keeps its own name.
+void write_program_zero(const temp_folder& tmp, layer_audio& layer) {
+    const std::string name = layer.get_name();
+    layer.set_name("program 0");
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, layer);
+    layer.set_name(name);
+    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
+}
+
 // Whatever a host sends, no note is left sounding: each row plays host events, blocks and
 // other host calls through the dispatcher, then every note it started must have ended (the
 // kit's samples are three seconds long, so a stuck note still sounds at the end).
@@ -848,16 +858,7 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
         SCOPED_TRACE(r.name);
         open();
         ASSERT_EQ(load(kit), 1) << request_error();
-        {
-            // Program 0 of bank 0 is this kit, named for the test.
-            layer_audio& layer = *all_layers(*plugin).at(0);
-            const std::string name = layer.get_name();
-            layer.set_name("program 0");
-            std::string bytes;
-            patch_files::create_layer_chunk(bytes, layer);
-            layer.set_name(name);
-            tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
-        }
+        write_program_zero(tmp, *all_layers(*plugin).at(0));
         r.play(*this);
         peak_of_blocks(8);
         EXPECT_EQ(peak_of_blocks(4), 0.0f) << "a note still sounds";
@@ -903,13 +904,7 @@ TEST_F(VstEffect, AnAllNotesOffEndsEveryNoteInItsBlockWhateverProgramChangesAreP
         {
             dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
             for (int32_t c = 0; c < 3; ++c) layers[std::size_t(c)]->set_midi_input(0, c);
-            layer_audio& layer = *layers[0];
-            const std::string name = layer.get_name();
-            layer.set_name("program 0");
-            std::string bytes;
-            patch_files::create_layer_chunk(bytes, layer);
-            layer.set_name(name);
-            tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
+            write_program_zero(tmp, *layers[0]);
         }
         test_support::host_events notes;
         for (uint8_t c = 0; c < 3; ++c) notes.add(0x90 | c, 60, 100).add(0x90 | c, 64, 90);
