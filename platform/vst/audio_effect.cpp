@@ -1,5 +1,6 @@
 #include "vst/audio_effect.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "vst/effect_editor.h"
@@ -8,11 +9,17 @@ namespace platform::vst {
 
 namespace {
 
+// The innermost admitted call of this thread into any instance; each links to the one it is
+// nested in (a host that calls the plug-in from inside a call to the host).
+thread_local const audio_effect::call_scope* t_innermost_call = nullptr;
+
 // Nothing may unwind into the host: its frames know no C++ exceptions. The derived plug-in
 // reports its own errors; whatever still arrives here ends as the answer 0 or a silent block.
 intptr_t dispatch_entry(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     audio_effect* effect = audio_effect::from_effect(e);
     if (!effect) return 0;
+    const audio_effect::call_scope call(*effect);
+    if (!call.admitted()) return 0;
     try {
         return effect->dispatcher(opcode, index, value, ptr, opt);
     } catch (...) {
@@ -30,6 +37,9 @@ void silence(AEffect* e, Sample** outputs, int32_t frames) noexcept {
 void process_entry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
     audio_effect* effect = audio_effect::from_effect(e);
     if (!effect) return;
+    // The accumulating entry adds nothing while the instance closes.
+    const audio_effect::call_scope call(*effect);
+    if (!call.admitted()) return;
     try {
         effect->process(inputs, outputs, frames);
     } catch (...) {
@@ -39,6 +49,8 @@ void process_entry(AEffect* e, float** inputs, float** outputs, int32_t frames) 
 void process_replacing_entry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
     audio_effect* effect = audio_effect::from_effect(e);
     if (!effect) return;
+    const audio_effect::call_scope call(*effect);
+    if (!call.admitted()) return silence(e, outputs, frames);
     try {
         effect->processReplacing(inputs, outputs, frames);
     } catch (...) {
@@ -49,6 +61,8 @@ void process_replacing_entry(AEffect* e, float** inputs, float** outputs, int32_
 void process_double_entry(AEffect* e, double** inputs, double** outputs, int32_t frames) {
     audio_effect* effect = audio_effect::from_effect(e);
     if (!effect) return;
+    const audio_effect::call_scope call(*effect);
+    if (!call.admitted()) return silence(e, outputs, frames);
     try {
         effect->processDoubleReplacing(inputs, outputs, frames);
     } catch (...) {
@@ -59,6 +73,8 @@ void process_double_entry(AEffect* e, double** inputs, double** outputs, int32_t
 void set_parameter_entry(AEffect* e, int32_t index, float value) {
     audio_effect* effect = audio_effect::from_effect(e);
     if (!effect || index < 0 || index >= e->numParams) return;
+    const audio_effect::call_scope call(*effect);
+    if (!call.admitted()) return;
     try {
         effect->setParameter(index, value);
     } catch (...) {
@@ -68,6 +84,8 @@ void set_parameter_entry(AEffect* e, int32_t index, float value) {
 float get_parameter_entry(AEffect* e, int32_t index) {
     audio_effect* effect = audio_effect::from_effect(e);
     if (!effect || index < 0 || index >= e->numParams) return 0.0f;
+    const audio_effect::call_scope call(*effect);
+    if (!call.admitted()) return 0.0f;
     try {
         return effect->getParameter(index);
     } catch (...) {
@@ -110,7 +128,55 @@ audio_effect::audio_effect(audioMasterCallback master, int32_t num_programs, int
     effect_.version = 1;
 }
 
-audio_effect::~audio_effect() = default;
+audio_effect::~audio_effect() {
+    // A call that arrived while effClose ran is refused within a few instructions, but it
+    // counted itself: the memory it reads goes only once it has left.
+    while (calls_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+}
+
+// ---- calls in flight -------------------------------------------------------------------------
+
+audio_effect::call_scope::call_scope(audio_effect& effect) noexcept : effect_(effect) {
+    // Counted before the look at refusing_, and effClose raises refusing_ before it counts the
+    // calls (both sequentially consistent): either effClose waits for this call, or this call
+    // sees that the instance closes.
+    effect_.calls_.fetch_add(1, std::memory_order_seq_cst);
+    if (effect_.refusing_.load(std::memory_order_seq_cst)) {
+        effect_.calls_.fetch_sub(1, std::memory_order_seq_cst);
+        return;
+    }
+    admitted_ = true;
+    outer_ = t_innermost_call;
+    t_innermost_call = this;
+}
+
+audio_effect::call_scope::~call_scope() {
+    if (!admitted_) return;
+    t_innermost_call = outer_;
+    // Read before the count goes down: once it has, effClose on another thread may free the
+    // instance. Only the closing thread sets it, after every other thread's call has left.
+    const bool closed = effect_.closed_;
+    effect_.calls_.fetch_sub(1, std::memory_order_seq_cst);
+    if (closed && on_this_thread(effect_) == 0) delete &effect_;
+}
+
+int32_t audio_effect::call_scope::on_this_thread(const audio_effect& effect) noexcept {
+    int32_t count = 0;
+    for (const call_scope* call = t_innermost_call; call != nullptr; call = call->outer_)
+        if (&call->effect_ == &effect) ++count;
+    return count;
+}
+
+void audio_effect::refuse_calls() noexcept {
+    closing_thread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    refusing_.store(true, std::memory_order_seq_cst);
+}
+
+void audio_effect::wait_for_other_calls() noexcept {
+    const int32_t own = call_scope::on_this_thread(*this);
+    // A call still running is a load or a block: the close waits for it, it never spins.
+    while (calls_.load(std::memory_order_seq_cst) > own) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
 
 audio_effect* audio_effect::from_effect(AEffect* effect) noexcept {
     // Only AEffects this class made carry our dispatcher; anything else is not ours to cast.
@@ -131,7 +197,13 @@ void audio_effect::setEditor(std::unique_ptr<effect_editor> editor) noexcept {
 }
 
 intptr_t audio_effect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-    return master_ ? master_(&effect_, opcode, index, value, ptr, opt) : 0;
+    if (!master_) return 0;
+    // While effClose waits for the calls still running, none of them waits in the host (for a
+    // lock the closing thread may hold): only the closing thread still calls it.
+    if (refusing_.load(std::memory_order_acquire) &&
+        closing_thread_.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        return 0;
+    return master_(&effect_, opcode, index, value, ptr, opt);
 }
 
 int32_t audio_effect::getMasterVersion() {
@@ -186,12 +258,22 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         open();
         return 0;
     case effClose:
-        // From whatever thread: an open question ends, and the editor's work finishes, before
-        // the instance goes.
+        // From whatever thread: long work ends early, an open question ends and the editor's
+        // work finishes (the host's next idle may be the one to finish it), then the calls that
+        // arrive are refused and those still running end before the instance goes.
+        // A second effClose (from another thread meanwhile) would wait for this one for ever.
+        if (closing_.exchange(true, std::memory_order_acq_rel)) return 0;
         if (editor_) editor_->host_release();
+        refuse_calls();
+        wait_for_other_calls();
         close();
-        // The host lets go of the AEffect with this call: the instance ends here.
-        delete this;
+        // The host lets go of the AEffect with this call: the instance ends with it, once this
+        // thread has left every call it is inside (at once when it called in directly).
+        if (call_scope::on_this_thread(*this) == 0) {
+            delete this;
+            return 1;
+        }
+        closed_ = true;
         return 1;
     case effSetProgram:
         if (value >= 0 && value < effect_.numPrograms) setProgram(static_cast<int32_t>(value));

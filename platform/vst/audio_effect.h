@@ -3,8 +3,17 @@
 // the AEffect the host holds, turns the host's dispatcher calls into virtual operations with
 // plain answers, and wraps the calls back to the host. The host ends an instance with effClose,
 // after which the object deletes itself.
+//
+// A host calls from several threads, and may send effClose while another of its threads is
+// still inside the instance (in a load, a state restore, a block). Every entry of the AEffect
+// counts the call while it runs. effClose tells long work to end early (closing), lets the
+// editor's work finish (which may take the host's next idle call), refuses the calls that
+// arrive from then on, waits for those still running, and only then lets the instance go:
+// nothing a call uses is freed under it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "vst/vst_interface.h"
 
@@ -62,6 +71,32 @@ public:
     bool sendVstEventsToHost(VstEvents* events);
     bool getHostVendorString(char* text);
     bool getHostProductString(char* text);
+
+    // One host call inside the instance, for as long as it runs (the AEffect's entries make
+    // them). Not admitted once effClose refuses calls: the entry then answers as for no
+    // plug-in (0, a silent block).
+    class call_scope {
+    public:
+        explicit call_scope(audio_effect& effect) noexcept;
+        ~call_scope();
+        call_scope(const call_scope&) = delete;
+        call_scope& operator=(const call_scope&) = delete;
+        bool admitted() const noexcept { return admitted_; }
+        // The admitted calls into the effect that the calling thread is inside.
+        static int32_t on_this_thread(const audio_effect& effect) noexcept;
+
+    private:
+        audio_effect& effect_;
+        bool admitted_ = false;
+        const call_scope* outer_ = nullptr;
+    };
+    // The host's calls inside the instance now.
+    int32_t calls_in_flight() const noexcept { return calls_.load(std::memory_order_acquire); }
+    // Raised when effClose begins (a second effClose is refused). Long work (a load of many
+    // samples) reads it to end early; its result goes nowhere.
+    const std::atomic<bool>& closing() const noexcept { return closing_; }
+    // From then on every call that arrives is refused.
+    bool refuses_calls() const noexcept { return refusing_.load(std::memory_order_acquire); }
 
     // Every dispatcher opcode ends here; the operations below give the answers.
     virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -121,6 +156,12 @@ public:
 
 protected:
     void set_flag(int32_t flag, bool state) noexcept;
+    // effClose, on the thread that sends it, once the editor's work is done: no call is
+    // admitted from now on, and only this thread still calls the host.
+    void refuse_calls() noexcept;
+    // Until no call of another thread is inside the instance: those already admitted run to
+    // their end (closing tells the long ones to hurry).
+    void wait_for_other_calls() noexcept;
 
     audioMasterCallback master_;
     std::unique_ptr<effect_editor> editor_;
@@ -128,6 +169,15 @@ protected:
     int32_t block_size_ = 1024;
     int32_t current_program_ = 0;
     AEffect effect_{};
+
+private:
+    std::atomic<int32_t> calls_{0};
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> refusing_{false};
+    // The thread that sent effClose: the one whose calls to the host still go out.
+    std::atomic<std::thread::id> closing_thread_{};
+    // effClose has ended the instance: the last call of the closing thread to leave deletes it.
+    bool closed_ = false;
 };
 
 } // namespace platform::vst

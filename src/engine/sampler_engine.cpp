@@ -143,16 +143,16 @@ void sampler_engine::housekeeping() {
 void sampler_engine::queue_program_changes() noexcept {
     std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
     if (!hold.owns_lock()) return;
-    // The layer tree changes only under this lock, so the layers found stay while it is held.
-    while (layer_audio* layer = current().find_pending_program_layer()) {
-        const int32_t program = layer->get_pending_program();
+    current().take_pending_program_changes([this](layer_audio& layer) {
+        const int32_t program = layer.get_pending_program();
         // A full request ring: the change keeps its mark for a later block.
-        if (!layer->ignores_program_changes() &&
-            !program_changes_.request(layer->get_id(), layer->get_pending_bank(), program))
-            return;
+        if (!layer.ignores_program_changes() &&
+            !program_changes_.request(layer.get_id(), layer.get_pending_bank(), program))
+            return false;
         // A layer that cannot take the change loses it all the same, so the scan ends.
-        layer->set_pending_program(-1);
-    }
+        layer.set_pending_program(-1);
+        return true;
+    });
 }
 
 void sampler_engine::clear_outputs(float* const* outputs, int32_t frames) const noexcept {
@@ -340,10 +340,22 @@ int32_t sampler_engine::place_layer(int32_t replace_id, std::unique_ptr<layer_au
     current().prepare_layer(replace_id, *layer);
     layer_audio& placed = *layer;
     bool in_place = false;
-    {
-        inner_locks hold(process_lock_, midi_lock_, parameter_lock_, section_);
+    const auto insert = [&] {
         in_place = current().insert_layer(replace_id, std::move(layer), job_task_, this);
         bump_change_counter();
+    };
+    if (current().layer_channel_refits(replace_id, placed)) {
+        // The replaced layer's channel is made anew for another layout: no block meanwhile.
+        inner_locks hold(process_lock_, midi_lock_, parameter_lock_, section_);
+        insert();
+    } else {
+        // Not the process, MIDI and parameter locks: a block and a host message only try those
+        // (a block that finds them held renders silence, every voice standing still, and the
+        // message waits for a later block). The section keeps the walks of the tree away; the
+        // block and the messages wait for the project's and the set's own locks, which the
+        // relink holds only to move two nodes.
+        section_hold walks(section_);
+        insert();
     }
     // A layer that went to the job task is no longer ours to touch.
     if (!in_place) return 0;

@@ -7,7 +7,9 @@
 //
 // Lock order: outer, process, MIDI, parameter lock, critical section; then the project's,
 // the layer sets', the layers' and the mixer's own. Structural edits take all five, so the
-// audio thread renders silence while they run instead of waiting for them.
+// audio thread renders silence while they run instead of waiting for them. A layer put in
+// (a program change's above all) is the exception: it leaves the three the block and the
+// host's messages try free, so that every voice plays on and every message reaches its block.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -135,7 +137,9 @@ public:
     // Puts the layer, with a new id, in place of the layer with replace_id (which is
     // deleted on the job task) or, for 0, at the end of the selected set. A replace id
     // that no set holds sends the new layer to the job task to be deleted. Returns the id
-    // the layer took, or 0 when it went to the job task.
+    // the layer took, or 0 when it went to the job task. Outer lock and critical section;
+    // the block and the messages wait only for the relink under the project's and the set's
+    // locks (all locks when the replaced layer's channel is refitted to another layout).
     int32_t insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
     void add_layer(std::unique_ptr<dsp::sampler::layer_audio>&& layer) { insert_layer(0, std::move(layer)); }
     // A selected layer named "new layer" on the first free MIDI input, in the selected set.

@@ -473,7 +473,7 @@ layer_patch_reader::layer_patch_reader(std::string_view bytes, const dsp::sample
                                        int32_t read_mode, bool skip_missing, quendel::filez::audio_load_context* context)
     : host_(host), context_(context), skip_missing_(skip_missing) {
     err::log("load layer data", err::log_level_debug, err::log_file_and_console);
-    layer_ = read_aside<layer_audio>([&] { return read(bytes, read_mode); }, error_, "layer");
+    layer_ = read_aside<layer_audio>([&] { return read(bytes, read_mode); }, error_, "layer", context);
     if (layer_ != nullptr) err::log("loading layer done", err::log_level_debug, err::log_file_and_console);
 }
 

@@ -64,7 +64,7 @@ layer_set_patch_reader::layer_set_patch_reader(std::string_view bytes, const dsp
                                                       "layer set file size is corrupt! cannot load layer set!");
             return read(payload, host, skip_missing, context, &incomplete_);
         },
-        error_, "layer set");
+        error_, "layer set", context);
 }
 
 std::unique_ptr<dsp::sampler::multi> layer_set_patch_reader::read(const chunks::chunk& payload,

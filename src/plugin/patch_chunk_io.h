@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/pools/audio_load_context.h"
 #include "base/chunks/chunk.h"
 #include "base/chunks/chunk_input_stream.h"
 #include "base/err/exception.h"
@@ -62,11 +63,15 @@ uint32_t read_version(chunks::chunk_input_stream& stream, uint32_t highest, cons
 std::string framed_bytes(const chunks::chunk& sub);
 
 // Runs the read; an error of it (a chunk error, or memory running out) becomes the error text
-// and no object, so a reader never throws and never hands over half an object.
+// and no object, so a reader never throws and never hands over half an object. A read whose
+// context was cancelled left samples out: it hands over nothing either.
 template <class T, class Read>
-std::unique_ptr<T> read_aside(Read&& read, std::string& error, const char* kind) {
+std::unique_ptr<T> read_aside(Read&& read, std::string& error, const char* kind,
+                              const quendel::filez::audio_load_context* context = nullptr) {
     try {
-        return read();
+        std::unique_ptr<T> made = read();
+        if (context == nullptr || !context->cancelled()) return made;
+        error = quendel::filez::audio_load_context::cancelled_error;
     } catch (const err::exception& e) {
         error = e.what();
     } catch (const std::bad_alloc&) {

@@ -58,9 +58,10 @@ program_change_layer_loader::program_change_layer_loader(const files::library_li
                                                          files::filepath user_programs,
                                                          const dsp::sampler::multi_host_objects& host,
                                                          quendel::filez::audio_pools* pools,
-                                                         quendel::filez::audio_load_host* load_host)
+                                                         quendel::filez::audio_load_host* load_host,
+                                                         const std::atomic<bool>* cancel)
     : libraries_(libraries), user_programs_(std::move(user_programs)), host_(host), pools_(pools),
-      load_host_(load_host) {}
+      load_host_(load_host), cancel_(cancel) {}
 
 std::string program_change_layer_loader::bank_folder_name(int32_t bank) { return "Bank " + three_digits(bank); }
 
@@ -103,7 +104,10 @@ std::unique_ptr<dsp::sampler::layer_audio> program_change_layer_loader::load_pro
         if (bytes.empty()) continue;
         // The first file with bytes decides, whether it reads or not.
         std::optional<quendel::filez::audio_load_context> context;
-        if (pools_ != nullptr) context.emplace(*pools_, false, nullptr, load_host_);
+        if (pools_ != nullptr) {
+            context.emplace(*pools_, false, nullptr, load_host_);
+            context->cancel = cancel_;
+        }
         layer_patch_reader reader(bytes, host_, layer_patch_reader::layer_chunk, false,
                                   context ? &*context : nullptr);
         std::unique_ptr<dsp::sampler::layer_audio> layer = reader.release_layer();

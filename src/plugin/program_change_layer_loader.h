@@ -3,6 +3,7 @@
 // programs" of the user folder or of the library the project is filtered to; in a bank the
 // first layer file whose name begins with the three-digit program number. Runs on the
 // engine's job task.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,10 +30,12 @@ public:
     static constexpr const char* layer_extensions = "qwil:saro";
 
     // Every pointer may be null: no libraries (the user folder always), no pools (zones keep
-    // no audio), no load host (the platform's dialogs, never shown by these silent loads).
+    // no audio), no load host (the platform's dialogs, never shown by these silent loads), no
+    // cancel flag (once raised, a load leaves its samples out: see audio_load_context::cancel).
     program_change_layer_loader(const files::library_list* libraries, files::filepath user_programs,
                                 const dsp::sampler::multi_host_objects& host, quendel::filez::audio_pools* pools,
-                                quendel::filez::audio_load_host* load_host);
+                                quendel::filez::audio_load_host* load_host,
+                                const std::atomic<bool>* cancel = nullptr);
 
     // Throws for a bank folder that is missing and for a file that does not read; null when
     // no file of the bank matches or only empty ones do.
@@ -53,6 +56,7 @@ private:
     dsp::sampler::multi_host_objects host_;
     quendel::filez::audio_pools* pools_;
     quendel::filez::audio_load_host* load_host_;
+    const std::atomic<bool>* cancel_;
 };
 
 } // namespace oberlune

@@ -75,7 +75,8 @@ using namespace patch_files;
 project_patch_reader::project_patch_reader(std::string_view bytes, const sampler_engine_settings& settings,
                                            const dsp::sampler::multi_host_objects& host, bool skip_missing,
                                            quendel::filez::audio_load_context* context) {
-    project_ = read_aside<project>([&] { return read(bytes, settings, host, skip_missing, context); }, error_, "project");
+    project_ = read_aside<project>([&] { return read(bytes, settings, host, skip_missing, context); }, error_, "project",
+                                     context);
 }
 
 std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, const sampler_engine_settings& settings,

@@ -142,7 +142,7 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     services.host.effect_windows = effect_windows_.get();
     program_loader_ = std::make_unique<oberlune::program_change_layer_loader>(
         &global_->get_libraries(), global_->get_program_change_folder(), services.host, &global_->get_audio_pools(),
-        &*global_);
+        &*global_, &closing());
     services.program_loader = program_loader_.get();
     services.pools = &global_->get_audio_pools();
     services.housekeeping_interval_ms = housekeeping_interval_ms;
@@ -659,9 +659,16 @@ bool CVSTEffect::tell_host_if_state_changed() {
     return true;
 }
 
+quendel::filez::audio_load_context CVSTEffect::load_context() {
+    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    // effClose waits for a load still running: it ends at its next sample instead.
+    context.cancel = &closing();
+    return context;
+}
+
 void CVSTEffect::load_project_bytes(std::string_view bytes) {
     // One load, one context: the missing-sample search's answers hold for this load only.
-    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    quendel::filez::audio_load_context context = load_context();
     project_patch_format format(&context);
     // The engine installs it whole, at the host's current rate, outputs and block size.
     engine_->load_project_chunk(bytes, format);
@@ -705,7 +712,7 @@ void CVSTEffect::load_file(const std::string& path) {
     std::error_code missing;
     if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder");
     const files::filepath file(path);
-    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    quendel::filez::audio_load_context context = load_context();
     const dsp::sampler::multi_host_objects host = host_objects();
     if (file.is_folder()) {
         add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
@@ -749,7 +756,7 @@ void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
     if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder");
     const files::filepath folder(path);
     if (!folder.is_folder()) throw err::runtime_error("not a folder of WAV files");
-    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    quendel::filez::audio_load_context context = load_context();
     // Every part is built before the first goes in: a failure leaves the project as it was.
     for (auto& part : oberlune::build_wav_folder_parts(folder, channels, host_objects(), context, &load_notes_))
         add_loaded_layer(std::move(part));

@@ -138,6 +138,8 @@ private:
     void before_install() override;
     void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
+    // A silent load's context, which the instance's close cancels.
+    quendel::filez::audio_load_context load_context();
     void load_project_bytes(std::string_view bytes);
     // The state as getChunk saves it (the open custom panel's own state is not asked for).
     std::string serialised_state();

@@ -326,6 +326,7 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
         // memory for a live host; an offline render, which waits for its disk reads, streams it
         // and keeps only the pages its voices play.
         part.replace_audio(url, context, !platform::host_is_offline_render());
+        if (context.cancelled()) throw err::runtime_error(quendel::filez::audio_load_context::cancelled_error);
         if (!part.has_source())
             throw err::runtime_error("cannot read the sample " + sample.file.get_path() + ": " +
                                      why_unreadable(sample.file.get_path()));

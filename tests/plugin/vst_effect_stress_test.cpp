@@ -1,10 +1,13 @@
 // The plug-in as busy hosts drive it, all at once through its entries: an audio thread sends
 // notes and renders 64-frame blocks, a GUI thread restores and saves states, another sends
-// program changes and another sets parameters. Run it under AddressSanitizer and under
-// ThreadSanitizer. OBERLUNE_PLUGIN_STRESS_SECONDS sets how long the threads run (1 s unless
-// said; the review ran it for 10 s).
+// program changes and another sets parameters; and effClose while another host thread is in a
+// long load. Run it under AddressSanitizer and under ThreadSanitizer. The threads run until
+// each has had its turns, however slow the machine; OBERLUNE_PLUGIN_STRESS_SECONDS keeps them
+// at it for at least that long (scripts/soak: 10 s). OBERLUNE_CLOSE_RACE_ROUNDS sets how many
+// instances effClose ends mid-load (16 unless said; scripts/soak runs 200).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,11 +26,25 @@ namespace {
 
 using dsp::sampler::layer_audio;
 
+int close_race_rounds() {
+    const char* text = std::getenv("OBERLUNE_CLOSE_RACE_ROUNDS");
+    const int rounds = text != nullptr ? std::atoi(text) : 0;
+    return rounds > 0 ? rounds : 16;
+}
+
 double stress_seconds() {
     const char* text = std::getenv("OBERLUNE_PLUGIN_STRESS_SECONDS");
-    const double seconds = text != nullptr ? std::atof(text) : 0.0;
-    return seconds > 0.0 ? seconds : 1.0;
+    return text != nullptr ? std::max(std::atof(text), 0.0) : 0.0;
 }
+
+// The turns each thread has before the stress ends: enough for every kind of call to meet the
+// others many times over.
+struct stress_turns {
+    int blocks = 400;
+    int restores = 8;
+    int program_changes = 16;
+    int parameter_calls = 2000;
+};
 
 class VstEffectStress : public test_support::VstTestHost {
 public:
@@ -123,12 +140,25 @@ TEST_F(VstEffectStress, EveryEntryAtOnceKeepsTheStateWholeAndEndsEveryNote) {
         }
     });
 
-    // This thread is the host's audio thread.
+    // This thread is the host's audio thread. It runs until every thread has had its turns
+    // (and the soak's time is up); the guard only ends a run that hangs.
     std::minstd_rand random(3);
     uint8_t sounding[128] = {};
-    const auto stop_at = std::chrono::steady_clock::now() + std::chrono::duration<double>(stress_seconds());
+    const stress_turns turns;
+    const auto began = std::chrono::steady_clock::now();
+    const auto soak_until = began + std::chrono::duration<double>(stress_seconds());
+    const auto hang_guard = began + std::chrono::duration<double>(stress_seconds()) + std::chrono::minutes(5);
     int blocks = 0;
-    while (std::chrono::steady_clock::now() < stop_at) {
+    const auto had_turns = [&] {
+        return blocks >= turns.blocks && restores.load() >= turns.restores &&
+               program_changes.load() >= turns.program_changes && parameter_calls.load() >= turns.parameter_calls;
+    };
+    bool hung = false;
+    while (!had_turns() || std::chrono::steady_clock::now() < soak_until) {
+        if (std::chrono::steady_clock::now() > hang_guard) {
+            hung = true;
+            break;
+        }
         test_support::host_events events;
         for (int n = int(random() % 4); n > 0; --n) {
             const auto key = uint8_t(36 + random() % 48);
@@ -143,6 +173,9 @@ TEST_F(VstEffectStress, EveryEntryAtOnceKeepsTheStateWholeAndEndsEveryNote) {
     gui.join();
     programs.join();
     parameters.join();
+    ASSERT_FALSE(hung) << "the threads had no turns for minutes: " << blocks << " blocks, " << restores.load()
+                       << " restores, " << program_changes.load() << " program changes, " << parameter_calls.load()
+                       << " parameter calls";
 
     // The final all-notes-off: every note ends, in whatever project the threads left.
     test_support::host_events off;
@@ -158,13 +191,62 @@ TEST_F(VstEffectStress, EveryEntryAtOnceKeepsTheStateWholeAndEndsEveryNote) {
     EXPECT_EQ(broken_states.load(), 0);
     const std::size_t layers = layer_count();
     EXPECT_TRUE(layers == 1 || layers == 2) << layers;
-    // Each thread had its turns.
-    EXPECT_GT(blocks, 10);
-    EXPECT_GT(restores.load(), 1);
-    EXPECT_GT(program_changes.load(), 1);
-    EXPECT_GT(parameter_calls.load(), 10);
-    std::printf("stress: %.1f s, %d blocks, %d restores, %d program changes, %d parameter calls\n", stress_seconds(),
-                blocks, restores.load(), program_changes.load(), parameter_calls.load());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("stress: %.1f s, %d blocks, %d restores, %d program changes, %d parameter calls\n", took, blocks,
+                restores.load(), program_changes.load(), parameter_calls.load());
+}
+
+// The host's main thread ends the instance while its other thread is inside a load of 40
+// samples: a folder load ('Oblu' 'load') or a state restore (effSetChunk). effClose comes once
+// the load's call is under way, at a point that moves from round to round; the load ends
+// (done or refused) and the instance goes without freeing what the load still uses.
+TEST_F(VstEffectStress, EffCloseWhileAnotherThreadLoadsFortySamplesFreesNothingInUse) {
+    tmp.folder("forty");
+    const std::vector<float> samples(2205, 0.25f);
+    for (int key = 36; key < 76; ++key) {
+        audiofiles::wave_file_writer writer(tmp / ("forty/tone " + std::to_string(key) + ".wav"), 1, 44100);
+        const float* channels[] = {samples.data()};
+        writer.write(channels, samples.size());
+        writer.finish();
+    }
+    const std::string folder = tmp / "forty";
+    open();
+    const auto load_began = std::chrono::steady_clock::now();
+    ASSERT_EQ(load(folder), 1) << request_error();
+    // Where the closes fall: from the load's start to past its end.
+    const auto load_took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - load_began);
+    std::string state = chunk();
+    close();
+    ASSERT_FALSE(state.empty());
+
+    std::minstd_rand random(11);
+    int completed = 0;
+    std::chrono::microseconds longest_close{0};
+    for (int round = 0; round < close_race_rounds(); ++round) {
+        open();
+        AEffect* const instance = effect;
+        App::CVSTEffect* const object = plugin;
+        const bool restore = round % 2 == 1;
+        std::atomic<intptr_t> answer{-1};
+        std::thread loader([&] {
+            answer.store(restore ? instance->dispatcher(instance, effSetChunk, 0, intptr_t(state.size()), state.data(), 0.0f)
+                                 : instance->dispatcher(instance, effVendorSpecific, vst::oberlune_request::vendor,
+                                                        vst::oberlune_request::load_file, const_cast<char*>(folder.c_str()),
+                                                        0.0f));
+        });
+        // The load's call is inside the instance before the close begins.
+        while (object->calls_in_flight() == 0 && answer.load() == -1) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % (load_took.count() * 3 / 2 + 1)));
+        const auto close_began = std::chrono::steady_clock::now();
+        close();
+        longest_close = std::max(longest_close, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                    std::chrono::steady_clock::now() - close_began));
+        loader.join();
+        EXPECT_TRUE(answer.load() == 0 || answer.load() == 1) << answer.load();
+        if (answer.load() == 1) ++completed;
+    }
+    std::printf("close race: %d rounds, %d loads done before the close; a load %.1f ms, the longest close %.1f ms\n",
+                close_race_rounds(), completed, double(load_took.count()) / 1000.0, double(longest_close.count()) / 1000.0);
 }
 
 } // namespace

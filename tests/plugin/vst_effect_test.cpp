@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -25,6 +27,9 @@
 #include "modulation/dsp_modifier_tables.h"
 #include "plugin/global_data.h"
 #include "plugin/layer_patch.h"
+#include "plugin/wav_folder_layer.h"
+#include "sys/spin_lock.h"
+#include "voice/voice.h"
 #include "vst_test_host.h"
 
 namespace {
@@ -743,6 +748,16 @@ float midi_delay_of(float ms) {
     return probe.get_normalized();
 }
 
+// Program 0 of bank 0 is the layer, named "program 0"; the layer keeps its own name.
+void write_program_zero(const temp_folder& tmp, layer_audio& layer) {
+    const std::string name = layer.get_name();
+    layer.set_name("program 0");
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, layer);
+    layer.set_name(name);
+    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
+}
+
 // Whatever a host sends, no note is left sounding: each row plays host events, blocks and
 // other host calls through the dispatcher, then every note it started must have ended (the
 // kit's samples are three seconds long, so a stuck note still sounds at the end).
@@ -843,16 +858,7 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
         SCOPED_TRACE(r.name);
         open();
         ASSERT_EQ(load(kit), 1) << request_error();
-        {
-            // Program 0 of bank 0 is this kit, named for the test.
-            layer_audio& layer = *all_layers(*plugin).at(0);
-            const std::string name = layer.get_name();
-            layer.set_name("program 0");
-            std::string bytes;
-            patch_files::create_layer_chunk(bytes, layer);
-            layer.set_name(name);
-            tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
-        }
+        write_program_zero(tmp, *all_layers(*plugin).at(0));
         r.play(*this);
         peak_of_blocks(8);
         EXPECT_EQ(peak_of_blocks(4), 0.0f) << "a note still sounds";
@@ -862,6 +868,95 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
         }
         close();
     }
+}
+
+// Region waits noted by the spin lock's observer: a thread found a critical section taken.
+std::atomic<int> g_region_waits{0};
+void count_region_waits(platform::sys::wait_kind kind) noexcept {
+    if (kind == platform::sys::wait_kind::region) g_region_waits.fetch_add(1);
+}
+
+// Three layers on channels 1 to 3 hold notes. Channel 1's program is loaded and its install
+// waits for the editor's walk of the tree (the section the test holds), channel 3's program is
+// still loading (its load waits for the same), when the host sends all-notes-off or
+// all-sound-off on every channel: every note is in its release from that block on, none
+// sounds once the 30 ms release has passed, and the layers installed after it start silent.
+TEST_F(VstEffect, AnAllNotesOffEndsEveryNoteInItsBlockWhateverProgramChangesArePending) {
+    const std::string kit = make_kit(3 * 44100);
+    constexpr int32_t frames = 64;
+    // 30 ms at 44.1 kHz in blocks of 64 frames.
+    const int release_blocks = int(std::ceil(oberlune::wav_folder_release_ms * 0.001 * 44100.0 / frames));
+    struct row {
+        const char* name;
+        uint8_t controller;
+    };
+    const row rows[] = {{"all notes off", 123}, {"all sound off", 120}};
+    platform::sys::set_wait_observer(count_region_waits);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        open();
+        sampler_engine& engine = plugin->get_engine();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(load(kit), 1) << request_error();
+        std::vector<layer_audio*> layers = all_layers(*plugin);
+        ASSERT_EQ(layers.size(), 3u);
+        // The kit is the name of all three; channel 2's layer is the one beside the replaced ones.
+        const std::string kit_name = layers[1]->get_name();
+        {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+            for (int32_t c = 0; c < 3; ++c) layers[std::size_t(c)]->set_midi_input(0, c);
+            write_program_zero(tmp, *layers[0]);
+        }
+        test_support::host_events notes;
+        for (uint8_t c = 0; c < 3; ++c) notes.add(0x90 | c, 60, 100).add(0x90 | c, 64, 90);
+        send(notes);
+        peak_of_blocks(4, frames);
+
+        test_support::host_events first_change;
+        first_change.add(0xC0, 0, 0);
+        send(first_change);
+        block(frames);
+        // Loaded; no block has asked for its install yet.
+        ASSERT_TRUE(within_seconds(10, [&] { return engine.get_program_changes().has_finished(); }));
+        {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_section> walk(engine.get_critical_section());
+            const int waits = g_region_waits.load();
+            block(frames);
+            // The install has begun and waits for the walk.
+            ASSERT_TRUE(within_seconds(10, [&] { return engine.get_outer_lock().is_locked() && g_region_waits.load() > waits; }));
+            test_support::host_events second_change;
+            second_change.add(0xC2, 0, 0);
+            send(second_change);
+            block(frames);
+
+            test_support::host_events off;
+            for (uint8_t c = 0; c < 3; ++c) off.add(0xB0 | c, r.controller, 0);
+            send(off);
+            EXPECT_GT(peak_of_blocks(1, frames), 0.1f) << "the releases sound in the block of the " << r.name;
+            for (layer_audio* layer : layers) {
+                EXPECT_EQ(layer->get_held_notes().size(), 0u) << layer->get_name();
+                int held = 0;
+                for (const dsp::sampler::voice& v : layer->get_voices().get_list()) held += v.is_alive() && !v.is_released();
+                EXPECT_EQ(held, 0) << layer->get_name() << ": voices not in their release";
+                EXPECT_GT(layer->get_voices().count_active(), 0) << layer->get_name();
+            }
+            peak_of_blocks(release_blocks - 1, frames);
+            for (layer_audio* layer : layers) EXPECT_EQ(layer->get_voices().count_active(), 0) << layer->get_name();
+            EXPECT_EQ(peak_of_blocks(1, frames), 0.0f) << "a note sounds past its release";
+            EXPECT_EQ(layer_names(*plugin), (std::vector<std::string>{kit_name, kit_name, kit_name}))
+                << "a program went in while the walk went on";
+        }
+        // The walk is over: both programs go in while blocks render, and start silent.
+        float peak = 0.0f;
+        EXPECT_TRUE(within_seconds(10, [&] {
+            peak = std::max(peak, peak_of_blocks(1, frames));
+            return engine.get_program_changes().size() == 0 &&
+                   layer_names(*plugin) == std::vector<std::string>{"program 0", kit_name, "program 0"};
+        })) << "the programs were not installed";
+        EXPECT_EQ(peak, 0.0f) << "an installed layer sounds";
+        for (layer_audio* layer : all_layers(*plugin)) EXPECT_EQ(layer->get_voices().count_active(), 0) << layer->get_name();
+        close();
+    }
+    platform::sys::set_wait_observer(nullptr);
 }
 
 // More MIDI out than a block's 512 events: the rest comes with the next block, in order.

@@ -2,6 +2,7 @@
 // One load operation's state of the missing-sample search, passed to every get_audio of that
 // load: one rescan, the folder moves found once and "ignore all" then serve every later
 // sample of the same load.
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,9 @@ public:
 
 class audio_load_context {
 public:
+    // What a loader that stops for cancel says.
+    static constexpr const char* cancelled_error = "the load was cancelled";
+
     // host may be null: the platform's open-file dialog is used then.
     audio_load_context(audio_pools& pools, bool show_dialogs, const void* parent_window = nullptr,
                        audio_load_host* host = nullptr);
@@ -37,6 +41,11 @@ public:
     std::vector<std::pair<sample_url, sample_url>> remembered_moves;
     // The user chose to abort: the loader stops asking for samples.
     bool aborted = false;
+    // Raised by whoever waits for the load to end (the plug-in closing): every sample asked
+    // for from then on is left out at once, unsearched and unnoted, and the loaders that
+    // check cancelled() stop. Null: the load runs to its end.
+    const std::atomic<bool>* cancel = nullptr;
+    bool cancelled() const noexcept { return cancel != nullptr && cancel->load(std::memory_order_acquire); }
     // False for silent loads: no dialog and no message box.
     bool show_dialogs;
     // Some URL of the caller was rewritten: its data is to be marked modified.

@@ -100,8 +100,9 @@ private:
 };
 
 counted_source missing_sample_search::run() {
-    // No sample at all: nothing to look for, on disk or by asking.
-    if (url_.empty()) return counted_source();
+    // No sample at all: nothing to look for, on disk or by asking. A cancelled load wants
+    // none: it ends, and what it read goes nowhere.
+    if (url_.empty() || context_.cancelled()) return counted_source();
     try {
         for (int passes = 0; passes < most_passes; ++passes) {
             switch (pass()) {

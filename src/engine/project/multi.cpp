@@ -321,25 +321,17 @@ void multi::prepare_layer(int32_t replace_id, layer_audio& layer) {
     layer.set_modified(false);
 }
 
-void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer,
-                         synchronization::async_task_ex& job_task, layer_retirement* engine) {
-    if (!layer) return;
+void multi::insert_layer(int32_t replace_id, layer_list& incoming, layer_destructor_job& replaced) {
+    if (incoming.empty()) return;
     all_locks hold(*this);
     const auto old = find_replaced(replace_id);
     if (old == layers_.end()) {
         ensure_room(1, nullptr, "insert_layer");
-        layers_.push_back(std::move(layer));
+        layers_.splice(layers_.end(), incoming, incoming.begin());
         layer_count_.fetch_add(1, std::memory_order_relaxed);
     } else {
-        // Everything that can fail comes before the list changes.
-        memory::intrusive_ptr<layer_destructor_job> job(new layer_destructor_job(engine));
-        layers_.insert(old, std::move(layer));
-        job->take_layer(layer_list::unlink_node(old));
-        // The old layer's zones go with it, and with them sources the queue may hold.
-        if (release_queue_ != nullptr) release_queue_->flush();
-        // An open editor may show the old layer: the engine lets its gate hold it meanwhile.
-        if (engine != nullptr) engine->retire_layers(job);
-        else job_task.add_job(job);
+        layers_.splice(old, incoming, incoming.begin());
+        replaced.take_layer(layer_list::unlink_node(old));
     }
     modified_ = 1;
     note_layer_change();

@@ -46,6 +46,7 @@ namespace dsp::sampler {
 
 class layer_dispatcher;
 class layer_retirement;
+class layer_destructor_job;
 class layer_update_source;
 class obl_gui_vst_fx_gui;
 
@@ -140,10 +141,11 @@ public:
     // layer's number and keep-on-replace flags), or to be added as a new one; then its scripts
     // run (ready_scripts), outside the section.
     void prepare_layer(int32_t replace_id, layer_audio& layer);
-    // Puts the layer in place of the layer with replace_id, which goes to the job task to be
-    // deleted there; with an id no layer has, appends it (refused like append_layer).
-    void insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer, synchronization::async_task_ex& job_task,
-                      layer_retirement* engine);
+    // Moves the one layer of incoming in place of the layer with replace_id, which moves into
+    // replaced for the caller to retire once it has let go of its locks; with an id no layer
+    // has, appends it (refused like append_layer). Nothing is allocated or freed: the list
+    // only relinks nodes the caller made.
+    void insert_layer(int32_t replace_id, layer_list& incoming, layer_destructor_job& replaced);
     // Takes every selected layer out of the set: into removed, for the caller to delete once
     // it has let go of its locks, or without it deleted here and now.
     void delete_selected_layers(layer_list* removed = nullptr);

@@ -547,8 +547,17 @@ layer_audio* project::find_pending_program_layer() {
 }
 
 int32_t project::next_pending_program_change() {
+    spin_hold hold(process_lock_);
     const layer_audio* layer = find_pending_program_layer();
     return layer != nullptr ? layer->get_id() : 0;
+}
+
+bool project::layer_channel_refits(int32_t replace_id, const layer_audio& layer) {
+    const multi* target = replace_id != 0 ? find_multi_of_layer(replace_id) : nullptr;
+    if (target == nullptr) return false;
+    const dsp::mixer::channel* channel = mixer_.find_layer_channel(target->get_index(), replace_id);
+    return channel != nullptr &&
+           channel->get_configuration().get_layout_id() != layer.get_output_configuration().get_layout_id();
 }
 
 // ---- engine-side edits -----------------------------------------------------------------------
@@ -565,22 +574,33 @@ bool project::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& la
                            synchronization::async_task_ex& job_task, dsp::sampler::layer_retirement* engine) {
     if (!layer) return false;
     multi* target = replace_id != 0 ? find_multi_of_layer(replace_id) : &get_selected_multi();
+    // Made before the locks, which the block waits for: under them the layer's node only moves
+    // into the set and the replaced one's out.
+    memory::intrusive_ptr<dsp::sampler::layer_destructor_job> replaced(new dsp::sampler::layer_destructor_job(engine));
+    dsp::sampler::layer_list incoming;
+    incoming.push_back(std::move(layer));
+    layer_audio& placed = incoming.front();
     if (target == nullptr) {
-        memory::intrusive_ptr<dsp::sampler::layer_destructor_job> job(new dsp::sampler::layer_destructor_job(engine));
-        dsp::sampler::layer_list loose;
-        loose.push_back(std::move(layer));
-        job->take_layer(dsp::sampler::layer_list::unlink_node(loose.begin()));
-        job_task.add_job(job);
+        replaced->take_layer(dsp::sampler::layer_list::unlink_node(incoming.begin()));
+        job_task.add_job(replaced);
         return false;
     }
-    layer_audio& placed = *layer;
-    auto hold = hold_all();
-    wait_for_layer_workers();
-    // The channel is the replaced layer's in the set that holds it, not the selected set's.
-    dsp::mixer::channel* channel =
-        replace_id != 0 ? mixer_.find_layer_channel(target->get_index(), replace_id) : nullptr;
-    target->insert_layer(replace_id, std::move(layer), job_task, engine);
-    if (channel != nullptr) channel->set_channel_info(placed.get_output_configuration());
+    {
+        auto hold = hold_all();
+        wait_for_layer_workers();
+        // The channel is the replaced layer's in the set that holds it, not the selected set's.
+        dsp::mixer::channel* channel =
+            replace_id != 0 ? mixer_.find_layer_channel(target->get_index(), replace_id) : nullptr;
+        target->insert_layer(replace_id, incoming, *replaced);
+        if (channel != nullptr) channel->set_channel_info(placed.get_output_configuration());
+    }
+    if (replaced->size() == 0) return true;
+    // No block renders the replaced layer any more: the queue lets go of the sources of its
+    // zones before they go with it.
+    release_queue_.flush();
+    // An open editor may show the old layer: the engine lets its gate hold it meanwhile.
+    if (engine != nullptr) engine->retire_layers(replaced);
+    else job_task.add_job(replaced);
     return true;
 }
 

@@ -275,6 +275,16 @@ public:
     // its id or 0. The caller holds the engine's process lock.
     dsp::sampler::layer_audio* find_pending_program_layer();
     int32_t next_pending_program_change();
+    // The audio thread after its block, under the engine's process lock: every layer with a
+    // program change waiting goes to take, in order, until take answers false (it clears the
+    // layer's mark, or the scan would find it again). Under the process lock here, which the
+    // relink of a layer holds: the layers taken stay meanwhile.
+    template <class Take>
+    void take_pending_program_changes(Take&& take) {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(process_lock_);
+        while (dsp::sampler::layer_audio* layer = find_pending_program_layer())
+            if (!take(*layer)) return;
+    }
 
     // ---- engine-side edits (the engine holds its locks) ---------------------------------------
     // Readies the layer in the set that will take it: the set holding replace_id, or the
@@ -283,9 +293,14 @@ public:
     // Puts the layer in place of the layer with replace_id (which goes to the job task to be
     // deleted) or, for replace id 0, at the end of the selected set. A replace id no set
     // holds sends the new layer itself to the job task: then false, and the layer is no
-    // longer the caller's to touch.
+    // longer the caller's to touch. All locks only to relink the layers (and refit the
+    // channel): the node and the job are made before, the replaced layer's samples are let go
+    // and the layer is retired after.
     bool insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer,
                       synchronization::async_task_ex& job_task, dsp::sampler::layer_retirement* engine);
+    // Whether the layer's output layout differs from that of the channel of the layer it
+    // replaces: the channel's buffers are made anew when it goes in.
+    bool layer_channel_refits(int32_t replace_id, const dsp::sampler::layer_audio& layer);
     // The replaced layer's channel takes the new layer's id; without one, the layer gets a
     // channel of its own.
     void update_layer_channel(int32_t replace_id, dsp::sampler::layer_audio& layer);

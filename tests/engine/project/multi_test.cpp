@@ -11,9 +11,11 @@
 
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
+#include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "base/test_temp_folder.h"
 #include "engine/fake_layers.h"
+#include "engine/layer/layer_destructor_job.h"
 #include "engine/layer/layer_dispatcher.h"
 #include "engine/project/layer_update_source.h"
 #include "engine/project/project.h"
@@ -201,12 +203,15 @@ TEST(LayerSet, TheLimitCountsEveryLayerOfTheProject) {
     EXPECT_THROW(owner.link_multi(std::move(stray)), err::overflow_error);
     EXPECT_NE(stray, nullptr);
 
-    synchronization::async_task_ex jobs;
-    auto replacement = std::make_unique<layer_audio>("replacement", 0);
-    EXPECT_THROW(a.insert_layer(99999, std::move(replacement), jobs, nullptr), err::overflow_error);
+    dsp::sampler::layer_list replacement;
+    replacement.push_back(std::make_unique<layer_audio>("replacement", 0));
+    memory::intrusive_ptr<dsp::sampler::layer_destructor_job> replaced(new dsp::sampler::layer_destructor_job(nullptr));
+    EXPECT_THROW(a.insert_layer(99999, replacement, *replaced), err::overflow_error);
+    EXPECT_FALSE(replacement.empty()) << "refused: the layer stays the caller's";
     a[0].set_id(5); // filled before it joined the project, so no ids yet
-    a.insert_layer(5, std::move(replacement), jobs, nullptr);
-    EXPECT_EQ(replacement, nullptr) << "a replacement keeps the count";
+    a.insert_layer(5, replacement, *replaced);
+    EXPECT_TRUE(replacement.empty()) << "a replacement keeps the count";
+    EXPECT_EQ(replaced->size(), 1u);
     EXPECT_EQ(a.size(), 4096);
     expect_locks_free(a);
 }
@@ -345,7 +350,9 @@ TEST(LayerSet, MergeMovesEveryLayerKeepingOnlyTheMovedSelections) {
     expect_locks_free(target);
 }
 
-TEST(LayerSet, InsertReplacesInPlaceAndDeletesTheOldLayerOnTheJobTask) {
+// The set only relinks: the replaced layer goes to the caller's job, whole, for it to retire
+// once its locks are let go.
+TEST(LayerSet, InsertReplacesInPlaceAndHandsTheOldLayerToTheCallersJob) {
     project owner;
     owner.link_multi(new_set());
     multi& set = owner.get_multi(0);
@@ -356,28 +363,27 @@ TEST(LayerSet, InsertReplacesInPlaceAndDeletesTheOldLayerOnTheJobTask) {
     set.append_layer(std::make_unique<layer_audio>("third", 0));
     const int32_t second_id = set[1].get_id();
 
-    synchronization::async_task_ex jobs;
-    jobs.run();
-    auto appended = std::make_unique<layer_audio>("appended", 0);
-    layer_audio* appended_layer = appended.get();
-    set.insert_layer(999, std::move(appended), jobs, nullptr);
+    memory::intrusive_ptr<dsp::sampler::layer_destructor_job> replaced(new dsp::sampler::layer_destructor_job(nullptr));
+    dsp::sampler::layer_list appended;
+    layer_audio* appended_layer = &*appended.push_back(std::make_unique<layer_audio>("appended", 0));
+    set.insert_layer(999, appended, *replaced);
     EXPECT_EQ(set.size(), 4);
     EXPECT_EQ(&set[3], appended_layer) << "an id not in the set appends";
+    EXPECT_EQ(replaced->size(), 0u);
 
-    auto replacement = std::make_unique<layer_audio>("replacement", 0);
-    layer_audio* replacement_layer = replacement.get();
-    set.insert_layer(second_id, std::move(replacement), jobs, nullptr);
+    dsp::sampler::layer_list replacement;
+    layer_audio* replacement_layer = &*replacement.push_back(std::make_unique<layer_audio>("replacement", 0));
+    set.insert_layer(second_id, replacement, *replaced);
     EXPECT_EQ(set.size(), 4);
     EXPECT_EQ(&set[1], replacement_layer);
     EXPECT_EQ(set[0].get_name(), "first");
     EXPECT_EQ(set[2].get_name(), "third");
     EXPECT_TRUE(set.is_set_modified());
-
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!deleted && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-    EXPECT_TRUE(deleted);
-    EXPECT_NE(deleted_on.load(), std::this_thread::get_id()) << "deleted on the job task";
-    jobs.stop_and_wait();
+    EXPECT_EQ(replaced->size(), 1u);
+    EXPECT_FALSE(deleted) << "deleted by the set";
+    replaced.reset();
+    EXPECT_TRUE(deleted) << "the job lets go of it";
+    expect_locks_free(set);
 }
 
 TEST(LayerSet, PrepareTakesTheReplacedLayersNumberAndKeepFlags) {
