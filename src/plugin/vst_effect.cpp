@@ -215,6 +215,9 @@ editor_link* CVSTEffect::get_editor_link() const noexcept { return dynamic_cast<
 
 template <class Replace>
 void CVSTEffect::replace_with_editor(Replace&& replace) {
+    // The regions a question of the editor holds are the ones needed here: the question ends
+    // and the editor's work finishes on this thread first, and none starts until the end.
+    platform::vst::effect_editor::work_hold work(editor_.get());
     editor_link* link = get_editor_link();
     // Before any engine lock, as the editor's idle takes it.
     editor_region_hold hold(link);
@@ -746,7 +749,8 @@ void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
 }
 
 intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
-    if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->onWheel(opt) ? 1 : 0;
+    // While a question waits the turn stays the host's, as keys do.
+    if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->host_wheel(opt) ? 1 : 0;
     if (index != vst::oberlune_request::vendor) return 0;
     if (value == vst::oberlune_request::ask_save_project) {
         editor_link* link = get_editor_link();

@@ -11,6 +11,7 @@
 #include "gui/gui_log.h"
 #include "gui/x11/x11_port.h"
 #include "ui/command_file_chooser.h"
+#include "ui/question_fiber.h"
 #include "ui/portal_file_chooser.h"
 
 namespace platform::gui::x11 {
@@ -65,8 +66,10 @@ std::vector<ui::file_chooser*> desktop_choosers() {
 }
 
 // Questions asked on another thread than the editors' (a loader's) cannot use the windows:
-// they are answered as nobody would, and logged.
-bool on_gui_thread() { return std::this_thread::get_id() == g_gui_thread; }
+// they are answered as nobody would, and logged. The editor's own work is the editors' on
+// whatever thread it goes on (a host's close finishes it on the closing thread): its questions
+// end there as the editor's do, "cancelled", never answered by default.
+bool on_gui_thread() { return std::this_thread::get_id() == g_gui_thread || ui::question_fiber::on_fiber(); }
 
 class x11_back_end : public desktop_back_end {
 public:

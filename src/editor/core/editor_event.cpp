@@ -159,6 +159,16 @@ void CVSTEffectEditor::run_deferred_events() {
 
 // ---- the plug-in object's side -------------------------------------------------------------------
 
+void CVSTEffectEditor::link_event(int32_t id, void* data) {
+    // The plug-in object serialises its state, on any thread: the panel's state goes into the
+    // layer at once, under the panel's lock alone, never inside a region that waiting work holds.
+    if (id == App::editor_events::save_panel_state) {
+        save_panel_state();
+        return;
+    }
+    editor_event(id, data);
+}
+
 void CVSTEffectEditor::link_enter_region() {
     editor_region.enter();
     std::lock_guard<std::mutex> hold(retired_lock_);
