@@ -4,23 +4,6 @@
 
 namespace platform::sys {
 
-namespace {
-
-thread_local execution t_thread;
-thread_local execution* t_work = nullptr;
-
-} // namespace
-
-// Out of line: work on a stack of its own may go on on another thread, where the thread's
-// variables are others; every call looks them up again.
-[[gnu::noinline]] execution& current_execution() noexcept { return t_work ? *t_work : t_thread; }
-
-[[gnu::noinline]] execution* run_as(execution* work) noexcept {
-    execution* before = t_work;
-    t_work = work;
-    return before;
-}
-
 bool critical_region::take(execution& self) noexcept {
     execution* expected = nullptr;
     if (!holder_.compare_exchange_strong(expected, &self, std::memory_order_acquire, std::memory_order_relaxed))

@@ -2,31 +2,18 @@
 // A re-entrant critical region: its holder may enter again; others wait without a time limit.
 // For data that the GUI thread and the loaders share, never for the audio thread.
 //
-// The holder is an execution: a thread, or work that runs on a stack of its own and may go on
-// on another thread (the editor's question fiber, platform/ui/question_fiber.h). A region that
-// such work entered stays the work's while it is suspended and wherever it is resumed, so the
-// thread that finishes it leaves the region in the work's name; the thread that started it
-// holds nothing once the work is suspended.
+// The holder is an execution (sys/execution.h): a thread, or work that runs on a stack of its
+// own and may go on on another thread (the editor's question fiber). A region that such work
+// entered stays the work's while it is suspended and wherever it is resumed, so the thread that
+// finishes it leaves the region in the work's name; the thread that started it holds nothing
+// once the work is suspended.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
+#include "sys/execution.h"
+
 namespace platform::sys {
-
-// Who holds regions: one per thread, and one per stack of work that runs on it for a while.
-struct execution {
-    // Regions this execution holds, each counted once (changed only by the execution itself).
-    unsigned regions_held = 0;
-};
-
-// The execution the calling code runs in.
-execution& current_execution() noexcept;
-// From now on (until the next call) code on this thread runs as the given execution, or as the
-// thread itself for null; returns the one before. The stack that switches to its work calls
-// it on every switch, on whatever thread it runs.
-execution* run_as(execution* work) noexcept;
-// Whether the calling execution holds a region now.
-inline bool holds_a_region() noexcept { return current_execution().regions_held > 0; }
 
 class critical_region {
 public:

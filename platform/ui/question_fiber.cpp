@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "sys/critical_region.h"
+#include "sys/execution.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -85,7 +85,8 @@ struct question_fiber::context {
     std::size_t size = 0;
     exception_record fiber_exceptions;
     exception_record caller_exceptions;
-    // The regions the work enters are its own, on whichever thread it goes on.
+    // The regions the work enters, and its execution-local values, are its own, on whichever
+    // thread it goes on.
     sys::execution work;
 #ifdef OBERLUNE_FIBER_ASAN
     void* caller_fake_stack = nullptr;

@@ -7,8 +7,9 @@
 // events. The work keeps its synchronous form: its stack stays as it was while suspended.
 //
 // One thread at a time runs or resumes a fiber (the caller serialises), not always the same
-// one: the critical regions the work enters are the work's own (platform/sys/critical_region.h),
-// so work suspended inside them can be resumed, and finished, on any thread. No exception
+// one: the critical regions the work enters and the values it keeps per execution are the
+// work's own (platform/sys/execution.h), so work suspended inside them can be resumed, and
+// finished, on any thread. No exception
 // crosses a switch: one that leaves the work is caught on the fiber and thrown again from run
 // or resume.
 #include <exception>

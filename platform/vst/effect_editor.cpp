@@ -41,11 +41,15 @@ bool effect_editor::question_waiting() const {
 }
 
 bool effect_editor::inside_work() const noexcept {
-    return fiber_ && ui::question_fiber::current() == fiber_.get();
+    const ui::question_fiber* running = ui::question_fiber::current();
+    return running && running == work_stack_.load(std::memory_order_acquire);
 }
 
 bool effect_editor::run_work(void (*work)(effect_editor&)) {
-    if (!fiber_) fiber_ = std::make_unique<ui::question_fiber>();
+    if (!fiber_) {
+        fiber_ = std::make_unique<ui::question_fiber>();
+        work_stack_.store(fiber_.get(), std::memory_order_release);
+    }
     return fiber_->run([this, work] { work(*this); });
 }
 

@@ -75,6 +75,9 @@ public:
     void settle();
     // The editor's work waits for a question.
     bool question_waiting() const;
+    // Whether the calling code is this editor's work on its own stack, on whichever thread
+    // runs it now: what it does is the editor's own, as on the GUI thread.
+    bool inside_work() const noexcept;
     // The host's wheel call (its vendor-specific one): false while a question waits, where the
     // turn stays the host's, as keys do.
     bool host_wheel(float distance);
@@ -112,8 +115,6 @@ private:
     // Waiting work goes on here, on the calling thread (work_lock_ held), until it ends: its
     // questions, and those it asks after, end at once.
     void finish_work();
-    // Whether the calling code is this editor's work running on its stack.
-    bool inside_work() const noexcept;
 
     // The host's window, as the questions of this editor are named.
     std::atomic<void*> question_owner_{nullptr};
@@ -121,6 +122,8 @@ private:
     // the work waits.
     mutable std::recursive_mutex work_lock_;
     std::unique_ptr<ui::question_fiber> fiber_;
+    // The same, for inside_work from any thread.
+    std::atomic<const ui::question_fiber*> work_stack_{nullptr};
     // The thread the host idles the editor on, once it has.
     std::thread::id idle_thread_;
     // What a call hands to the work on the editor's stack, and what became of it: the call's

@@ -333,4 +333,92 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     EXPECT_FALSE(has(parent, aware));
 }
 
+// Two instances' editors side by side in one top-level of the host's (each in a window of its
+// own there): the first routes the top-level's drops while both are open; whichever stays open
+// when the other closes takes them from then on, and a section file dropped on its zone map
+// lands there.
+TEST(ZoneMapDropInHost, OfTwoEditorsInOneTopLevelTheOneLeftOpenTakesTheDrops) {
+    REQUIRE_XVFB();
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    env.set_program_folders(tmp);
+    const std::string folder = tmp.folder("one sample");
+    zone_drop_write_wav(folder + "/tone_C3.wav");
+    const std::string section = tmp.file("Dropped.qwis", zone_drop_section_file());
+    x11_test::client host;
+    Display* d = host.display();
+    const Atom proxy = host.atom("XdndProxy");
+    for (const bool first_closes : {true, false}) {
+        SCOPED_TRACE(first_closes ? "the first closes" : "the second closes");
+        x11_test::hosted_effect plugins[2];
+        const Window top = host.make_window(2 * 898, 765);
+        Window holders[2] = {}, editors[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(plugins[i].load(OBERLUNE_PLUGIN_FILE, &zone_drop_host), "");
+            std::string path = folder;
+            ASSERT_EQ(plugins[i].call(effVendorSpecific, vst::oberlune_request::vendor,
+                                      vst::oberlune_request::load_file, path.data()),
+                      1);
+            holders[i] = XCreateSimpleWindow(d, top, i * 898, 0, 898, 765, 0, 0, 0x808080);
+            XMapWindow(d, holders[i]);
+            XSync(d, False);
+            ASSERT_EQ(plugins[i].open_editor(holders[i]), 1);
+            plugins[i].idle(d);
+            const std::vector<Window> kids = host.children(holders[i]);
+            ASSERT_EQ(kids.size(), 1u);
+            editors[i] = kids[0];
+        }
+        plugins[1].idle(d);
+        EXPECT_EQ(Window(x11_test::window_property(d, top, proxy, XA_WINDOW)), editors[0]) << "the first routes";
+        const int closing = first_closes ? 0 : 1, kept = 1 - closing;
+        plugins[closing].call(effEditClose);
+        // The one left open looks again at its top-level within a second of idling.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Window(x11_test::window_property(d, top, proxy, XA_WINDOW)) != editors[kept] &&
+               std::chrono::steady_clock::now() < deadline) {
+            plugins[kept].call(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(Window(x11_test::window_property(d, top, proxy, XA_WINDOW)), editors[kept]);
+        // The page tab "Zones" of the editor left open.
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent ev{};
+            ev.xbutton.type = type;
+            ev.xbutton.display = d;
+            ev.xbutton.window = editors[kept];
+            ev.xbutton.root = host.root();
+            ev.xbutton.x = 491;
+            ev.xbutton.y = 32;
+            ev.xbutton.button = Button1;
+            ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            ev.xbutton.same_screen = True;
+            XSendEvent(d, editors[kept], False, NoEventMask, &ev);
+        }
+        XSync(d, False);
+        plugins[kept].idle(d);
+        // Key 12 on its zone map, in the screen's coordinates.
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, editors[kept], host.root(), 320 + 12 * 10 + 5, 341 + 128, &root_x, &root_y, &child);
+        x11_test::xdnd_source source;
+        source.target = top;
+        source.offered = "file://" + section + "\r\n";
+        source.x = root_x;
+        source.y = root_y;
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            source.run();
+            done = true;
+        });
+        zone_drop_idle_until(plugins[kept], done, std::chrono::seconds(8));
+        other.join();
+        EXPECT_EQ(source.found.receiver, editors[kept]) << "the top-level routes drags to the editor left open";
+        EXPECT_EQ(source.finished_flags & 1, 1) << "its zone map took the drop";
+        plugins[kept].call(effEditClose);
+        EXPECT_EQ(x11_test::window_property(d, top, proxy, XA_WINDOW), 0) << "the routing goes with the last";
+        XDestroyWindow(d, top);
+        XSync(d, False);
+    }
+}
+
 } // namespace

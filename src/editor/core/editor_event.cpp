@@ -94,6 +94,9 @@ int32_t CVSTEffectEditor::message(int32_t id, void* data) {
 }
 
 bool CVSTEffectEditor::on_gui_thread() const {
+    // The editor's own work, finished on a host thread that closes or replaces (its question
+    // ended), is the editor's there too.
+    if (inside_work()) return true;
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(open_lock);
     return std::this_thread::get_id() == gui_thread_;
 }
