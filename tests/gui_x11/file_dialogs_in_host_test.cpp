@@ -281,6 +281,38 @@ protected:
         plugin_.idle(host_->display());
     }
 
+    // zenity on PATH as a chooser that never answers: it starts a child and waits for it, and
+    // writes the child's pid into the file; installed false, no zenity at all.
+    void hanging_zenity(bool installed, const std::string& child) {
+        const std::string path = tmp_ / "bin/zenity";
+        std::remove(path.c_str());
+        std::remove(child.c_str());
+        if (!installed) return;
+        tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    // The hanging zenity's child once it has started (0 when it does not come within the time).
+    static pid_t hanging_child(const std::string& child) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        pid_t pid = 0;
+        while (pid == 0 && std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline) {
+            pid = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            if (pid == 0) std::this_thread::sleep_for(10ms);
+        }
+        return pid;
+    }
+    // The fake portal on the test's bus, answering no request; false (said why) without a bus.
+    static bool hanging_portal(testing_support::private_bus& bus, const std::string& log) {
+        if (!bus.why_not().empty()) {
+            std::cout << "no portal row: " << bus.why_not() << "\n";
+            return false;
+        }
+        std::remove(log.c_str());
+        return bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log);
+    }
+
     // Whether the process has ended (gone, or a zombie nobody collects) within the time.
     static bool process_gone(pid_t pid, std::chrono::milliseconds limit = 2s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -840,15 +872,6 @@ TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled)
 // what it started.
 TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEditor) {
     const std::string child = tmp_ / "zenity.child";
-    const auto stub_zenity = [&](bool installed) {
-        const std::string path = tmp_ / "bin/zenity";
-        if (!installed) {
-            std::remove(path.c_str());
-            return;
-        }
-        tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
-        ::chmod(path.c_str(), 0755);
-    };
     const struct {
         const char* name;
         bool zenity;
@@ -861,8 +884,7 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        stub_zenity(r.zenity);
-        std::remove(child.c_str());
+        hanging_zenity(r.zenity, child);
         std::atomic<bool> closed{false};
         act([&](person& p) {
             // The host hides its window or closes the editor while the question waits.
@@ -877,10 +899,7 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
             };
             choose_in_layer_menu(p, menu_save_as);
             if (r.zenity) {
-                const auto deadline = std::chrono::steady_clock::now() + 20s;
-                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(10ms);
-                ASSERT_TRUE(std::filesystem::exists(child)) << "zenity was started";
+                ASSERT_NE(hanging_child(child), 0) << "zenity was started";
                 std::this_thread::sleep_for(50ms);
             } else {
                 const Window dialog = file_dialog(p);
@@ -945,19 +964,8 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        std::remove((tmp_ / "bin/zenity").c_str());
-        if (r.chooser == r.program) {
-            tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
-            ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
-        }
-        if (r.chooser == r.portal) {
-            if (!bus.why_not().empty()) {
-                std::cout << "no portal row: " << bus.why_not() << "\n";
-                continue;
-            }
-            std::remove(log.c_str());
-            ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
-        }
+        hanging_zenity(r.chooser == r.program, child);
+        if (r.chooser == r.portal && !hanging_portal(bus, log)) continue;
         std::mutex host_lock;
         std::condition_variable changed;
         bool destroy = false;
@@ -972,10 +980,7 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             if (r.chooser == r.drawn) {
                 dialog = file_dialog(p);
             } else if (r.chooser == r.program) {
-                const auto deadline = std::chrono::steady_clock::now() + 20s;
-                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(10ms);
-                started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+                started = hanging_child(child);
             } else {
                 EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
             }
@@ -1079,20 +1084,8 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
     for (const auto& k : kinds) {
         for (const auto& c : calls) {
             SCOPED_TRACE(std::string(k.name) + ", " + c.name);
-            std::remove((tmp_ / "bin/zenity").c_str());
-            std::remove(child.c_str());
-            if (k.question == program) {
-                tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
-                ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
-            }
-            if (k.question == portal) {
-                if (!bus.why_not().empty()) {
-                    std::cout << "no portal rows: " << bus.why_not() << "\n";
-                    continue;
-                }
-                std::remove(log.c_str());
-                ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
-            }
+            hanging_zenity(k.question == program, child);
+            if (k.question == portal && !hanging_portal(bus, log)) continue;
             // The state the host sets: the one it had before the question.
             std::string state;
             {
@@ -1130,10 +1123,7 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
                     window = file_dialog(p);
                     EXPECT_NE(window, 0u);
                 } else if (k.question == program) {
-                    const auto deadline = std::chrono::steady_clock::now() + 20s;
-                    while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
-                        std::this_thread::sleep_for(10ms);
-                    started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+                    started = hanging_child(child);
                     EXPECT_NE(started, 0) << "zenity was started";
                 } else if (k.question == portal) {
                     EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
@@ -1203,7 +1193,7 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
             }
             // The next question (the drawn dialog's, the choosers gone) waits for the person, and
             // ends as they answer.
-            std::remove((tmp_ / "bin/zenity").c_str());
+            hanging_zenity(false, child);
             bus.stop_portal();
             act([&](person& p) {
                 choose_in_layer_menu(p, menu_save_as);

@@ -106,6 +106,24 @@ void zone_drop_idle_until(x11_test::hosted_effect& plugin, const std::atomic<boo
     }
 }
 
+// A click on the editor's page tab "Zones", sent to the editor's window as the server sends it.
+void zone_drop_show_zones_page(x11_test::client& host, Window editor) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.display = host.display();
+        ev.xbutton.window = editor;
+        ev.xbutton.root = host.root();
+        ev.xbutton.x = 491;
+        ev.xbutton.y = 32;
+        ev.xbutton.button = Button1;
+        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        ev.xbutton.same_screen = True;
+        XSendEvent(host.display(), editor, False, NoEventMask, &ev);
+    }
+    XSync(host.display(), False);
+}
+
 TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNextIdle) {
     REQUIRE_XVFB();
     testing_support::temp_folder tmp;
@@ -132,21 +150,7 @@ TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNext
         XDestroyImage(image);
         return CColor{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
     };
-    // The page tab "Zones".
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent ev{};
-        ev.xbutton.type = type;
-        ev.xbutton.display = host.display();
-        ev.xbutton.window = kids[0];
-        ev.xbutton.root = host.root();
-        ev.xbutton.x = 491;
-        ev.xbutton.y = 32;
-        ev.xbutton.button = Button1;
-        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        ev.xbutton.same_screen = True;
-        XSendEvent(host.display(), kids[0], False, NoEventMask, &ev);
-    }
-    XSync(host.display(), False);
+    zone_drop_show_zones_page(host, kids[0]);
     plugin.idle(host.display());
     // Key 12 at zoom 0: ten pixels a key from the map's left edge at 320, every velocity.
     const int zone_x = 320 + 12 * 10 + 5, zone_y = 341 + 128;
@@ -243,21 +247,7 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     plugin.idle(d);
     const std::vector<Window> kids = host.children(parent);
     ASSERT_EQ(kids.size(), 1u);
-    // The page tab "Zones".
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent ev{};
-        ev.xbutton.type = type;
-        ev.xbutton.display = d;
-        ev.xbutton.window = kids[0];
-        ev.xbutton.root = host.root();
-        ev.xbutton.x = 491;
-        ev.xbutton.y = 32;
-        ev.xbutton.button = Button1;
-        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        ev.xbutton.same_screen = True;
-        XSendEvent(d, kids[0], False, NoEventMask, &ev);
-    }
-    XSync(d, False);
+    zone_drop_show_zones_page(host, kids[0]);
     plugin.idle(d);
     const auto pixel_at = [&](int x, int y) {
         XImage* image = XGetImage(d, parent, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -380,21 +370,7 @@ TEST(ZoneMapDropInHost, OfTwoEditorsInOneTopLevelTheOneLeftOpenTakesTheDrops) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_EQ(Window(x11_test::window_property(d, top, proxy, XA_WINDOW)), editors[kept]);
-        // The page tab "Zones" of the editor left open.
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent ev{};
-            ev.xbutton.type = type;
-            ev.xbutton.display = d;
-            ev.xbutton.window = editors[kept];
-            ev.xbutton.root = host.root();
-            ev.xbutton.x = 491;
-            ev.xbutton.y = 32;
-            ev.xbutton.button = Button1;
-            ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            ev.xbutton.same_screen = True;
-            XSendEvent(d, editors[kept], False, NoEventMask, &ev);
-        }
-        XSync(d, False);
+        zone_drop_show_zones_page(host, editors[kept]);
         plugins[kept].idle(d);
         // Key 12 on its zone map, in the screen's coordinates.
         int root_x = 0, root_y = 0;

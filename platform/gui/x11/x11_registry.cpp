@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,14 +20,20 @@ namespace platform::gui::x11 {
 
 namespace {
 
+// Editors open and close on the host's GUI thread, and close (and finish their work) on its
+// other threads too: the list and the current port change under this lock.
+std::mutex& ports_lock() {
+    static std::mutex lock;
+    return lock;
+}
 std::vector<x11_port*>& ports() {
     static std::vector<x11_port*> list;
     return list;
 }
-x11_port* g_current = nullptr;
+std::atomic<x11_port*> g_current{nullptr};
 // The thread the editors run on: the host's GUI thread. The ports' connections are used
 // there only.
-std::thread::id g_gui_thread;
+std::atomic<std::thread::id> g_gui_thread{};
 
 void log_question(const std::string& text) { log_message(text); }
 
@@ -125,8 +133,9 @@ private:
     // The editor the question names opens its windows; otherwise the one last used.
     static void choose_port(const void* parent) {
         if (!parent) return;
+        std::lock_guard<std::mutex> hold(ports_lock());
         for (x11_port* port : ports())
-            if (!port->gone() && port->frame() == parent) note_activity(port);
+            if (!port->gone() && port->frame() == parent) g_current = port;
     }
 
     current_host host_;
@@ -141,6 +150,7 @@ ui::back_end* g_previous = nullptr;
 } // namespace
 
 void register_port(x11_port* port) {
+    std::lock_guard<std::mutex> hold(ports_lock());
     auto& list = ports();
     if (list.empty()) {
         g_previous = ui::set_back_end(&the_back_end());
@@ -151,6 +161,7 @@ void register_port(x11_port* port) {
 }
 
 void unregister_port(x11_port* port) {
+    std::lock_guard<std::mutex> hold(ports_lock());
     auto& list = ports();
     const auto it = std::find(list.begin(), list.end(), port);
     if (it == list.end()) return;
@@ -163,6 +174,7 @@ void unregister_port(x11_port* port) {
 void note_activity(x11_port* port) { g_current = port; }
 
 x11_port* port_of_window(Window window) {
+    std::lock_guard<std::mutex> hold(ports_lock());
     for (x11_port* port : ports())
         if (!port->gone() && port->window() == window) return port;
     return nullptr;

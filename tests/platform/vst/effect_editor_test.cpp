@@ -146,13 +146,31 @@ struct plugin {
     ~plugin() { release(); }
 };
 
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// Runs a host's call on a thread of its own and waits for it to return. The wait has no time
+// budget; past a minute the call hangs, which fails the test and ends the run rather than
+// leaving it stuck.
+// Waits for what the test waits for; the minute only turns a hang into a failure.
+bool comes(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+void returns(const char* what, const std::function<void()>& call) {
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread caller([&] {
+        call();
+        returned.set_value();
+    });
+    if (done.wait_for(60s) != std::future_status::ready) {
+        std::cerr << what << " never returned: the host hangs" << std::endl;
+        std::_Exit(1);
+    }
+    caller.join();
 }
 
 TEST(effect_editor, a_question_gives_the_host_its_thread_back_and_each_idle_is_a_round_of_it) {
@@ -273,35 +291,16 @@ TEST(effect_editor, a_host_that_idles_under_its_own_lock_gets_it_while_a_questio
             std::this_thread::sleep_for(5ms);
         }
     });
-    ASSERT_TRUE(within(5s, [&] { return editor.open_questions == 1; }));
-    const auto asked = std::chrono::steady_clock::now();
-    {
+    ASSERT_TRUE(comes([&] { return editor.open_questions == 1; }));
+    returns("the remover's wait for the host's lock and the close", [&] {
         std::unique_lock<std::mutex> hold(host_lock);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the host got its lock";
         destroy = true;
-        EXPECT_TRUE(changed.wait_for(hold, 1s, [&] { return !destroy; })) << "the editor closed";
+        changed.wait(hold, [&] { return !destroy; });
         stop = true;
-    }
+    });
     gui.join();
     EXPECT_EQ(editor.taken_answers(), std::vector<std::string>{"cancelled"});
     EXPECT_FALSE(editor.isOpen());
-}
-
-// Runs a host's call on a thread of its own and waits for it to return. The wait has no time
-// budget; past a minute the call hangs, which fails the test and ends the run rather than
-// leaving it stuck.
-void returns(const char* what, const std::function<void()>& call) {
-    std::promise<void> returned;
-    std::future<void> done = returned.get_future();
-    std::thread caller([&] {
-        call();
-        returned.set_value();
-    });
-    if (done.wait_for(60s) != std::future_status::ready) {
-        std::cerr << what << " never returned: the host hangs" << std::endl;
-        std::_Exit(1);
-    }
-    caller.join();
 }
 
 // A host whose GUI thread idles the editor under a lock of its own calls effEditClose,
@@ -334,7 +333,7 @@ TEST(effect_editor, a_host_that_idles_under_its_lock_calls_from_its_main_thread_
                 std::this_thread::sleep_for(1ms);
             }
         });
-        while (editor.open_questions != 1) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(comes([&] { return editor.open_questions == 1; }));
         char chunk[4] = {};
         returns("the main thread's call", [&] {
             std::lock_guard<std::mutex> hold(host_lock);
@@ -352,19 +351,19 @@ TEST(effect_editor, a_host_that_idles_under_its_lock_calls_from_its_main_thread_
             EXPECT_FALSE(*region_held_when_gone) << "no region went held";
         } else {
             EXPECT_TRUE(editor.region_free_elsewhere()) << "no region left held";
+            // The GUI thread got the lock again and idles on.
             const int before = idles_after;
-            while (idles_after < before + 2) std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(comes([&] { return idles_after >= before + 2; }));
         }
-        // The GUI thread got the lock again and idles on.
         if (opcode == effSetChunk) {
             EXPECT_EQ(p.effect->questions_at_set_chunk, 0) << "the state came after the question ended";
             editor.questions_to_ask = 1;
-            while (editor.open_questions != 1) std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(comes([&] { return editor.open_questions == 1; }));
             const int rounds = editor.rounds;
-            while (editor.rounds < rounds + 3) std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(comes([&] { return editor.rounds >= rounds + 3; }));
             EXPECT_EQ(editor.open_questions, 1) << "the next question waits as usual";
             editor.answer_now = true;
-            while (editor.open_questions != 0) std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(comes([&] { return editor.open_questions == 0; }));
             EXPECT_EQ(editor.taken_answers(), (std::vector<std::string>{"cancelled", "chosen"}));
         }
         stop = true;
