@@ -576,7 +576,9 @@ bool CVSTEffect::takes_edits_on_its_audio_thread(const char* product, const char
 }
 
 bool CVSTEffect::tell_host_if_names_changed() {
-    const uint64_t now = engine_->host_assignment_digest();
+    // Only tried: the idle calls that look never wait for the section; the next one looks again.
+    uint64_t now = 0;
+    if (!engine_->try_host_assignment_digest(now)) return false;
     if (now == named_assignments_.exchange(now, std::memory_order_acq_rel)) return false;
     updateDisplay();
     return true;

@@ -1174,7 +1174,9 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
             someone.join();
             // Cancelled: nothing was saved but the lost layer's file.
             for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
-                if (entry.path().extension() == ".qwil") EXPECT_EQ(entry.path().string(), lost + ".qwil");
+                if (entry.path().extension() == ".qwil") {
+                    EXPECT_EQ(entry.path().string(), lost + ".qwil");
+                }
             if (c.opcode == effClose) {
                 // Nothing of the instance is left to ask; a new one starts for the next row.
                 start_plugin();
