@@ -1208,6 +1208,57 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
     }
 }
 
+// A host that saves its state while a question of the editor waits, from its GUI thread (where
+// it idles the editor) or from its main thread under the lock the GUI thread idles under: the
+// save returns with the state, and the question goes on waiting for the person.
+TEST_F(FileDialogsInHost, AHostSavesItsStateWhileAQuestionWaitsAndTheQuestionGoesOn) {
+    for (const bool from_main_thread : {false, true}) {
+        SCOPED_TRACE(from_main_thread ? "from the host's main thread, under its lock" : "from the host's GUI thread");
+        std::mutex host_lock;
+        std::atomic<bool> asked{false}, saved{false}, done{false};
+        std::atomic<intptr_t> size{0};
+        const auto save = [&] {
+            hang_watch watch("effGetChunk while the save dialog waits");
+            void* data = nullptr;
+            size = plugin_.call(effGetChunk, 0, 0, &data);
+            saved = true;
+        };
+        std::thread someone([&] {
+            person p;
+            p.note_present();
+            choose_in_layer_menu(p, menu_save_as);
+            const Window dialog = file_dialog(p);
+            EXPECT_NE(dialog, 0u);
+            asked = true;
+            while (!saved) std::this_thread::sleep_for(5ms);
+            if (dialog) {
+                const std::vector<Window> now = p.children_of_root();
+                EXPECT_NE(std::find(now.begin(), now.end(), dialog), now.end()) << "the dialog still waits";
+                p.key(XK_Escape);
+                EXPECT_TRUE(p.wait_gone(dialog));
+            }
+            done = true;
+        });
+        std::thread main_thread([&] {
+            if (!from_main_thread) return;
+            while (!asked) std::this_thread::sleep_for(5ms);
+            std::lock_guard<std::mutex> hold(host_lock);
+            save();
+        });
+        while (!done) {
+            {
+                std::lock_guard<std::mutex> hold(host_lock);
+                if (!from_main_thread && asked && !saved) save();
+                plugin_.call(effEditIdle);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        main_thread.join();
+        someone.join();
+        EXPECT_GT(size.load(), 0) << "the state was saved";
+    }
+}
+
 // A host that changes the program, the block size, the activation or the bypass from its GUI
 // thread (its own menu or button) while the save dialog is open: the dialog ends, and the open
 // editor's next menu and dialog wait for the person as usual, however long the host idles.
