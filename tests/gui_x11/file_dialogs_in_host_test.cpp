@@ -390,14 +390,18 @@ protected:
         return layer ? layer->get_zones().size() : 0;
     }
 
-    // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
-    void choose_in_layer_menu(person& p, int downs) {
+    // A click on the layer's name: the layer menu's window, or 0 when none opened.
+    Window open_layer_menu(person& p) {
         // Where the host's window stands (a window manager frames and places it).
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
         p.click(x + layer_name_x, y + layer_name_y);
-        const Window menu = p.wait_window();
+        return p.wait_window();
+    }
+    // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
+    void choose_in_layer_menu(person& p, int downs) {
+        const Window menu = open_layer_menu(p);
         ASSERT_NE(menu, 0u) << "the layer menu opened";
         p.keys(XK_Down, downs);
         p.key(XK_Return);
@@ -1294,11 +1298,7 @@ TEST_F(FileDialogsInHost, AfterAHostCallEndedAQuestionTheNextMenuAndDialogWaitAs
             EXPECT_NE(first, 0u);
             call_now = true;
             EXPECT_TRUE(p.wait_gone(first)) << "the host's call ended the dialog";
-            int x = 0, y = 0;
-            Window child = 0;
-            XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
-            p.click(x + layer_name_x, y + layer_name_y);
-            const Window menu = p.wait_window();
+            const Window menu = open_layer_menu(p);
             EXPECT_NE(menu, 0u) << "the next menu opened";
             if (menu) {
                 EXPECT_TRUE(waits(menu)) << "the menu waits";

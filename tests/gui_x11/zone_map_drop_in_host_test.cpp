@@ -106,6 +106,23 @@ void zone_drop_idle_until(x11_test::hosted_effect& plugin, const std::atomic<boo
     }
 }
 
+// Another client drags the file to (x, y) of the screen over target and drops it there, while
+// the host idles the plug-in's editor (the drop's events reach it only so).
+void zone_drop_offer(x11_test::xdnd_source& source, x11_test::hosted_effect& plugin, Window target,
+                     const std::string& path, int x, int y) {
+    source.target = target;
+    source.offered = "file://" + path + "\r\n";
+    source.x = x;
+    source.y = y;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        source.run();
+        done = true;
+    });
+    zone_drop_idle_until(plugin, done, std::chrono::seconds(8));
+    other.join();
+}
+
 // A click on the editor's page tab "Zones", sent to the editor's window as the server sends it.
 void zone_drop_show_zones_page(x11_test::client& host, Window editor) {
     for (int type : {ButtonPress, ButtonRelease}) {
@@ -157,18 +174,7 @@ TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNext
     const CColor before = pixel_at(zone_x, zone_y);
 
     x11_test::xdnd_source source;
-    source.target = parent;
-    source.offered = "file://" + section + "\r\n";
-    source.x = zone_x;
-    source.y = zone_y;
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-        source.run();
-        done = true;
-    });
-    zone_drop_idle_until(plugin, done, std::chrono::seconds(8));
-    other.join();
-    ASSERT_TRUE(done);
+    zone_drop_offer(source, plugin, parent, section, zone_x, zone_y);
     EXPECT_NE(source.finished_flags, -1) << "XdndFinished arrived";
     plugin.idle(host.display(), 4);
     const CColor after = pixel_at(zone_x, zone_y);
@@ -377,17 +383,7 @@ TEST(ZoneMapDropInHost, OfTwoEditorsInOneTopLevelTheOneLeftOpenTakesTheDrops) {
         Window child = 0;
         XTranslateCoordinates(d, editors[kept], host.root(), 320 + 12 * 10 + 5, 341 + 128, &root_x, &root_y, &child);
         x11_test::xdnd_source source;
-        source.target = top;
-        source.offered = "file://" + section + "\r\n";
-        source.x = root_x;
-        source.y = root_y;
-        std::atomic<bool> done{false};
-        std::thread other([&] {
-            source.run();
-            done = true;
-        });
-        zone_drop_idle_until(plugins[kept], done, std::chrono::seconds(8));
-        other.join();
+        zone_drop_offer(source, plugins[kept], top, section, root_x, root_y);
         EXPECT_EQ(source.found.receiver, editors[kept]) << "the top-level routes drags to the editor left open";
         EXPECT_EQ(source.finished_flags & 1, 1) << "its zone map took the drop";
         plugins[kept].call(effEditClose);
