@@ -363,7 +363,9 @@ TEST(effect_editor, a_host_that_idles_under_its_lock_calls_from_its_main_thread_
             EXPECT_TRUE(comes([&] { return editor.rounds >= rounds + 3; }));
             EXPECT_EQ(editor.open_questions, 1) << "the next question waits as usual";
             editor.answer_now = true;
-            EXPECT_TRUE(comes([&] { return editor.open_questions == 0; }));
+            // The answer is noted on the GUI thread after the question closes.
+            EXPECT_TRUE(comes([&] { return editor.taken_answers().size() == 2; }));
+            EXPECT_EQ(editor.open_questions, 0);
             EXPECT_EQ(editor.taken_answers(), (std::vector<std::string>{"cancelled", "chosen"}));
         }
         stop = true;
