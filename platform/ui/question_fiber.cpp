@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "sys/execution.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define OBERLUNE_FIBER_ASAN 1
@@ -83,6 +85,9 @@ struct question_fiber::context {
     std::size_t size = 0;
     exception_record fiber_exceptions;
     exception_record caller_exceptions;
+    // The regions the work enters, and its execution-local values, are its own, on whichever
+    // thread it goes on.
+    sys::execution work;
 #ifdef OBERLUNE_FIBER_ASAN
     void* caller_fake_stack = nullptr;
     void* fiber_fake_stack = nullptr;
@@ -135,6 +140,7 @@ bool question_fiber::run(std::function<void()> work) {
     c.fiber.uc_link = nullptr;
     ::makecontext(&c.fiber, &question_fiber::entry, 0);
     c.fiber_exceptions = {};
+    c.work = {};
 #ifdef OBERLUNE_FIBER_ASAN
     // What earlier work left marked on the stack (the entry's frame never returns, and a stack
     // mapped where another was keeps its marks) is cleared: a larger stack than
@@ -160,6 +166,7 @@ bool question_fiber::enter() {
     context& c = *context_;
     question_fiber* outer = running();
     set_running(this);
+    sys::execution* outer_execution = sys::run_as(&c.work);
     suspended_ = false;
     trade_exceptions(c.caller_exceptions, c.fiber_exceptions);
 #ifdef OBERLUNE_FIBER_ASAN
@@ -173,6 +180,7 @@ bool question_fiber::enter() {
 #ifdef OBERLUNE_FIBER_ASAN
     __sanitizer_finish_switch_fiber(c.caller_fake_stack, nullptr, nullptr);
 #endif
+    sys::run_as(outer_execution);
     set_running(outer);
     if (finished_) {
         work_ = nullptr;
@@ -231,5 +239,7 @@ bool question_fiber::suspend_current() {
 }
 
 bool question_fiber::on_fiber() noexcept { return running() != nullptr; }
+
+const question_fiber* question_fiber::current() noexcept { return running(); }
 
 } // namespace platform::ui

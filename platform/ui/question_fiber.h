@@ -6,8 +6,12 @@
 // and the host's call returns; the next call resumes it for one more round of the question's
 // events. The work keeps its synchronous form: its stack stays as it was while suspended.
 //
-// One thread at a time runs or resumes a fiber (the caller serialises). No exception crosses
-// a switch: one that leaves the work is caught on the fiber and thrown again from run or resume.
+// One thread at a time runs or resumes a fiber (the caller serialises), not always the same
+// one: the critical regions the work enters and the values it keeps per execution are the
+// work's own (platform/sys/execution.h), so work suspended inside them can be resumed, and
+// finished, on any thread. No exception
+// crosses a switch: one that leaves the work is caught on the fiber and thrown again from run
+// or resume.
 #include <exception>
 #include <functional>
 
@@ -38,8 +42,9 @@ public:
     // On a fiber: gives the thread back to whoever ran or resumed it, and returns at the next
     // resume (true). Not on a fiber: returns false at once, and the caller waits itself.
     static bool suspend_current();
-    // Whether the calling code runs on a fiber.
+    // Whether the calling code runs on a fiber; the fiber it runs on, or null.
     static bool on_fiber() noexcept;
+    static const question_fiber* current() noexcept;
 
 private:
     struct context;

@@ -58,6 +58,15 @@ void end_questions(const void* owner) noexcept {
 void allow_questions(const void* owner) noexcept {
     std::lock_guard<std::mutex> hold(g_lock);
     g_ended.erase(std::remove(g_ended.begin(), g_ended.end(), owner), g_ended.end());
+    // A scope that lives on (a window's, for all its questions) waits as usual again.
+    for (question_scope* scope : g_scopes) {
+        if (scope->owner_ != owner) continue;
+        scope->ended_.store(false, std::memory_order_release);
+        if (scope->wake_fd_ >= 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(scope->wake_fd_, &count, sizeof count);
+        }
+    }
 }
 
 } // namespace platform::ui

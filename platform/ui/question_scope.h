@@ -3,7 +3,9 @@
 // waits inside a scope named by the editor it belongs to: the host's window that holds the
 // editor. When the host closes the editor or the plug-in, on whatever thread, every scope of
 // that editor is told to end at once (its descriptor wakes its wait) and answers "cancelled";
-// a question asked after that, until the editor opens again, ends before it waits.
+// a question asked after that, until the editor opens again, ends before it waits. A scope may
+// serve one question or every question of a window: allowing the owner's questions again
+// makes its open scopes wait as usual.
 #include <atomic>
 
 namespace platform::ui {
@@ -23,6 +25,7 @@ public:
 
 private:
     friend void end_questions(const void* owner) noexcept;
+    friend void allow_questions(const void* owner) noexcept;
 
     const void* owner_;
     std::atomic<bool> ended_{false};
@@ -31,7 +34,8 @@ private:
 
 // Any thread: ends every question of the editor in that window, now and until it opens again.
 void end_questions(const void* owner) noexcept;
-// The editor opened (again) in that window: its questions wait as usual.
+// The editor opened (again) in that window, or a host call that ended its questions is done:
+// its questions, in the scopes open now too, wait as usual.
 void allow_questions(const void* owner) noexcept;
 
 } // namespace platform::ui

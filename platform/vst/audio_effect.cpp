@@ -251,8 +251,6 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     auto text = [ptr] { return static_cast<char*>(ptr); };
     // A call that replaces what the editor's waiting work may hold ends its question first.
     if (editor_ && changes_what_the_editor_holds(opcode)) editor_->settle();
-    // A wheel turn over the editor while a question waits stays the host's, as keys do.
-    if (opcode == effVendorSpecific && index == kVstWheelVendor && editor_ && editor_->question_waiting()) return 0;
     switch (opcode) {
     case effOpen:
         open();

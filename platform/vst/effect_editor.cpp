@@ -1,19 +1,10 @@
 #include "vst/effect_editor.h"
 
-#include <chrono>
-
+#include "sys/critical_region.h"
 #include "ui/question_fiber.h"
 #include "ui/question_scope.h"
 
 namespace platform::vst {
-
-namespace {
-
-// How long a close from another thread waits for the thread that runs the editor's work to
-// let it finish; after that it is finished on the closing thread.
-constexpr auto work_thread_patience = std::chrono::seconds(2);
-
-} // namespace
 
 effect_editor::effect_editor(audio_effect* effect) : effect_(effect) {}
 
@@ -49,34 +40,28 @@ bool effect_editor::question_waiting() const {
     return hold.owns_lock() && fiber_ && fiber_->suspended();
 }
 
+bool effect_editor::inside_work() const noexcept {
+    const ui::question_fiber* running = ui::question_fiber::current();
+    return running && running == work_stack_.load(std::memory_order_acquire);
+}
+
 bool effect_editor::run_work(void (*work)(effect_editor&)) {
-    if (!fiber_) fiber_ = std::make_unique<ui::question_fiber>();
-    work_thread_ = std::this_thread::get_id();
-    const bool suspended = fiber_->run([this, work] { work(*this); });
-    if (!suspended) work_changed_.notify_all();
-    return suspended;
+    if (!fiber_) {
+        fiber_ = std::make_unique<ui::question_fiber>();
+        work_stack_.store(fiber_.get(), std::memory_order_release);
+    }
+    return fiber_->run([this, work] { work(*this); });
 }
 
-void effect_editor::resume_work() {
-    struct told {
-        std::condition_variable_any& changed;
-        ~told() { changed.notify_all(); }
-    } tell{work_changed_};
-    fiber_->resume();
-}
-
-void effect_editor::finish_work(work_lock& hold) {
-    const auto deadline = std::chrono::steady_clock::now() + work_thread_patience;
+void effect_editor::finish_work() {
     while (fiber_ && fiber_->suspended()) {
-        if (work_thread_ == std::this_thread::get_id() || std::chrono::steady_clock::now() >= deadline) {
-            try {
-                resume_work();
-            } catch (...) {
-                // The work's error ends it like any other: the close goes on.
-            }
-            continue;
+        // Again each round: a question the work asks after the one that waited ends too.
+        ui::end_questions(question_owner_.load(std::memory_order_acquire));
+        try {
+            fiber_->resume();
+        } catch (...) {
+            // The work's error ends it like any other: the host's call goes on.
         }
-        work_changed_.wait_until(hold, deadline);
     }
 }
 
@@ -89,11 +74,17 @@ void effect_editor::host_idle() {
             if (isOpen()) idle();
             return;
         }
-        // Only the thread whose locks the work holds goes on with it.
-        if (work_thread_ == std::this_thread::get_id()) resume_work();
+        fiber_->resume();
         return;
     }
-    if (isOpen()) run_work([](effect_editor& editor) { editor.idle(); });
+    if (!isOpen()) return;
+    // Called back by the host from inside our own code that holds a region (a state being put
+    // in place): the work could not enter it on a stack of its own; it runs in place.
+    if (sys::holds_a_region()) {
+        idle();
+        return;
+    }
+    run_work([](effect_editor& editor) { editor.idle(); });
 }
 
 bool effect_editor::host_key(VstKeyCode& key, bool down) {
@@ -106,7 +97,7 @@ bool effect_editor::host_key(VstKeyCode& key, bool down) {
     // Keys from a thread other than the one that idles the editor (Ardour sends them from
     // its main thread) are handled where they come: a question they ask could only go on
     // there, and no idle would come to it.
-    if (idle_thread_ != std::thread::id() && idle_thread_ != std::this_thread::get_id())
+    if ((idle_thread_ != std::thread::id() && idle_thread_ != std::this_thread::get_id()) || sys::holds_a_region())
         return down ? onKeyDown(key) : onKeyUp(key);
     // Handed over in members: this frame is gone if the key's work waits for a question.
     work_key_ = key;
@@ -120,38 +111,52 @@ bool effect_editor::host_key(VstKeyCode& key, bool down) {
     return work_key_used_;
 }
 
+bool effect_editor::host_wheel(float distance) {
+    // The wheel reaches the views the work uses, and the window's connection: one call at a time.
+    work_lock hold(work_lock_);
+    if (fiber_ && fiber_->suspended()) return false;
+    return onWheel(distance);
+}
+
 bool effect_editor::host_open(void* parent) {
     work_lock hold(work_lock_);
     if (fiber_ && fiber_->suspended()) {
-        end_questions();
-        finish_work(hold);
+        finish_work();
+        if (void* owner = question_owner_.load(std::memory_order_acquire)) ui::allow_questions(owner);
     }
     return open(parent);
 }
 
 void effect_editor::host_close() {
+    // Before the wait for the work: a question another thread asks in place meanwhile ends too.
     end_questions();
     work_lock hold(work_lock_);
     // Closed by the host from inside the work's own call to it: the work sees the editor gone.
-    if (!(fiber_ && fiber_->busy() && !fiber_->suspended())) finish_work(hold);
+    if (!inside_work()) finish_work();
     close();
 }
 
 void effect_editor::host_release() {
     end_questions();
     work_lock hold(work_lock_);
-    if (!(fiber_ && fiber_->busy() && !fiber_->suspended())) finish_work(hold);
+    if (!inside_work()) finish_work();
 }
 
 void effect_editor::settle() {
-    // Never a wait (the engine's set-up may come from the audio thread): while another thread
-    // holds the work, no question of this thread's waits.
     work_lock hold(work_lock_, std::try_to_lock);
-    if (!hold.owns_lock()) return;
-    if (!fiber_ || !fiber_->suspended() || work_thread_ != std::this_thread::get_id()) return;
-    void* owner = question_owner_.load(std::memory_order_acquire);
+    if (!hold.owns_lock() || !fiber_ || !fiber_->suspended()) return;
+    finish_work();
+    if (void* owner = question_owner_.load(std::memory_order_acquire)) ui::allow_questions(owner);
+}
+
+effect_editor::work_hold::work_hold(effect_editor* editor) {
+    if (!editor || editor->inside_work()) return;
+    // A question another thread asks in place meanwhile, or work that runs now and asks one
+    // before it ends, ends too: the wait below is for the work's end, never for a person.
+    void* owner = editor->question_owner_.load(std::memory_order_acquire);
     ui::end_questions(owner);
-    finish_work(hold);
+    hold_ = work_lock(editor->work_lock_);
+    editor->finish_work();
     if (owner) ui::allow_questions(owner);
 }
 

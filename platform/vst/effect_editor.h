@@ -4,13 +4,15 @@
 // The editor toolkit derives its frame-owning editor from this.
 //
 // The host's calls reach the editor through the host_ functions, which run the editor's work
-// (idle, and keys from the thread that idles) on a stack of its own: a question that work asks (a dialog, a menu, a desktop
-// chooser) gives the host its thread back while it waits, and each later idle resumes it for
-// a round of the question's events. So no question holds the host's editor thread, nor a lock
-// the host holds around its calls: closing the editor ends the questions ("cancelled") and
-// finishes the work before the window goes. One call at a time reaches the editor's work.
+// (idle, and keys from the thread that idles) on a stack of its own: a question that work asks
+// (a dialog, a menu, a desktop chooser) gives the host its thread back while it waits, and
+// each later idle resumes it for a round of the question's events. So no question holds the
+// host's editor thread, nor a lock the host holds around its calls. The critical regions the
+// waiting work entered are the work's, not the thread's (sys/critical_region.h): a host call
+// from any thread that needs them (a close, a state, a program) ends the question
+// ("cancelled") and finishes the work itself, on its own thread, before it goes on. One call
+// at a time reaches the editor's work.
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,16 +61,43 @@ public:
     // effEditOpen: a question still waiting ends first. The opening runs in place: the host
     // may idle the editor on another thread, where a question of the opening could not go on.
     bool host_open(void* parent);
-    // effEditClose, from any thread: the questions end, the work finishes, the editor closes.
+    // effEditClose, from any thread: the questions end, the work finishes on the closing
+    // thread, the editor closes.
     void host_close();
-    // effClose: the questions end and the work finishes; the editor goes with the instance.
+    // effClose, from any thread: the questions end and the work finishes there; the editor goes
+    // with the instance.
     void host_release();
     // Before a host call that changes what waiting work holds (the program, the state, the
-    // rate): on the thread that runs the work, an open question ends ("cancelled") and the work
-    // finishes first; the editor's later questions wait as usual.
+    // rate), from any thread: an open question ends ("cancelled") and the work finishes on the
+    // calling thread first; the editor's later questions wait as usual. Never a wait (the
+    // engine's set-up may come from the audio thread): work another thread runs or resumes
+    // right now is left to it.
     void settle();
     // The editor's work waits for a question.
     bool question_waiting() const;
+    // Whether the calling code is this editor's work on its own stack, on whichever thread
+    // runs it now: what it does is the editor's own, as on the GUI thread.
+    bool inside_work() const noexcept;
+    // The host's wheel call (its vendor-specific one): false while a question waits, where the
+    // turn stays the host's, as keys do.
+    bool host_wheel(float distance);
+
+    // For a host call that enters what the editor's work holds (its regions: a state or a file
+    // the plug-in object puts in place of the project), from any thread, for the call's scope:
+    // a question that waits, or is asked on another thread meanwhile, ends ("cancelled"), the
+    // work finishes here, and no work starts until the hold goes. Later questions wait as
+    // usual. Made inside the work itself (a menu's load), it holds nothing: the work holds what
+    // it needs. A null editor holds nothing.
+    class work_hold {
+    public:
+        explicit work_hold(effect_editor* editor);
+        ~work_hold() = default;
+        work_hold(const work_hold&) = delete;
+        work_hold& operator=(const work_hold&) = delete;
+
+    private:
+        std::unique_lock<std::recursive_mutex> hold_;
+    };
 
     bool isOpen() const noexcept { return system_window_ != nullptr; }
     audio_effect* getEffect() const noexcept { return effect_; }
@@ -83,20 +112,18 @@ private:
     using work_lock = std::unique_lock<std::recursive_mutex>;
     // Runs the work on the editor's stack; true when a question suspended it.
     bool run_work(void (*work)(effect_editor&));
-    void resume_work();
-    // Waiting work goes on until it ends (its questions end first): resumed here on the thread
-    // that runs it; from another thread that thread's next idle resumes it (waited for, a
-    // while), then it is resumed here.
-    void finish_work(work_lock& hold);
+    // Waiting work goes on here, on the calling thread (work_lock_ held), until it ends: its
+    // questions, and those it asks after, end at once.
+    void finish_work();
 
     // The host's window, as the questions of this editor are named.
     std::atomic<void*> question_owner_{nullptr};
-    // Held while the work runs or resumes, and by open and close: never while it waits.
+    // Held while the work runs or resumes, by open and close, and by a work_hold: never while
+    // the work waits.
     mutable std::recursive_mutex work_lock_;
-    std::condition_variable_any work_changed_;
     std::unique_ptr<ui::question_fiber> fiber_;
-    // The thread whose locks waiting work holds: the one that started it.
-    std::thread::id work_thread_;
+    // The same, for inside_work from any thread.
+    std::atomic<const ui::question_fiber*> work_stack_{nullptr};
     // The thread the host idles the editor on, once it has.
     std::thread::id idle_thread_;
     // What a call hands to the work on the editor's stack, and what became of it: the call's

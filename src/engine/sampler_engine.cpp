@@ -125,9 +125,11 @@ void sampler_engine::process(float* const* outputs, int32_t frames, bool offline
 
 void sampler_engine::housekeeping() {
     {
-        section_hold hold(section_);
-        current().get_dispatcher().log_failures();
-        current().get_release_queue().collect();
+        std::unique_lock<dsp::sampler::ranked_section> hold(section_, std::try_to_lock);
+        if (hold.owns_lock()) {
+            current().get_dispatcher().log_failures();
+            current().get_release_queue().collect();
+        }
     }
     // Topped up ahead of need, as the spare runs low; notes that still found the pools empty
     // were dropped on the audio thread and are logged here.
@@ -439,9 +441,11 @@ quendel::filez::audio_pools* sampler_engine::sample_pools() const noexcept {
 // No block runs while the locks are held (the process call only tries them), and the hard
 // reset leaves no voice on a sample: the sources let go of here are read by no other thread.
 // The pools' readers may still hold pages of them, so the purge waits for those first. The
-// samples are then found under the critical section alone, which no block and no host message
-// takes: the pools may ask the person where one went for as long as that takes, while every
-// layer plays on (holding off its own blocks only to take its samples in).
+// zones to load again are then listed under the critical section alone, which no block takes,
+// and their samples found with no lock at all: the pools may ask the person where one went for
+// as long as that takes, while every layer plays on and the host's other calls (a state saved,
+// a parameter's name) go on. The layers still there take their samples in under the section
+// again (each holding off its own blocks only for that).
 void sampler_engine::reload_samples(quendel::filez::audio_load_context& context) {
     quendel::filez::audio_pools* pools = sample_pools();
     if (pools != nullptr) pools->wait_for_pending_jobs();
@@ -455,11 +459,36 @@ void sampler_engine::reload_samples(quendel::filez::audio_load_context& context)
             pools->purge_unused();
         }
     }
-    {
-        // A project installed in between is whole: its zones have their samples, or get them.
-        section_hold hold(section_);
+    // By layer id: a project installed in between is whole, its zones have their samples or
+    // get them; a layer that went meanwhile takes nothing.
+    std::vector<std::pair<int32_t, layer_audio::zone_reload>> reloads;
+    const auto each_layer = [this](auto&& visit) {
         project& p = current();
-        for (std::size_t i = 0; i < p.get_multi_count(); ++i) p.get_multi(i).reload_sample_data(context);
+        for (std::size_t i = 0; i < p.get_multi_count(); ++i) p.get_multi(i).for_each_layer(visit);
+    };
+    {
+        section_hold hold(section_);
+        each_layer([&](layer_audio& layer) { reloads.emplace_back(layer.get_id(), layer.zones_to_reload(true)); });
+    }
+    // A layer's error ends its own reload only, logged, as a layer's own reload does.
+    const auto logged = [](auto&& step) {
+        try {
+            step();
+        } catch (const err::exception& e) {
+            err::log(std::string("sampler_engine::reload_samples() ") + e.what(), err::log_level_error,
+                     err::log_file_and_console);
+        } catch (...) {
+            err::log("sampler_engine::reload_samples() unknown error", err::log_level_error, err::log_file_and_console);
+        }
+    };
+    for (auto& entry : reloads) logged([&] { entry.second.find(context); });
+    {
+        section_hold hold(section_);
+        each_layer([&](layer_audio& layer) {
+            for (auto& entry : reloads)
+                if (entry.first == layer.get_id() && !entry.second.zones.empty())
+                    logged([&] { layer.take_reloaded(entry.second); });
+        });
         bump_change_counter();
     }
     if (pools != nullptr) pools->prefill();

@@ -87,9 +87,11 @@ public:
     // noted (failed renders, late workers, voices without sample data or refused for want of
     // pool blocks, failed script calls) and frees what the block let go of: the data of
     // released samples and the play lists of stopped MIDI tracks; gives the performance
-    // scripts room for their next calls. Critical section; never holds up a block. With a
-    // housekeeping interval in its services, the engine's own housekeeper thread runs it at
-    // that rate too, so nothing depends on a host that idles the plug-in.
+    // scripts room for their next calls. Critical section, only tried: while another holds it
+    // (a long walk, or the editor's work waiting for the person) the logs and the frees wait
+    // for the next round, and the host's idle call that runs this never waits. Never holds up
+    // a block. With a housekeeping interval in its services, the engine's own housekeeper
+    // thread runs it at that rate too, so nothing depends on a host that idles the plug-in.
     void housekeeping();
 
     // ---- MIDI (host thread, before the block it belongs to) ------------------------------------
@@ -154,10 +156,10 @@ public:
     void reset_all_layers();
     // On the calling thread. All locks: every layer stops, every zone lets go of its sample and
     // the pools drop what no one holds any more; the audio thread renders silence meanwhile.
-    // Then, under the critical section alone, every zone loads its sample again from its
-    // layer's data source (what the RAM cleaner released stays out) while the layers play on:
-    // no block and no host message waits for the files or for a question about a missing one.
-    // The locks go on every path. The pools are topped up afterwards.
+    // Then every zone loads its sample again from its layer's data source (what the RAM cleaner
+    // released stays out) while the layers play on, found with no lock held: no block and no
+    // host call waits for the files or for a question about a missing one. The locks go on
+    // every path. The pools are topped up afterwards.
     void reload_samples(quendel::filez::audio_load_context& context);
     // Every layer hard-reset under all locks; then the pools, once their readers are idle,
     // drop every sample that only they still hold.
@@ -209,6 +211,8 @@ public:
     // (project::find_host_assignment); false when none. The digest of all of them.
     bool find_host_parameter_assignment(int32_t number, dsp::sampler::automation_item& found);
     uint64_t host_assignment_digest();
+    // The same, only tried: false (digest untouched) while another holds the section.
+    bool try_host_assignment_digest(uint64_t& digest);
     void mark_used_sources(const dsp::sampler::automation_item& target, int32_t kind, uint8_t* table);
     // Critical section: the target's first assignment of the kind (-1 any) into found; false
     // when none (or no selected layer for a layer target).

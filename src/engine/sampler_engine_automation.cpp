@@ -5,6 +5,7 @@
 // audio thread completes learns and moves values there).
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
@@ -89,6 +90,13 @@ bool sampler_engine::find_host_parameter_assignment(int32_t number, automation_i
 uint64_t sampler_engine::host_assignment_digest() {
     section_hold hold(section_);
     return current().host_assignment_digest();
+}
+
+bool sampler_engine::try_host_assignment_digest(uint64_t& digest) {
+    std::unique_lock<dsp::sampler::ranked_section> hold(section_, std::try_to_lock);
+    if (!hold.owns_lock()) return false;
+    digest = current().host_assignment_digest();
+    return true;
 }
 
 void sampler_engine::mark_used_host_parameters(uint8_t* table) {

@@ -19,12 +19,12 @@ decltype(auto) in_engine_section(sampler_engine& engine, Lookup&& lookup) {
 // The project's selected layer, or null unless exactly one layer is selected.
 dsp::sampler::layer_audio* lookup_selected_layer(sampler_engine& engine);
 
-// While one is open on a thread (the editor's idle pass), that thread's lookups of the engine
-// answer from the last one's result for as long as the layer change count stands where it
-// stood before that lookup: any change of a selection, a set's layers, the project's sets or
-// the project, and any destruction of a layer, set or project, moves it, so an answer is
-// never given past such a change, whoever made it (a menu opened inside the pass included).
-// Passes nest; each keeps its own answer.
+// While one is open in an execution (the editor's idle pass on its own stack, whichever thread
+// goes on with it: sys/execution.h), the lookups made there answer from the last one's result
+// for as long as the layer change count stands where it stood before that lookup: any change
+// of a selection, a set's layers, the project's sets or the project, and any destruction of a
+// layer, set or project, moves it, so an answer is never given past such a change, whoever
+// made it (a menu opened inside the pass included). Passes nest; each keeps its own answer.
 class selected_layer_pass {
 public:
     explicit selected_layer_pass(sampler_engine& engine) noexcept;

@@ -30,13 +30,31 @@ void host_edit_relay::value(int32_t index, float value) noexcept {
 void host_edit_relay::take(snapshot& now) noexcept {
     // Read in the reverse of the order they are made (begin, values, end): an end read here
     // brings the values and the begin made before it, and a value its begin, so nothing is
-    // sent before what came first.
-    for (std::size_t i = 0; i < std::size_t(parameter_count); ++i) now.ended[i] = ended_[i].load(std::memory_order_acquire);
-    values_.take_all([&](std::size_t slot, float v) {
-        now.values[slot] = v;
-        now.valued[slot / 64] |= bit(int32_t(slot));
-    });
-    for (std::size_t i = 0; i < std::size_t(parameter_count); ++i) now.begun[i] = begun_[i].load(std::memory_order_acquire);
+    // sent before what came first. An end made between the two reads would leave a begin
+    // after it counted without it (a second begin while the host's edit is open): the ends are
+    // read again, and the round taken again, until none came between (the editor ends edits at
+    // a person's pace; past the last try the next round sends what is left).
+    constexpr int tries = 8;
+    for (int attempt = 1;; ++attempt) {
+        for (std::size_t i = 0; i < std::size_t(parameter_count); ++i)
+            now.ended[i] = ended_[i].load(std::memory_order_acquire);
+        values_.take_all([&](std::size_t slot, float v) {
+            now.values[slot] = v;
+            now.valued[slot / 64] |= bit(int32_t(slot));
+        });
+        for (std::size_t i = 0; i < std::size_t(parameter_count); ++i)
+            now.begun[i] = begun_[i].load(std::memory_order_acquire);
+        bool moved = false;
+        for (std::size_t i = 0; i < std::size_t(parameter_count); ++i) {
+            if (ended_[i].load(std::memory_order_acquire) == now.ended[i]) continue;
+            moved = true;
+            // Past the last try: of this parameter's begins only those its ends read need go
+            // now; the others wait for the next round, with the ends before them.
+            if (attempt == tries && int32_t(now.ended[i] - sent_begun_[i]) < 0) now.begun[i] = sent_begun_[i];
+            else if (attempt == tries) now.begun[i] = now.ended[i];
+        }
+        if (!moved || attempt == tries) return;
+    }
 }
 
 host_edit_relay::parameter_round host_edit_relay::round_of(const snapshot& now, int32_t index) noexcept {
@@ -46,17 +64,13 @@ host_edit_relay::parameter_round host_edit_relay::round_of(const snapshot& now, 
     r.was_open = open > 0;
     const uint32_t new_begun = now.begun[i] - sent_begun_[i];
     const uint32_t new_ended = now.ended[i] - sent_ended_[i];
+    sent_begun_[i] = now.begun[i];
+    sent_ended_[i] = now.ended[i];
     r.closing = std::min(open, new_ended);
     // However many edits began and ended within the round, the host hears one.
     const uint32_t whole = std::min(new_ended - r.closing, new_begun);
     r.whole = whole > 0;
-    // The host has at most one edit of a parameter open. Begins read without their ends (an
-    // edit ended and the next began while the round read the counts) wait for the next round,
-    // which meets their ends: no edit begins inside another.
-    const uint32_t still_open = open - r.closing;
-    r.opening = std::min(new_begun - whole, still_open == 0 ? 1u : 0u);
-    sent_begun_[i] += whole + r.opening;
-    sent_ended_[i] = now.ended[i];
+    r.opening = new_begun - whole;
     return r;
 }
 

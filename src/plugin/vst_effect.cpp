@@ -217,6 +217,9 @@ editor_link* CVSTEffect::get_editor_link() const noexcept { return dynamic_cast<
 
 template <class Replace>
 void CVSTEffect::replace_with_editor(Replace&& replace) {
+    // The regions a question of the editor holds are the ones needed here: the question ends
+    // and the editor's work finishes on this thread first, and none starts until the end.
+    platform::vst::effect_editor::work_hold work(editor_.get());
     editor_link* link = get_editor_link();
     // Before any engine lock, as the editor's idle takes it.
     editor_region_hold hold(link);
@@ -580,7 +583,9 @@ bool CVSTEffect::takes_edits_on_its_audio_thread(const char* product, const char
 }
 
 bool CVSTEffect::tell_host_if_names_changed() {
-    const uint64_t now = engine_->host_assignment_digest();
+    // Only tried: the idle calls that look never wait for the section; the next one looks again.
+    uint64_t now = 0;
+    if (!engine_->try_host_assignment_digest(now)) return false;
     if (now == named_assignments_.exchange(now, std::memory_order_acq_rel)) return false;
     // An assignment that came another way than the engine's commands and installs (a script's)
     // is read here, before the host reads the names.
@@ -763,7 +768,8 @@ void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
 }
 
 intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
-    if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->onWheel(opt) ? 1 : 0;
+    // While a question waits the turn stays the host's, as keys do.
+    if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->host_wheel(opt) ? 1 : 0;
     if (index != vst::oberlune_request::vendor) return 0;
     if (value == vst::oberlune_request::ask_save_project) {
         editor_link* link = get_editor_link();

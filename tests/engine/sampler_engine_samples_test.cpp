@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -226,6 +228,65 @@ TEST(SamplerEngineSamples, NoBlockWaitsWhileAReloadAsksWhereASampleWent) {
     }
     stop = true;
     audio.join();
+}
+
+// The person behind the question of a reload of every layer: while it is open, another thread
+// (the host's, saving the state or asking a parameter's name) reads what the engine's section
+// and a layer set's list section guard, and gets it. The reload asks with no region held.
+class person_while_the_host_reads : public platform::ui::scripted_back_end {
+public:
+    explicit person_while_the_host_reads(sampler_engine& engine) : engine_(engine) {}
+    ~person_while_the_host_reads() override { join(); }
+    int show_alert(const platform::ui::alert& question) override {
+        ++questions;
+        auto read = std::make_shared<std::promise<void>>();
+        std::future<void> done = read->get_future();
+        readers_.emplace_back([this, read] {
+            engine_.host_assignment_digest();
+            engine_.get_project().get_multi(0).for_each_layer([](layer_audio&) {});
+            read->set_value();
+        });
+        // A minute only keeps a broken reload from holding the run: the read waits for no one.
+        // A read that waits for the question goes on once it is answered; it is joined after.
+        reads_while_asked += done.wait_for(std::chrono::minutes(1)) == std::future_status::ready ? 1 : 0;
+        return scripted_back_end::show_alert(question);
+    }
+    void join() {
+        for (std::thread& reader : readers_) reader.join();
+        readers_.clear();
+    }
+    int questions = 0;
+    int reads_while_asked = 0;
+
+private:
+    sampler_engine& engine_;
+    std::vector<std::thread> readers_;
+};
+
+TEST(SamplerEngineSamples, TheHostReadsTheEngineWhileAReloadOfEveryLayerAsksWhereASampleWent) {
+    testing_support::content_tree tree;
+    quendel::filez::audio_pools& pools = tree.make_pools(samples_case::no_top_up());
+    sampler_engine::services services;
+    services.pools = &pools;
+    sampler_engine engine(test_support::one_stereo_output(), 44100.0f, services);
+    layer_audio* layer = engine.new_layer();
+    for (const char* name : {"here.wav", "gone.wav"}) {
+        const std::string path = tree.audio_file(name, 44100);
+        const quendel::filez::sample_url url(files::filepath(path), *tree.access);
+        layer->add_zone(dsp::sampler::zone(test_support::zone_keys(0, 0, 127),
+                                           dsp::sampler::zone_sample(nullptr, nullptr, url.to_string())));
+        if (std::string(name) == "gone.wav") std::remove(path.c_str());
+    }
+    person_while_the_host_reads person(engine);
+    platform::ui::scoped_back_end asking(person);
+    quendel::filez::audio_load_context context(pools, true);
+    engine.reload_samples(context);
+    person.join();
+    ASSERT_GE(person.questions, 1);
+    EXPECT_EQ(person.reads_while_asked, person.questions) << "the host's read waited for the question";
+    int here = 0;
+    for (const auto& z : layer->get_zones()) here += z->sample().has_source() ? 1 : 0;
+    EXPECT_EQ(here, 1) << "the sample that is there came back, the missing one did not";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,8 +29,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/platform/dialogs.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "gui/drawn_dialog.h"
 #include "gui/drawn_file_dialog.h"
 #include "gui/drawn_form.h"
 #include "hosted_effect.h"
@@ -72,6 +75,38 @@ void dialogs_write_wav(const std::string& path, double hertz) {
     u32(frames * 2);
     for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t(8000.0 * std::sin(i * 2 * M_PI * hertz / rate))));
 }
+
+// Turns a host's call that never returns into a failure: armed around the call, it ends the
+// run once a minute passes without the call's return. No verdict is drawn from how long a call
+// takes; the minute only keeps a hang from holding the run for ever.
+class hang_watch {
+public:
+    explicit hang_watch(std::string what)
+        : what_(std::move(what)), thread_([this] {
+              std::unique_lock<std::mutex> hold(lock_);
+              if (!changed_.wait_for(hold, std::chrono::minutes(1), [this] { return returned_; })) {
+                  std::cerr << what_ << " never returned: the host hangs" << std::endl;
+                  std::_Exit(1);
+              }
+          }) {}
+    ~hang_watch() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            returned_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    hang_watch(const hang_watch&) = delete;
+    hang_watch& operator=(const hang_watch&) = delete;
+
+private:
+    std::string what_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool returned_ = false;
+    std::thread thread_;
+};
 
 // Another person at the same screen: their own connection, their clicks and keys through XTest,
 // the windows they see.
@@ -201,11 +236,17 @@ protected:
         env_.clear("DBUS_SESSION_BUS_ADDRESS");
         env_.set("XDG_RUNTIME_DIR", tmp_.folder("runtime"));
         env_.set("PATH", tmp_.folder("bin"));
-        ASSERT_EQ(plugin_.load(OBERLUNE_PLUGIN_FILE, &dialogs_host), "");
-        effect_ = plugin_.effect();
         host_ = std::make_unique<x11_test::client>();
         samples_ = tmp_.folder("samples");
         dialogs_write_wav(samples_ + "/tone_C3.wav", 440);
+        start_plugin();
+        ASSERT_TRUE(person().can_act()) << "the X server has no XTest";
+    }
+    // The plug-in as a host starts it: loaded, the sample folder's layer in it, running, its
+    // editor open in a window of the host's.
+    void start_plugin() {
+        ASSERT_EQ(plugin_.load(OBERLUNE_PLUGIN_FILE, &dialogs_host), "");
+        effect_ = plugin_.effect();
         std::string path = samples_;
         ASSERT_EQ(plugin_.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
                                path.data()),
@@ -216,10 +257,9 @@ protected:
         parent_ = host_->make_window(898, 765);
         ASSERT_EQ(plugin_.open_editor(parent_), 1);
         plugin_.idle(host_->display());
-        ASSERT_TRUE(person().can_act()) << "the X server has no XTest";
     }
     void TearDown() override {
-        if (effect_) plugin_.call(effEditClose);
+        if (plugin_.effect()) plugin_.call(effEditClose);
     }
 
     // Runs what the person does on a thread of their own while the host's GUI thread idles the
@@ -239,6 +279,38 @@ protected:
         }
         other.join();
         plugin_.idle(host_->display());
+    }
+
+    // zenity on PATH as a chooser that never answers: it starts a child and waits for it, and
+    // writes the child's pid into the file; installed false, no zenity at all.
+    void hanging_zenity(bool installed, const std::string& child) {
+        const std::string path = tmp_ / "bin/zenity";
+        std::remove(path.c_str());
+        std::remove(child.c_str());
+        if (!installed) return;
+        tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    // The hanging zenity's child once it has started (0 when it does not come within the time).
+    static pid_t hanging_child(const std::string& child) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        pid_t pid = 0;
+        while (pid == 0 && std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline) {
+            pid = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            if (pid == 0) std::this_thread::sleep_for(10ms);
+        }
+        return pid;
+    }
+    // The fake portal on the test's bus, answering no request; false (said why) without a bus.
+    static bool hanging_portal(testing_support::private_bus& bus, const std::string& log) {
+        if (!bus.why_not().empty()) {
+            std::cout << "no portal row: " << bus.why_not() << "\n";
+            return false;
+        }
+        std::remove(log.c_str());
+        return bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log);
     }
 
     // Whether the process has ended (gone, or a zombie nobody collects) within the time.
@@ -318,14 +390,18 @@ protected:
         return layer ? layer->get_zones().size() : 0;
     }
 
-    // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
-    void choose_in_layer_menu(person& p, int downs) {
+    // A click on the layer's name: the layer menu's window, or 0 when none opened.
+    Window open_layer_menu(person& p) {
         // Where the host's window stands (a window manager frames and places it).
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
         p.click(x + layer_name_x, y + layer_name_y);
-        const Window menu = p.wait_window();
+        return p.wait_window();
+    }
+    // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
+    void choose_in_layer_menu(person& p, int downs) {
+        const Window menu = open_layer_menu(p);
         ASSERT_NE(menu, 0u) << "the layer menu opened";
         p.keys(XK_Down, downs);
         p.key(XK_Return);
@@ -800,15 +876,6 @@ TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled)
 // what it started.
 TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEditor) {
     const std::string child = tmp_ / "zenity.child";
-    const auto stub_zenity = [&](bool installed) {
-        const std::string path = tmp_ / "bin/zenity";
-        if (!installed) {
-            std::remove(path.c_str());
-            return;
-        }
-        tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
-        ::chmod(path.c_str(), 0755);
-    };
     const struct {
         const char* name;
         bool zenity;
@@ -821,8 +888,7 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        stub_zenity(r.zenity);
-        std::remove(child.c_str());
+        hanging_zenity(r.zenity, child);
         std::atomic<bool> closed{false};
         act([&](person& p) {
             // The host hides its window or closes the editor while the question waits.
@@ -837,10 +903,7 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
             };
             choose_in_layer_menu(p, menu_save_as);
             if (r.zenity) {
-                const auto deadline = std::chrono::steady_clock::now() + 20s;
-                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(10ms);
-                ASSERT_TRUE(std::filesystem::exists(child)) << "zenity was started";
+                ASSERT_NE(hanging_child(child), 0) << "zenity was started";
                 std::this_thread::sleep_for(50ms);
             } else {
                 const Window dialog = file_dialog(p);
@@ -905,19 +968,8 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        std::remove((tmp_ / "bin/zenity").c_str());
-        if (r.chooser == r.program) {
-            tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
-            ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
-        }
-        if (r.chooser == r.portal) {
-            if (!bus.why_not().empty()) {
-                std::cout << "no portal row: " << bus.why_not() << "\n";
-                continue;
-            }
-            std::remove(log.c_str());
-            ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
-        }
+        hanging_zenity(r.chooser == r.program, child);
+        if (r.chooser == r.portal && !hanging_portal(bus, log)) continue;
         std::mutex host_lock;
         std::condition_variable changed;
         bool destroy = false;
@@ -932,10 +984,7 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             if (r.chooser == r.drawn) {
                 dialog = file_dialog(p);
             } else if (r.chooser == r.program) {
-                const auto deadline = std::chrono::steady_clock::now() + 20s;
-                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(10ms);
-                started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+                started = hanging_child(child);
             } else {
                 EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
             }
@@ -996,6 +1045,288 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
         parent_ = host_->make_window(898, 765);
         ASSERT_EQ(plugin_.open_editor(parent_), 1);
         plugin_.idle(host_->display());
+    }
+}
+
+// As a host that calls from several threads does: its GUI thread idles the editor under a lock
+// of its own, and its main thread takes that lock and calls effEditClose, effClose or
+// effSetChunk while a question of the editor waits (a drawn file dialog, the alert of a sample
+// not found, a chooser program, the portal's chooser). Each call returns under the lock, the
+// question ends as cancelled (nothing saved; the alert answers its cancel button, "Ignore")
+// and its window, program or request goes; nothing the question held is left held: the
+// editor, open again after the close, and open still after the state, asks its next question
+// and it waits for the person as usual.
+TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnderWhileAQuestionWaits) {
+    const std::string child = tmp_ / "zenity.child";
+    testing_support::private_bus bus(tmp_.folder("bus"));
+    const std::string log = tmp_ / "portal.log";
+    // A layer file whose sample is gone when it loads: saved here, its sample moved away meanwhile.
+    const std::string lost = tmp_.folder("lost") + "/Lost";
+    save_layer_as(lost);
+    ASSERT_TRUE(std::filesystem::exists(lost + ".qwil"));
+    const std::string sample = samples_ + "/tone_C3.wav", moved = tmp_.folder("away") + "/tone_C3.wav";
+    // The load's first question when the shown layer counts as changed; the sample's comes after.
+    ui::alert changed_question;
+    changed_question.title = platform::alert_title;
+    changed_question.message = "The current Layer has been modified! Are you sure to load the new Layer?";
+    changed_question.buttons = {"OK", "Cancel"};
+    const int changed_height = int(gui::drawn_dialog(changed_question).size().height());
+    enum kind { drawn, alert, program, portal };
+    const struct {
+        const char* name;
+        kind question;
+    } kinds[] = {
+        {"the drawn file dialog", drawn},
+        {"the alert of a sample not found", alert},
+        {"a chooser program", program},
+        {"the portal", portal},
+    };
+    const struct {
+        const char* name;
+        int32_t opcode;
+    } calls[] = {{"effEditClose", effEditClose}, {"effClose", effClose}, {"effSetChunk", effSetChunk}};
+    for (const auto& k : kinds) {
+        for (const auto& c : calls) {
+            SCOPED_TRACE(std::string(k.name) + ", " + c.name);
+            hanging_zenity(k.question == program, child);
+            if (k.question == portal && !hanging_portal(bus, log)) continue;
+            // The state the host sets: the one it had before the question.
+            std::string state;
+            {
+                void* data = nullptr;
+                const intptr_t size = plugin_.call(effGetChunk, 0, 0, &data);
+                ASSERT_GT(size, 0);
+                state.assign(static_cast<const char*>(data), std::size_t(size));
+            }
+            if (k.question == alert) std::filesystem::rename(sample, moved);
+            std::mutex host_lock;
+            std::atomic<bool> asked{false}, called{false}, done{false};
+            intptr_t set_chunk_answer = -1;
+            std::thread someone([&] {
+                person p;
+                p.note_present();
+                Window window = 0;
+                pid_t started = 0;
+                if (k.question == alert) {
+                    choose_in_layer_menu(p, menu_load);
+                    const Window files = file_dialog(p);
+                    EXPECT_NE(files, 0u);
+                    go_to_path(p, lost + ".qwil");
+                    p.wait_gone(files);
+                    window = p.wait_window();
+                    if (window && int(p.where(window).height()) == changed_height) {
+                        p.key(XK_Return);
+                        p.wait_gone(window);
+                        window = p.wait_window();
+                    }
+                    EXPECT_NE(window, 0u) << "the sample's alert";
+                } else {
+                    choose_in_layer_menu(p, menu_save_as);
+                }
+                if (k.question == drawn) {
+                    window = file_dialog(p);
+                    EXPECT_NE(window, 0u);
+                } else if (k.question == program) {
+                    started = hanging_child(child);
+                    EXPECT_NE(started, 0) << "zenity was started";
+                } else if (k.question == portal) {
+                    EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
+                }
+                asked = true;
+                while (!called) std::this_thread::sleep_for(5ms);
+                if (window) {
+                    EXPECT_TRUE(p.wait_gone(window)) << "the question's window went";
+                }
+                if (started) {
+                    EXPECT_TRUE(process_gone(started)) << "the chooser program's child went";
+                }
+                if (k.question == portal) {
+                    EXPECT_TRUE(logged_within(log, "closed ", 5s)) << "the request was closed";
+                }
+                EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+                          GrabSuccess)
+                    << "no grab is left";
+                XUngrabPointer(p.display(), CurrentTime);
+                XSync(p.display(), False);
+                done = true;
+            });
+            // The host's main thread.
+            std::thread main_thread([&] {
+                while (!asked) std::this_thread::sleep_for(5ms);
+                // The state's own sample is back; the question asked for it meanwhile still waits.
+                if (k.question == alert) std::filesystem::rename(moved, sample);
+                hang_watch watch(std::string(c.name) + " from the host's main thread while " + k.name + " waits");
+                std::lock_guard<std::mutex> hold(host_lock);
+                if (c.opcode == effClose)
+                    plugin_.remove();
+                else if (c.opcode == effSetChunk)
+                    set_chunk_answer = plugin_.call(effSetChunk, 0, intptr_t(state.size()), state.data());
+                else
+                    plugin_.call(effEditClose);
+                called = true;
+            });
+            // The host's GUI thread, until the person is done (they give up after their own bounds).
+            while (!done) {
+                {
+                    std::lock_guard<std::mutex> hold(host_lock);
+                    if (plugin_.effect()) plugin_.call(effEditIdle);
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+            main_thread.join();
+            someone.join();
+            // Cancelled: nothing was saved but the lost layer's file.
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+                if (entry.path().extension() == ".qwil") {
+                    EXPECT_EQ(entry.path().string(), lost + ".qwil");
+                }
+            if (c.opcode == effClose) {
+                // Nothing of the instance is left to ask; a new one starts for the next row.
+                start_plugin();
+                continue;
+            }
+            if (k.question == alert && c.opcode == effEditClose) {
+                EXPECT_LT(loudest(play()), 1e-6f) << "the alert answered \"Ignore\": the layer came without its sample";
+            }
+            if (c.opcode == effSetChunk) {
+                EXPECT_EQ(set_chunk_answer, 1) << "the state was set";
+                EXPECT_GT(loudest(play()), 0.01f) << "the state plays";
+            } else {
+                parent_ = host_->make_window(898, 765);
+                ASSERT_EQ(plugin_.open_editor(parent_), 1);
+                plugin_.idle(host_->display());
+            }
+            // The next question (the drawn dialog's, the choosers gone) waits for the person, and
+            // ends as they answer.
+            hanging_zenity(false, child);
+            bus.stop_portal();
+            act([&](person& p) {
+                choose_in_layer_menu(p, menu_save_as);
+                const Window dialog = file_dialog(p);
+                ASSERT_NE(dialog, 0u) << "the next dialog waits";
+                p.key(XK_Escape);
+                EXPECT_TRUE(p.wait_gone(dialog));
+            });
+        }
+    }
+}
+
+// A host that saves its state while a question of the editor waits, from its GUI thread (where
+// it idles the editor) or from its main thread under the lock the GUI thread idles under: the
+// save returns with the state, and the question goes on waiting for the person.
+TEST_F(FileDialogsInHost, AHostSavesItsStateWhileAQuestionWaitsAndTheQuestionGoesOn) {
+    for (const bool from_main_thread : {false, true}) {
+        SCOPED_TRACE(from_main_thread ? "from the host's main thread, under its lock" : "from the host's GUI thread");
+        std::mutex host_lock;
+        std::atomic<bool> asked{false}, saved{false}, done{false};
+        std::atomic<intptr_t> size{0};
+        const auto save = [&] {
+            hang_watch watch("effGetChunk while the save dialog waits");
+            void* data = nullptr;
+            size = plugin_.call(effGetChunk, 0, 0, &data);
+            saved = true;
+        };
+        std::thread someone([&] {
+            person p;
+            p.note_present();
+            choose_in_layer_menu(p, menu_save_as);
+            const Window dialog = file_dialog(p);
+            EXPECT_NE(dialog, 0u);
+            asked = true;
+            while (!saved) std::this_thread::sleep_for(5ms);
+            if (dialog) {
+                const std::vector<Window> now = p.children_of_root();
+                EXPECT_NE(std::find(now.begin(), now.end(), dialog), now.end()) << "the dialog still waits";
+                p.key(XK_Escape);
+                EXPECT_TRUE(p.wait_gone(dialog));
+            }
+            done = true;
+        });
+        std::thread main_thread([&] {
+            if (!from_main_thread) return;
+            while (!asked) std::this_thread::sleep_for(5ms);
+            std::lock_guard<std::mutex> hold(host_lock);
+            save();
+        });
+        while (!done) {
+            {
+                std::lock_guard<std::mutex> hold(host_lock);
+                if (!from_main_thread && asked && !saved) save();
+                plugin_.call(effEditIdle);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        main_thread.join();
+        someone.join();
+        EXPECT_GT(size.load(), 0) << "the state was saved";
+    }
+}
+
+// A host that changes the program, the block size, the activation or the bypass from its GUI
+// thread (its own menu or button) while the save dialog is open: the dialog ends, and the open
+// editor's next menu and dialog wait for the person as usual, however long the host idles.
+TEST_F(FileDialogsInHost, AfterAHostCallEndedAQuestionTheNextMenuAndDialogWaitAsUsual) {
+    const struct {
+        const char* name;
+        int32_t opcode;
+        intptr_t value, after;  // the call's value, and the one that puts things back
+    } rows[] = {
+        {"effSetProgram", effSetProgram, 0, 0},
+        {"effSetBlockSize", effSetBlockSize, 256, block},
+        {"effMainsChanged", effMainsChanged, 0, 1},
+        {"effSetBypass", effSetBypass, 1, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::atomic<int> idles{0};
+        std::atomic<bool> call_now{false}, done{false};
+        std::thread someone([&] {
+            person p;
+            p.note_present();
+            // Still open, and shown, after the host has idled the editor for a while.
+            const auto waits = [&](Window w) {
+                const int from = idles;
+                while (idles < from + 20) std::this_thread::sleep_for(5ms);
+                const std::vector<Window> now = p.children_of_root();
+                XWindowAttributes attrs{};
+                return std::find(now.begin(), now.end(), w) != now.end() &&
+                       XGetWindowAttributes(p.display(), w, &attrs) && attrs.map_state == IsViewable;
+            };
+            choose_in_layer_menu(p, menu_save_as);
+            const Window first = file_dialog(p);
+            EXPECT_NE(first, 0u);
+            call_now = true;
+            EXPECT_TRUE(p.wait_gone(first)) << "the host's call ended the dialog";
+            const Window menu = open_layer_menu(p);
+            EXPECT_NE(menu, 0u) << "the next menu opened";
+            if (menu) {
+                EXPECT_TRUE(waits(menu)) << "the menu waits";
+                p.keys(XK_Down, menu_save_as);
+                p.key(XK_Return);
+                p.wait_gone(menu);
+                const Window next = file_dialog(p);
+                EXPECT_NE(next, 0u) << "the next dialog opened";
+                if (next) {
+                    EXPECT_TRUE(waits(next)) << "the dialog waits";
+                    p.key(XK_Escape);
+                    EXPECT_TRUE(p.wait_gone(next));
+                }
+            }
+            done = true;
+        });
+        // The host's GUI thread; the person gives up after their own bounds.
+        while (!done) {
+            if (call_now.exchange(false)) plugin_.call(r.opcode, 0, r.value);
+            plugin_.call(effEditIdle);
+            ++idles;
+            std::this_thread::sleep_for(5ms);
+        }
+        someone.join();
+        plugin_.call(r.opcode, 0, r.after);
+        // Nothing was saved.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+            EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
     }
 }
 

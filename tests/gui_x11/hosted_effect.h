@@ -45,6 +45,12 @@ public:
         }
     }
     intptr_t open_editor(Window parent) { return call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))); }
+    // effClose, as a host that removes the plug-in calls it: the instance is gone after it, and
+    // another may be loaded.
+    void remove() {
+        if (effect_) call(effClose);
+        effect_ = nullptr;
+    }
 
 private:
     AEffect* effect_ = nullptr;

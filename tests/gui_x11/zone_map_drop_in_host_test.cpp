@@ -106,6 +106,41 @@ void zone_drop_idle_until(x11_test::hosted_effect& plugin, const std::atomic<boo
     }
 }
 
+// Another client drags the file to (x, y) of the screen over target and drops it there, while
+// the host idles the plug-in's editor (the drop's events reach it only so).
+void zone_drop_offer(x11_test::xdnd_source& source, x11_test::hosted_effect& plugin, Window target,
+                     const std::string& path, int x, int y) {
+    source.target = target;
+    source.offered = "file://" + path + "\r\n";
+    source.x = x;
+    source.y = y;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        source.run();
+        done = true;
+    });
+    zone_drop_idle_until(plugin, done, std::chrono::seconds(8));
+    other.join();
+}
+
+// A click on the editor's page tab "Zones", sent to the editor's window as the server sends it.
+void zone_drop_show_zones_page(x11_test::client& host, Window editor) {
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.display = host.display();
+        ev.xbutton.window = editor;
+        ev.xbutton.root = host.root();
+        ev.xbutton.x = 491;
+        ev.xbutton.y = 32;
+        ev.xbutton.button = Button1;
+        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        ev.xbutton.same_screen = True;
+        XSendEvent(host.display(), editor, False, NoEventMask, &ev);
+    }
+    XSync(host.display(), False);
+}
+
 TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNextIdle) {
     REQUIRE_XVFB();
     testing_support::temp_folder tmp;
@@ -132,39 +167,14 @@ TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNext
         XDestroyImage(image);
         return CColor{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
     };
-    // The page tab "Zones".
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent ev{};
-        ev.xbutton.type = type;
-        ev.xbutton.display = host.display();
-        ev.xbutton.window = kids[0];
-        ev.xbutton.root = host.root();
-        ev.xbutton.x = 491;
-        ev.xbutton.y = 32;
-        ev.xbutton.button = Button1;
-        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        ev.xbutton.same_screen = True;
-        XSendEvent(host.display(), kids[0], False, NoEventMask, &ev);
-    }
-    XSync(host.display(), False);
+    zone_drop_show_zones_page(host, kids[0]);
     plugin.idle(host.display());
     // Key 12 at zoom 0: ten pixels a key from the map's left edge at 320, every velocity.
     const int zone_x = 320 + 12 * 10 + 5, zone_y = 341 + 128;
     const CColor before = pixel_at(zone_x, zone_y);
 
     x11_test::xdnd_source source;
-    source.target = parent;
-    source.offered = "file://" + section + "\r\n";
-    source.x = zone_x;
-    source.y = zone_y;
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-        source.run();
-        done = true;
-    });
-    zone_drop_idle_until(plugin, done, std::chrono::seconds(8));
-    other.join();
-    ASSERT_TRUE(done);
+    zone_drop_offer(source, plugin, parent, section, zone_x, zone_y);
     EXPECT_NE(source.finished_flags, -1) << "XdndFinished arrived";
     plugin.idle(host.display(), 4);
     const CColor after = pixel_at(zone_x, zone_y);
@@ -243,21 +253,7 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     plugin.idle(d);
     const std::vector<Window> kids = host.children(parent);
     ASSERT_EQ(kids.size(), 1u);
-    // The page tab "Zones".
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent ev{};
-        ev.xbutton.type = type;
-        ev.xbutton.display = d;
-        ev.xbutton.window = kids[0];
-        ev.xbutton.root = host.root();
-        ev.xbutton.x = 491;
-        ev.xbutton.y = 32;
-        ev.xbutton.button = Button1;
-        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        ev.xbutton.same_screen = True;
-        XSendEvent(d, kids[0], False, NoEventMask, &ev);
-    }
-    XSync(d, False);
+    zone_drop_show_zones_page(host, kids[0]);
     plugin.idle(d);
     const auto pixel_at = [&](int x, int y) {
         XImage* image = XGetImage(d, parent, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -331,6 +327,70 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     plugin.call(effEditClose);
     EXPECT_FALSE(has(parent, proxy)) << "the routing goes with the editor";
     EXPECT_FALSE(has(parent, aware));
+}
+
+// Two instances' editors side by side in one top-level of the host's (each in a window of its
+// own there): the first routes the top-level's drops while both are open; whichever stays open
+// when the other closes takes them from then on, and a section file dropped on its zone map
+// lands there.
+TEST(ZoneMapDropInHost, OfTwoEditorsInOneTopLevelTheOneLeftOpenTakesTheDrops) {
+    REQUIRE_XVFB();
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    env.set_program_folders(tmp);
+    const std::string folder = tmp.folder("one sample");
+    zone_drop_write_wav(folder + "/tone_C3.wav");
+    const std::string section = tmp.file("Dropped.qwis", zone_drop_section_file());
+    x11_test::client host;
+    Display* d = host.display();
+    const Atom proxy = host.atom("XdndProxy");
+    for (const bool first_closes : {true, false}) {
+        SCOPED_TRACE(first_closes ? "the first closes" : "the second closes");
+        x11_test::hosted_effect plugins[2];
+        const Window top = host.make_window(2 * 898, 765);
+        Window holders[2] = {}, editors[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(plugins[i].load(OBERLUNE_PLUGIN_FILE, &zone_drop_host), "");
+            std::string path = folder;
+            ASSERT_EQ(plugins[i].call(effVendorSpecific, vst::oberlune_request::vendor,
+                                      vst::oberlune_request::load_file, path.data()),
+                      1);
+            holders[i] = XCreateSimpleWindow(d, top, i * 898, 0, 898, 765, 0, 0, 0x808080);
+            XMapWindow(d, holders[i]);
+            XSync(d, False);
+            ASSERT_EQ(plugins[i].open_editor(holders[i]), 1);
+            plugins[i].idle(d);
+            const std::vector<Window> kids = host.children(holders[i]);
+            ASSERT_EQ(kids.size(), 1u);
+            editors[i] = kids[0];
+        }
+        plugins[1].idle(d);
+        EXPECT_EQ(Window(x11_test::window_property(d, top, proxy, XA_WINDOW)), editors[0]) << "the first routes";
+        const int closing = first_closes ? 0 : 1, kept = 1 - closing;
+        plugins[closing].call(effEditClose);
+        // The one left open looks again at its top-level within a second of idling.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Window(x11_test::window_property(d, top, proxy, XA_WINDOW)) != editors[kept] &&
+               std::chrono::steady_clock::now() < deadline) {
+            plugins[kept].call(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(Window(x11_test::window_property(d, top, proxy, XA_WINDOW)), editors[kept]);
+        zone_drop_show_zones_page(host, editors[kept]);
+        plugins[kept].idle(d);
+        // Key 12 on its zone map, in the screen's coordinates.
+        int root_x = 0, root_y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, editors[kept], host.root(), 320 + 12 * 10 + 5, 341 + 128, &root_x, &root_y, &child);
+        x11_test::xdnd_source source;
+        zone_drop_offer(source, plugins[kept], top, section, root_x, root_y);
+        EXPECT_EQ(source.found.receiver, editors[kept]) << "the top-level routes drags to the editor left open";
+        EXPECT_EQ(source.finished_flags & 1, 1) << "its zone map took the drop";
+        plugins[kept].call(effEditClose);
+        EXPECT_EQ(x11_test::window_property(d, top, proxy, XA_WINDOW), 0) << "the routing goes with the last";
+        XDestroyWindow(d, top);
+        XSync(d, False);
+    }
 }
 
 } // namespace

@@ -88,8 +88,9 @@ TEST(HostEditRelay, EachRoundSendsWhatCameSinceInTheOrderItCame) {
 
 // The editor's thread drags four parameters as fast as it can while another thread feeds values
 // back to a fifth and the audio thread sends rounds: a host never hears an end without its
-// begin, a dragged parameter's value outside its edit, or the last value of a drag after its
-// end; and when all is done every edit has ended with the drag's last value.
+// begin, a begin inside another, a dragged parameter's value outside its edit, or the last
+// value of a drag after its end; and when all is done every edit has ended with the drag's
+// last value.
 TEST(HostEditRelay, RoundsSentWhileEditsAreNotedKeepEveryEditsOrder) {
     constexpr int32_t dragged = 4;
     constexpr int32_t fed_back = 100;
@@ -108,7 +109,8 @@ TEST(HostEditRelay, RoundsSentWhileEditsAreNotedKeepEveryEditsOrder) {
     const auto send = [&](int32_t opcode, int32_t index, float value) {
         heard_state& h = heard[std::size_t(index)];
         if (opcode == audioMasterBeginEdit) {
-            if (h.open != 0 && h.fault.empty()) h.fault = "an edit began inside another";
+            // Every drag here ends before the next begins.
+            if (h.open > 0 && h.fault.empty()) h.fault = "a begin inside another";
             ++h.open;
             ++h.begins;
         } else if (opcode == audioMasterEndEdit) {

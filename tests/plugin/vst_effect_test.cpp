@@ -13,6 +13,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/cache/audio_sample_source.h"
@@ -200,6 +201,48 @@ TEST_F(VstEffect, WhatTheBlocksLetGoIsFreedWithOrWithoutIdleCalls) {
     block();
     EXPECT_TRUE(within_seconds(10, [&] { return cleared(next) == 1; })) << "nothing freed without idle calls";
     close(); // before the samples go
+}
+
+// The host's idle calls never wait for the engine's critical section: another thread holds it
+// (as work that waits for the person may), and effIdle and effEditIdle return meanwhile; what
+// they would have freed goes at a later round.
+TEST_F(VstEffect, TheIdleCallsNeverWaitForTheEnginesSection) {
+    open();
+    sampler_engine& engine = plugin->get_engine();
+    test_support::counting_source released;
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        engine.get_project().get_release_queue().push(&released);
+    }
+    block();
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    bool let_go = false;
+    const auto let_the_holder_go = [&] {
+        if (!std::exchange(let_go, true)) release.set_value();
+    };
+    for (const int32_t opcode : {effIdle, effEditIdle}) {
+        SCOPED_TRACE(opcode == effIdle ? "effIdle" : "effEditIdle");
+        std::future<void> call = std::async(std::launch::async, [&] { dispatch(opcode); });
+        // A minute only keeps a hang from holding the run.
+        const bool returned = call.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the idle call waited for the section";
+        if (!returned) let_the_holder_go();
+        call.get();
+    }
+    let_the_holder_go();
+    holder.join();
+    dispatch(effIdle);
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        EXPECT_EQ(released.clears, 1) << "freed once the section was free";
+    }
+    close();
 }
 
 TEST_F(VstEffect, EngineMidiReachesTheHostInTheBlockItIsDueIn) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -10,17 +11,19 @@ namespace platform::gui::x11 {
 
 namespace {
 
-// Traps that are in place, innermost last (GUI thread). An error on a display without a trap
-// goes to the handler that was there before ours.
+// Traps that are in place, innermost last. Editors are closed, and work that waited for a
+// question finished, on other threads than the GUI thread: traps of several connections may be
+// in at once, each ending in its own order. An error on a display without a trap goes to the
+// handler that was there before ours.
 struct trap_state {
     Display* display;
     bool* failed;
-    int (*previous)(Display*, XErrorEvent*);
 };
 std::vector<trap_state>& traps() {
     static std::vector<trap_state> list;
     return list;
 }
+int (*g_handler_before)(Display*, XErrorEvent*) = nullptr;
 // The handler is process-wide: a host thread may meet an error of its own while ours is in.
 std::mutex& traps_lock() {
     static std::mutex lock;
@@ -84,8 +87,9 @@ connection::error_trap::error_trap(connection& owner) : owner_(owner) {
     if (!owner_.display_) return;
     XSync(owner_.display_, False);  // errors of earlier requests are not ours to catch
     std::lock_guard<std::mutex> hold(traps_lock());
-    previous_ = XSetErrorHandler(&connection::on_error);
-    traps().push_back({owner_.display_, &failed_, previous_});
+    // Ours goes in with the first trap and out with the last, whichever thread ends last.
+    if (traps().empty()) g_handler_before = XSetErrorHandler(&connection::on_error);
+    traps().push_back({owner_.display_, &failed_});
     installed_ = true;
 }
 
@@ -93,8 +97,13 @@ bool connection::error_trap::finish() {
     if (!installed_) return false;
     XSync(owner_.display_, False);
     std::lock_guard<std::mutex> hold(traps_lock());
-    traps().pop_back();
-    XSetErrorHandler(previous_);
+    auto& list = traps();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->failed == &failed_) {
+            list.erase(std::next(it).base());
+            break;
+        }
+    if (list.empty()) XSetErrorHandler(g_handler_before);
     installed_ = false;
     return !failed_;
 }
@@ -112,7 +121,7 @@ int connection::on_error(Display* display, XErrorEvent* error) {
                 return 0;
             }
         // Not one of ours: the handler that was there first answers.
-        previous = list.empty() ? nullptr : list.front().previous;
+        previous = g_handler_before;
     }
     return previous ? previous(display, error) : 0;
 }

@@ -66,7 +66,6 @@ private:
 
     private:
         connection& owner_;
-        int (*previous_)(Display*, XErrorEvent*) = nullptr;
         bool installed_ = false;
         bool failed_ = false;
     };

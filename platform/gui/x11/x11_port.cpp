@@ -397,16 +397,22 @@ void x11_port::route_drops(bool now) {
     if (!now && when < next_route_check_) return;
     next_route_check_ = when + std::chrono::seconds(1);
     const Window top = host_top_level();
-    if (top == drop_checked_ || !top || top == window_) return;
+    if (!top || top == window_) return;
+    // Another editor of ours routes this top-level: once it closes (and takes its routing
+    // away), this one routes it.
+    if (top == drop_checked_ && !(sibling_routes_ && !routed_by_a_sibling(top))) return;
     unroute_drops();
     drop_checked_ = top;
+    sibling_routes_ = false;
     Display* d = display();
     const atoms& a = conn_->atom();
     property_value value;
     // The host's own drop handling (a toolkit's XdndAware, a proxy of its own) is left alone.
-    if (conn_->read_property(top, a.xdnd_aware, 1, false, AnyPropertyType, value) ||
-        conn_->read_property(top, a.xdnd_proxy, 1, false, AnyPropertyType, value))
+    if (conn_->read_property(top, a.xdnd_proxy, 1, false, AnyPropertyType, value)) {
+        sibling_routes_ = routed_by_a_sibling(top);
         return;
+    }
+    if (conn_->read_property(top, a.xdnd_aware, 1, false, AnyPropertyType, value)) return;
     const long version = xdnd_version;
     const unsigned long proxy = window_;
     if (conn_->trapped([&] {
@@ -420,11 +426,21 @@ void x11_port::route_drops(bool now) {
         drop_top_ = top;
 }
 
+bool x11_port::routed_by_a_sibling(Window top) {
+    property_value value;
+    if (!conn_->read_property(top, conn_->atom().xdnd_proxy, 1, false, XA_WINDOW, value) || value.format != 32 ||
+        value.items != 1)
+        return false;
+    const Window proxy = Window(*reinterpret_cast<const unsigned long*>(value.bytes.data()));
+    return proxy != window_ && port_of_window(proxy) != nullptr;
+}
+
 void x11_port::unroute_drops() {
     if (!drop_top_) return;
     const Window top = drop_top_;
     drop_top_ = 0;
     drop_checked_ = 0;
+    sibling_routes_ = false;
     Display* d = display();
     if (!d) return;
     const atoms& a = conn_->atom();

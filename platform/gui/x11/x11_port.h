@@ -10,7 +10,8 @@
 // of it: where the host's top-level that holds the editor has no drop handling of its own (no
 // XdndAware, no XdndProxy), the port makes it route drags to the editor window (XdndAware and
 // XdndProxy on the top-level, XdndProxy on the editor window to itself), and takes that away
-// again when the editor closes. A top-level that handles drops itself keeps them.
+// again when the editor closes. A top-level that handles drops itself keeps them. Of two
+// editors in one top-level the first routes its drops; when it closes, the other takes them.
 //
 // The host may destroy its window, or close the editor, at any moment: a destroyed window
 // makes the port "gone" (no more events, pointer queries answer no buttons, modal loops end);
@@ -145,6 +146,8 @@ private:
     // editor into another top-level); checked at most once a second.
     void route_drops(bool now);
     void unroute_drops();
+    // The top-level's XdndProxy names another open editor of this process.
+    bool routed_by_a_sibling(Window top);
     void forget_modals();
 
     void drop_input();
@@ -170,6 +173,7 @@ private:
     drop_state drop_;
     Window drop_top_ = 0;  // the top-level that routes drags to us; 0 for none
     Window drop_checked_ = 0;
+    bool sibling_routes_ = false;  // another editor of ours routes drop_checked_
     std::chrono::steady_clock::time_point next_route_check_{};
     bool owns_clipboard_ = false;
     ui::pasteboard_content clipboard_;

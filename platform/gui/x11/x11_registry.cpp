@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,20 +13,27 @@
 #include "gui/gui_log.h"
 #include "gui/x11/x11_port.h"
 #include "ui/command_file_chooser.h"
+#include "ui/question_fiber.h"
 #include "ui/portal_file_chooser.h"
 
 namespace platform::gui::x11 {
 
 namespace {
 
+// Editors open and close on the host's GUI thread, and close (and finish their work) on its
+// other threads too: the list and the current port change under this lock.
+std::mutex& ports_lock() {
+    static std::mutex lock;
+    return lock;
+}
 std::vector<x11_port*>& ports() {
     static std::vector<x11_port*> list;
     return list;
 }
-x11_port* g_current = nullptr;
+std::atomic<x11_port*> g_current{nullptr};
 // The thread the editors run on: the host's GUI thread. The ports' connections are used
 // there only.
-std::thread::id g_gui_thread;
+std::atomic<std::thread::id> g_gui_thread{};
 
 void log_question(const std::string& text) { log_message(text); }
 
@@ -65,8 +74,10 @@ std::vector<ui::file_chooser*> desktop_choosers() {
 }
 
 // Questions asked on another thread than the editors' (a loader's) cannot use the windows:
-// they are answered as nobody would, and logged.
-bool on_gui_thread() { return std::this_thread::get_id() == g_gui_thread; }
+// they are answered as nobody would, and logged. The editor's own work is the editors' on
+// whatever thread it goes on (a host's close finishes it on the closing thread): its questions
+// end there as the editor's do, "cancelled", never answered by default.
+bool on_gui_thread() { return std::this_thread::get_id() == g_gui_thread || ui::question_fiber::on_fiber(); }
 
 class x11_back_end : public desktop_back_end {
 public:
@@ -122,8 +133,9 @@ private:
     // The editor the question names opens its windows; otherwise the one last used.
     static void choose_port(const void* parent) {
         if (!parent) return;
+        std::lock_guard<std::mutex> hold(ports_lock());
         for (x11_port* port : ports())
-            if (!port->gone() && port->frame() == parent) note_activity(port);
+            if (!port->gone() && port->frame() == parent) g_current = port;
     }
 
     current_host host_;
@@ -138,6 +150,7 @@ ui::back_end* g_previous = nullptr;
 } // namespace
 
 void register_port(x11_port* port) {
+    std::lock_guard<std::mutex> hold(ports_lock());
     auto& list = ports();
     if (list.empty()) {
         g_previous = ui::set_back_end(&the_back_end());
@@ -148,6 +161,7 @@ void register_port(x11_port* port) {
 }
 
 void unregister_port(x11_port* port) {
+    std::lock_guard<std::mutex> hold(ports_lock());
     auto& list = ports();
     const auto it = std::find(list.begin(), list.end(), port);
     if (it == list.end()) return;
@@ -160,6 +174,7 @@ void unregister_port(x11_port* port) {
 void note_activity(x11_port* port) { g_current = port; }
 
 x11_port* port_of_window(Window window) {
+    std::lock_guard<std::mutex> hold(ports_lock());
     for (x11_port* port : ports())
         if (!port->gone() && port->window() == window) return port;
     return nullptr;

@@ -1,8 +1,9 @@
 #pragma once
-// The X11 ports open in this process (GUI thread). While one is open the process's ui back-end
-// is the desktop one on X11: menus and dialogs open as windows of the port that last had the
-// user's attention, and the pasteboard is the system clipboard. When the last one closes the
-// back-end that was there before comes back.
+// The X11 ports open in this process (opened on the GUI thread, closed there or on another of
+// the host's threads: the list is kept under a lock). While one is open the process's ui
+// back-end is the desktop one on X11: menus and dialogs open as windows of the port that last
+// had the user's attention, and the pasteboard is the system clipboard. When the last one
+// closes the back-end that was there before comes back.
 #include <X11/Xlib.h>
 
 namespace platform::gui::x11 {

@@ -2,22 +2,27 @@
 
 #include "base/err/exception.h"
 #include "base/sync/locks.h"
+#include "sys/execution.h"
 
 namespace corvath {
 
 namespace {
 
-// The centres whose read turn this thread holds while it notifies. A post from inside an
+// The centres whose read turn this execution holds while it notifies. A post from inside an
 // observer (directly, or by logging) reuses that turn: drawing a new ticket would queue it
 // behind a registration that waits for the outer turn, and neither would ever go on.
 struct posting_frame {
     const notification_center* center;
     const posting_frame* outer;
 };
-thread_local const posting_frame* t_posting = nullptr;
+// Per execution: an observer that asks a question may go on on another thread (sys/execution.h).
+const platform::sys::execution_local<const posting_frame>& postings() {
+    static const platform::sys::execution_local<const posting_frame> slot;
+    return slot;
+}
 
 bool is_posting(const notification_center* center) noexcept {
-    for (const posting_frame* f = t_posting; f; f = f->outer)
+    for (const posting_frame* f = postings().get(); f; f = f->outer)
         if (f->center == center) return true;
     return false;
 }
@@ -25,12 +30,12 @@ bool is_posting(const notification_center* center) noexcept {
 class read_turn {
 public:
     read_turn(const notification_center* center, synchronization::ticket_lock& lock) noexcept
-        : frame_{center, t_posting}, lock_(lock) {
+        : frame_{center, postings().get()}, lock_(lock) {
         lock_.lock_shared();
-        t_posting = &frame_;
+        postings().set(&frame_);
     }
     ~read_turn() {
-        t_posting = frame_.outer;
+        postings().set(frame_.outer);
         lock_.unlock_shared();
     }
     read_turn(const read_turn&) = delete;

@@ -94,6 +94,9 @@ int32_t CVSTEffectEditor::message(int32_t id, void* data) {
 }
 
 bool CVSTEffectEditor::on_gui_thread() const {
+    // The editor's own work, finished on a host thread that closes or replaces (its question
+    // ended), is the editor's there too.
+    if (inside_work()) return true;
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(open_lock);
     return std::this_thread::get_id() == gui_thread_;
 }
@@ -158,6 +161,16 @@ void CVSTEffectEditor::run_deferred_events() {
 }
 
 // ---- the plug-in object's side -------------------------------------------------------------------
+
+void CVSTEffectEditor::link_event(int32_t id, void* data) {
+    // The plug-in object serialises its state, on any thread: the panel's state goes into the
+    // layer at once, under the panel's lock alone, never inside a region that waiting work holds.
+    if (id == App::editor_events::save_panel_state) {
+        save_panel_state();
+        return;
+    }
+    editor_event(id, data);
+}
 
 void CVSTEffectEditor::link_enter_region() {
     editor_region.enter();

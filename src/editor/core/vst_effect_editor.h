@@ -181,9 +181,10 @@ public:
     void link_enter_region() override;
     void link_leave_region() override { editor_region.leave(); }
     bool link_is_open() const override { return is_editor_open(); }
-    void link_event(int32_t id, void* data) override { editor_event(id, data); }
+    void link_event(int32_t id, void* data) override;
     void link_full_update() override { full_update_pending.store(true); }
-    // Whether the caller is the thread that opened the editor.
+    // Whether the caller is the thread that opened the editor, or the editor's own work on its
+    // stack wherever it runs.
     bool on_gui_thread() const;
     // Ids recorded from other threads and not yet run.
     std::size_t deferred_event_count() const;

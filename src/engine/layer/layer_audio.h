@@ -728,6 +728,17 @@ public:
     void release_zone_samples();
     // The layer set's reload (skips what the RAM cleaner released) or the menu's (all).
     void reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned);
+    // The same in three steps, for a reload of many layers that holds no lock while it asks:
+    // the zones without their sample, listed under the zone lock; their samples found with no
+    // lock and without the layer (the pools may ask the person where one went, meanwhile the
+    // layer may go); then taken in by the layer, if it is still there, with its blocks held off.
+    struct zone_reload {
+        std::vector<std::pair<zone_ptr, zone_sample::found_audio>> zones;
+        bool whole_samples = false;
+        void find(quendel::filez::audio_load_context& loader);
+    };
+    zone_reload zones_to_reload(bool skip_cleaned) const;
+    void take_reloaded(zone_reload& found);
     void set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader);
     void reset_auto_ram_cleaner();
     // Layer lock: the lookups rebuilt and the layer hard-reset, then the sample data of every

@@ -470,28 +470,11 @@ layer_audio::blocks_held_off::~blocks_held_off() { requested_.fetch_sub(1); }
 // may ask the person where one went, for as long as that takes. Only taking them in holds the
 // layer's blocks off, for a few swaps per zone. A failure stops the reload, never the layer.
 void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned) {
-    std::vector<std::pair<zone_ptr, zone_sample::found_audio>> found;
+    zone_reload found;
     try {
-        {
-            shared_hold zones(zone_lock_);
-            const bool cleaner = (get_flags() & flag_auto_ram_cleaner) != 0;
-            for (const zone_ptr& z : zones_) {
-                if (z->is_midi_file() || z->sample().has_source()) continue;
-                if (skip_cleaned && cleaner && !is_in_use(*z)) continue;
-                found.emplace_back(z, zone_sample::found_audio{});
-            }
-        }
-        for (auto& [z, audio] : found) audio = z->sample().find_audio(loader, reads_whole_samples());
-        {
-            const blocks_held_off paused(*this);
-            exclusive hold(layer_lock_);
-            reset_hard();
-            // A zone that found its sample meanwhile (another reload) keeps it.
-            for (auto& [z, audio] : found)
-                if (!z->sample().has_source()) z->sample().take_audio(audio);
-        }
-        for (auto& [z, audio] : found) z->sample().finish_take();
-        rebuild_remember_list();
+        found = zones_to_reload(skip_cleaned);
+        found.find(loader);
+        take_reloaded(found);
     } catch (const err::exception& e) {
         err::log(std::string("layer_audio::reload_zone_samples() ") + e.what(), err::log_level_error,
                  err::log_file_and_console);
@@ -499,6 +482,36 @@ void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader
         err::log("layer_audio::reload_zone_samples() unknown error", err::log_level_error, err::log_file_and_console);
     }
     // What the zones let go of, and sources the pools found for zones gone meanwhile, go here.
+}
+
+layer_audio::zone_reload layer_audio::zones_to_reload(bool skip_cleaned) const {
+    zone_reload found;
+    found.whole_samples = reads_whole_samples();
+    shared_hold zones(zone_lock_);
+    const bool cleaner = (get_flags() & flag_auto_ram_cleaner) != 0;
+    for (const zone_ptr& z : zones_) {
+        if (z->is_midi_file() || z->sample().has_source()) continue;
+        if (skip_cleaned && cleaner && !is_in_use(*z)) continue;
+        found.zones.emplace_back(z, zone_sample::found_audio{});
+    }
+    return found;
+}
+
+void layer_audio::zone_reload::find(quendel::filez::audio_load_context& loader) {
+    for (auto& [z, audio] : zones) audio = z->sample().find_audio(loader, whole_samples);
+}
+
+void layer_audio::take_reloaded(zone_reload& found) {
+    {
+        const blocks_held_off paused(*this);
+        exclusive hold(layer_lock_);
+        reset_hard();
+        // A zone that found its sample meanwhile (another reload) keeps it.
+        for (auto& [z, audio] : found.zones)
+            if (!z->sample().has_source()) z->sample().take_audio(audio);
+    }
+    for (auto& [z, audio] : found.zones) z->sample().finish_take();
+    rebuild_remember_list();
 }
 
 void layer_audio::set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader) {

@@ -793,6 +793,54 @@ TEST_F(EditsAfterTheBlock, EditsWaitForTheNextBlockAndAnEndIsNeverLost) {
     EXPECT_TRUE(edits().empty());
 }
 
+// Ardour switches the plug-in off (effMainsChanged 0) while the musician holds a knob, or before
+// they touch it: whatever the gesture did while no block ran reaches the host with the first
+// block after the switch on, as begin, the gesture's latest value, end, in that order, and the
+// value is the one the knob left the parameter at, not the one before the gesture.
+TEST_F(EditsAfterTheBlock, AGestureEndedWhileSwitchedOffReachesTheHostWithTheFirstBlockAfter) {
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    const struct {
+        const char* name;
+        int moves_before_off;  // -1: pressed only while off
+    } rows[] = {
+        {"pressed, moved and let go while switched off", -1},
+        {"pressed before, moved and let go while switched off", 0},
+        {"moved before, moved on and let go while switched off", 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        drag_down = !drag_down;
+        block_on_audio_thread();
+        host.clear_calls();
+        const float before = plugin->getParameter(7);
+        if (r.moves_before_off >= 0) {
+            press(knob);
+            for (int step = 1; step <= r.moves_before_off; ++step) move(knob, step);
+            block_on_audio_thread();
+        }
+        dispatch(effMainsChanged, 0, 0);
+        if (r.moves_before_off < 0) press(knob);
+        for (int step = std::max(r.moves_before_off, 0) + 1; step <= 3; ++step) move(knob, step);
+        release(knob, 3);
+        dispatch(effEditIdle);
+        EXPECT_TRUE(r.moves_before_off >= 0 || edits().empty()) << "nothing before a block";
+        dispatch(effMainsChanged, 0, 1);
+        block_on_audio_thread();
+        const std::vector<recording_host::call> heard = edit_calls();
+        ASSERT_GE(heard.size(), 3u);
+        EXPECT_EQ(heard.front().opcode, begin_op);
+        EXPECT_EQ(heard.back().opcode, end_op);
+        EXPECT_EQ(heard[heard.size() - 2].opcode, automate_op) << "the latest value comes before the end";
+        EXPECT_FLOAT_EQ(heard[heard.size() - 2].opt, plugin->getParameter(7));
+        EXPECT_NE(plugin->getParameter(7), before) << "the gesture moved the parameter";
+        for (const recording_host::call& c : heard) EXPECT_EQ(c.index, 7);
+        host.clear_calls();
+        block_on_audio_thread();
+        EXPECT_TRUE(edits().empty()) << "sent once";
+    }
+}
+
 // The musician drags while the host's audio thread runs block after block: every call reaches
 // the host from that thread, and each edit of the parameter comes whole, begin, values, end,
 // none inside another, the last ended with the knob's value.

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "sys/critical_region.h"
+
 namespace {
 
 using platform::ui::question_fiber;
@@ -77,6 +79,51 @@ TEST(question_fiber, errors_stay_on_their_side_of_a_switch) {
     EXPECT_FALSE(fiber.resume());
     EXPECT_EQ(rethrown, "being handled");
     EXPECT_EQ(std::current_exception(), nullptr);
+}
+
+// A question waits inside the regions its work entered (the editor's idle holds two): they are
+// the work's. The thread that ran it holds nothing meanwhile, no thread enters them, and the
+// thread that resumes the work (a host's close from another thread) leaves them in its name,
+// its nested entries one by one; a region the work enters again is still its own there.
+TEST(question_fiber, the_regions_its_work_entered_go_with_it_to_the_thread_that_resumes_it) {
+    platform::sys::critical_region region;
+    question_fiber fiber;
+    std::vector<std::string> trace;
+    const auto can_enter = [&region] {
+        const bool entered = region.try_enter();
+        if (entered) region.leave();
+        return entered;
+    };
+    const auto elsewhere = [&](const auto& what) {
+        bool answer = false;
+        std::thread([&] { answer = what(); }).join();
+        return answer;
+    };
+    ASSERT_TRUE(fiber.run([&] {
+        region.enter();
+        region.enter();
+        trace.push_back(std::string("held ") + (platform::sys::holds_a_region() ? "by the work" : "by nobody"));
+        question_fiber::suspend_current();
+        trace.push_back(std::string("again ") + (region.try_enter() ? "its own" : "refused"));
+        region.leave();
+        region.leave();
+        question_fiber::suspend_current();
+        region.leave();
+        trace.push_back(std::string("after the last leave ") + (region.is_held() ? "held" : "free"));
+    }));
+    EXPECT_FALSE(platform::sys::holds_a_region()) << "the thread that ran it holds nothing";
+    EXPECT_FALSE(region.held_here());
+    EXPECT_TRUE(region.is_held());
+    EXPECT_FALSE(can_enter()) << "not even the thread that ran it enters";
+    EXPECT_FALSE(elsewhere(can_enter));
+    EXPECT_TRUE(elsewhere([&] { return fiber.resume(); })) << "resumed elsewhere, it asks again";
+    EXPECT_TRUE(region.is_held()) << "one nested entry left";
+    EXPECT_FALSE(can_enter());
+    EXPECT_FALSE(elsewhere([&] { return fiber.resume(); }));
+    EXPECT_FALSE(region.is_held());
+    EXPECT_TRUE(can_enter());
+    EXPECT_TRUE(elsewhere(can_enter));
+    EXPECT_EQ(trace, (std::vector<std::string>{"held by the work", "again its own", "after the last leave free"}));
 }
 
 } // namespace

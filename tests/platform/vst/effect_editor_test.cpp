@@ -5,13 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sys/critical_region.h"
 #include "ui/question_fiber.h"
 #include "ui/question_scope.h"
 #include "vst/audio_effect.h"
@@ -22,17 +26,30 @@ using namespace std::chrono_literals;
 namespace ui = platform::ui;
 
 // An editor whose idle asks questions as the toolkit's do: each waits in a scope named by the
-// host's window, in rounds, until it is answered or told to end.
+// host's window, in rounds, until it is answered or told to end. The idle holds a region of the
+// editor's while it asks, as the real editor's pass holds its regions; with window_scope set,
+// every question waits in one scope made when the editor opens, as the X11 port's do.
 class asking_editor : public platform::vst::effect_editor {
 public:
     using effect_editor::effect_editor;
+    ~asking_editor() override { *region_held_when_gone = region.is_held(); }
 
+    bool open(void* parent) override {
+        if (!effect_editor::open(parent)) return false;
+        if (window_scope) scope_ = std::make_unique<ui::question_scope>(parent);
+        return true;
+    }
+    void close() override {
+        scope_.reset();
+        effect_editor::close();
+    }
     void idle() override {
         ++idles;
         if (questions_to_ask > 0) {
+            std::lock_guard<platform::sys::critical_region> hold(region);
             --questions_to_ask;
             const std::string answer = ask();
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<std::mutex> hold_answers(lock);
             answers->push_back(answer);
         }
     }
@@ -43,7 +60,9 @@ public:
     }
 
     std::string ask() {
-        ui::question_scope scope(getSystemWindow());
+        std::unique_ptr<ui::question_scope> own;
+        if (!scope_) own = std::make_unique<ui::question_scope>(getSystemWindow());
+        const ui::question_scope& scope = scope_ ? *scope_ : *own;
         ++open_questions;
         std::string answer = "cancelled";
         while (!scope.ended()) {
@@ -62,6 +81,15 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return *answers;
     }
+    // Whether another thread could enter the region now.
+    bool region_free_elsewhere() {
+        bool entered = false;
+        std::thread([&] {
+            entered = region.try_enter();
+            if (entered) region.leave();
+        }).join();
+        return entered;
+    }
 
     std::atomic<int> questions_to_ask{0};
     std::atomic<int> open_questions{0};
@@ -71,9 +99,15 @@ public:
     std::atomic<int> keys_on_fiber{0};
     std::atomic<bool> answer_now{false};
     bool nested = false;
+    bool window_scope = false;
+    platform::sys::critical_region region;
     std::mutex lock;
-    // Outlives the editor, for the rows where the instance goes.
+    // Outlive the editor, for the rows where the instance goes.
     std::shared_ptr<std::vector<std::string>> answers = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<bool> region_held_when_gone = std::make_shared<bool>(false);
+
+private:
+    std::unique_ptr<ui::question_scope> scope_;
 };
 
 class editor_effect : public platform::vst::audio_effect {
@@ -84,7 +118,10 @@ public:
         setEditor(std::move(made));
     }
     void processReplacing(float**, float**, int32_t) override {}
+    // As the plug-in object puts a state in place: inside the editor's region.
     int32_t setChunk(void*, intptr_t, bool) override {
+        platform::vst::effect_editor::work_hold work(editor);
+        std::lock_guard<platform::sys::critical_region> hold(editor->region);
         questions_at_set_chunk = editor->open_questions.load();
         return 1;
     }
@@ -109,13 +146,31 @@ struct plugin {
     ~plugin() { release(); }
 };
 
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+// Runs a host's call on a thread of its own and waits for it to return. The wait has no time
+// budget; past a minute the call hangs, which fails the test and ends the run rather than
+// leaving it stuck.
+// Waits for what the test waits for; the minute only turns a hang into a failure.
+bool comes(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+void returns(const char* what, const std::function<void()>& call) {
+    std::promise<void> returned;
+    std::future<void> done = returned.get_future();
+    std::thread caller([&] {
+        call();
+        returned.set_value();
+    });
+    if (done.wait_for(60s) != std::future_status::ready) {
+        std::cerr << what << " never returned: the host hangs" << std::endl;
+        std::_Exit(1);
+    }
+    caller.join();
 }
 
 TEST(effect_editor, a_question_gives_the_host_its_thread_back_and_each_idle_is_a_round_of_it) {
@@ -236,41 +291,129 @@ TEST(effect_editor, a_host_that_idles_under_its_own_lock_gets_it_while_a_questio
             std::this_thread::sleep_for(5ms);
         }
     });
-    ASSERT_TRUE(within(5s, [&] { return editor.open_questions == 1; }));
-    const auto asked = std::chrono::steady_clock::now();
-    {
+    ASSERT_TRUE(comes([&] { return editor.open_questions == 1; }));
+    returns("the remover's wait for the host's lock and the close", [&] {
         std::unique_lock<std::mutex> hold(host_lock);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the host got its lock";
         destroy = true;
-        EXPECT_TRUE(changed.wait_for(hold, 1s, [&] { return !destroy; })) << "the editor closed";
+        changed.wait(hold, [&] { return !destroy; });
         stop = true;
-    }
+    });
     gui.join();
     EXPECT_EQ(editor.taken_answers(), std::vector<std::string>{"cancelled"});
     EXPECT_FALSE(editor.isOpen());
 }
 
-// effEditClose from a thread of its own while the host's GUI thread idles the editor: the
-// question ends on the GUI thread's next idle, and the close waits for that, not for a person.
-TEST(effect_editor, a_close_from_another_thread_ends_the_question_on_the_thread_that_asked) {
-    plugin p;
-    p.open();
-    asking_editor& editor = *p.effect->editor;
-    editor.questions_to_ask = 1;
-    std::atomic<bool> stop{false};
-    std::thread gui([&] {
-        while (!stop) {
-            p.call(effEditIdle);
-            std::this_thread::sleep_for(5ms);
+// A host whose GUI thread idles the editor under a lock of its own calls effEditClose,
+// effClose or effSetChunk from its main thread under that lock while a question waits: the
+// call returns (the GUI thread, waiting for the lock, never runs the question again), the
+// question ends cancelled, and the region its work held is free (for effClose: free when the
+// editor goes). The GUI thread idles on afterwards; after effSetChunk the editor asks again as
+// usual.
+TEST(effect_editor, a_host_that_idles_under_its_lock_calls_from_its_main_thread_under_it_while_a_question_waits) {
+    for (const int32_t opcode : {effEditClose, effClose, effSetChunk}) {
+        SCOPED_TRACE(opcode == effEditClose ? "effEditClose" : opcode == effClose ? "effClose" : "effSetChunk");
+        plugin p;
+        p.open();
+        asking_editor& editor = *p.effect->editor;
+        const auto answers = editor.answers;
+        const auto region_held_when_gone = editor.region_held_when_gone;
+        editor.questions_to_ask = 1;
+        std::mutex host_lock;
+        std::atomic<bool> stop{false}, released{false};
+        std::atomic<int> idles_after{0};
+        std::thread gui([&] {
+            while (!stop) {
+                {
+                    std::lock_guard<std::mutex> hold(host_lock);
+                    if (!released) {
+                        p.call(effEditIdle);
+                        ++idles_after;
+                    }
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        ASSERT_TRUE(comes([&] { return editor.open_questions == 1; }));
+        char chunk[4] = {};
+        returns("the main thread's call", [&] {
+            std::lock_guard<std::mutex> hold(host_lock);
+            if (opcode == effClose) {
+                p.release();
+                released = true;
+            } else if (opcode == effSetChunk) {
+                p.call(effSetChunk, 0, sizeof chunk, chunk);
+            } else {
+                p.call(effEditClose);
+            }
+        });
+        EXPECT_EQ(*answers, std::vector<std::string>{"cancelled"});
+        if (opcode == effClose) {
+            EXPECT_FALSE(*region_held_when_gone) << "no region went held";
+        } else {
+            EXPECT_TRUE(editor.region_free_elsewhere()) << "no region left held";
+            // The GUI thread got the lock again and idles on.
+            const int before = idles_after;
+            EXPECT_TRUE(comes([&] { return idles_after >= before + 2; }));
         }
-    });
-    ASSERT_TRUE(within(5s, [&] { return editor.open_questions == 1; }));
-    const auto asked = std::chrono::steady_clock::now();
-    p.call(effEditClose);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
-    EXPECT_EQ(editor.taken_answers(), std::vector<std::string>{"cancelled"});
-    stop = true;
-    gui.join();
+        if (opcode == effSetChunk) {
+            EXPECT_EQ(p.effect->questions_at_set_chunk, 0) << "the state came after the question ended";
+            editor.questions_to_ask = 1;
+            EXPECT_TRUE(comes([&] { return editor.open_questions == 1; }));
+            const int rounds = editor.rounds;
+            EXPECT_TRUE(comes([&] { return editor.rounds >= rounds + 3; }));
+            EXPECT_EQ(editor.open_questions, 1) << "the next question waits as usual";
+            editor.answer_now = true;
+            // The answer is noted on the GUI thread after the question closes.
+            EXPECT_TRUE(comes([&] { return editor.taken_answers().size() == 2; }));
+            EXPECT_EQ(editor.open_questions, 0);
+            EXPECT_EQ(editor.taken_answers(), (std::vector<std::string>{"cancelled", "chosen"}));
+        }
+        stop = true;
+        gui.join();
+    }
+}
+
+// A host that changes the program, the block size, the activation or the bypass (from its GUI
+// thread, say from a menu or a button of its own) while a question of the editor waits: the
+// question ends cancelled, and the editor's next questions, in the window's one scope, wait for
+// the person as usual.
+TEST(effect_editor, a_question_ended_by_a_host_call_leaves_the_editors_next_questions_waiting) {
+    const struct {
+        const char* name;
+        int32_t opcode;
+        intptr_t value;
+    } rows[] = {
+        {"effSetProgram", effSetProgram, 0},
+        {"effSetBlockSize", effSetBlockSize, 256},
+        {"effMainsChanged", effMainsChanged, 0},
+        {"effSetBypass", effSetBypass, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        plugin p;
+        p.effect->editor->window_scope = true;
+        p.open();
+        asking_editor& editor = *p.effect->editor;
+        editor.questions_to_ask = 1;
+        p.call(effEditIdle);
+        ASSERT_EQ(editor.open_questions, 1);
+        p.call(r.opcode, 0, r.value);
+        EXPECT_EQ(editor.open_questions, 0);
+        EXPECT_EQ(editor.taken_answers(), std::vector<std::string>{"cancelled"});
+        for (const char* next : {"the next question", "the one after"}) {
+            SCOPED_TRACE(next);
+            editor.questions_to_ask = 1;
+            p.call(effEditIdle);
+            const int rounds = editor.rounds;
+            for (int i = 0; i < 3; ++i) p.call(effEditIdle);
+            EXPECT_EQ(editor.open_questions, 1) << "it waits";
+            EXPECT_EQ(editor.rounds, rounds + 3);
+            editor.answer_now = true;
+            p.call(effEditIdle);
+            EXPECT_EQ(editor.open_questions, 0);
+        }
+        EXPECT_EQ(editor.taken_answers(), (std::vector<std::string>{"cancelled", "chosen", "chosen"}));
+    }
 }
 
 } // namespace
