@@ -904,8 +904,8 @@ TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlo
     // 3 o'clock, then against the clock to 12 o'clock.
     const auto arc_point = [&](int step) {
         const double a = 1.5707963267948966 * double(step) / double(moves);
-        return CPoint(centre.x + CCoord(std::lround(40.0 * std::cos(a))),
-                      centre.y - CCoord(std::lround(40.0 * std::sin(a))));
+        return CPoint(centre.x + platform::gui::CCoord(std::lround(24.0 * std::cos(a))),
+                      centre.y - platform::gui::CCoord(std::lround(24.0 * std::sin(a))));
     };
     // The host: its lane (negative: none played back), and what it heard and wrote.
     float lane = -1.0f;
@@ -914,6 +914,7 @@ TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlo
     std::vector<float> heard_values;
     std::vector<float> written;
     std::vector<int32_t> ops;
+    std::vector<float> held;
     std::size_t seen = 0;
     // One host block on a thread of its own; false when a block after a move heard no value.
     const auto block = [&](int32_t frames, bool moved) {
@@ -921,6 +922,8 @@ TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlo
             if (lane >= 0.0f && !touching && effect->getParameter(effect, 7) != lane)
                 effect->setParameter(effect, 7, lane);
             host.play(effect, frames);
+            // What the parameter holds after the block, the sound's volume.
+            if (lane >= 0.0f) held.push_back(effect->getParameter(effect, 7));
         });
         audio.join();
         const std::vector<recording_host::call> calls = edit_calls();
@@ -976,6 +979,7 @@ TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlo
         heard_values.clear();
         written.clear();
         ops.clear();
+        held.clear();
 
         // The pass: an earlier one left the lane at -inf here.
         lane = 0.0f;
@@ -984,13 +988,17 @@ TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlo
         dispatch(effEditIdle);
         int blocks_missing_a_value = 0;
         for (int step = 1; step <= moves;) {
+            // Two steps may round to one pixel: only a new point moves the knob.
+            bool moved = false;
             for (int n = 0; n < r.moves_per_block && step <= moves; ++n, ++step) {
-                at = arc_point(step);
+                const CPoint next = arc_point(step);
+                moved = moved || next != at;
+                at = next;
                 driver.mouse_move(at.x, at.y, platform::gui::kLButton);
                 dispatch(effEditIdle);
             }
             for (int b = 0; b < r.blocks_per_move; ++b)
-                if (!block(r.frames, b == 0)) ++blocks_missing_a_value;
+                if (!block(r.frames, moved && b == 0)) ++blocks_missing_a_value;
         }
         driver.mouse_up(at.x, at.y);
         dispatch(effEditIdle);
@@ -1017,6 +1025,8 @@ TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlo
             EXPECT_LE(written[i], written[std::max<std::size_t>(i - 1, 1)] + 1e-6f) << "block " << i;
         }
         EXPECT_FLOAT_EQ(written.back(), final_value);
+        // The lane played back before the begin reached the host never took the parameter.
+        for (std::size_t i = 0; i < held.size(); ++i) EXPECT_GE(held[i], final_value - 1e-6f) << "block " << i;
     }
 }
 
