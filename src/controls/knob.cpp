@@ -65,6 +65,7 @@ CMouseEventResult CVSTKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     last_buttons = buttons;
     last_point = (style & style::jump_to_click) ? CPoint(-1, -1) : where;
     drag_start_value = value_;
+    circular_last = value_;
     if (is_linear()) {
         const double d = (style & style::drag_up_increases) ? value_ : 1.0 - value_;
         drag_delta = (style & style::jump_to_click)
@@ -123,17 +124,19 @@ void CVSTKnob::move_circular(const CPoint& where) {
     const CCoord cx = size_.left + size_.width() / 2;
     const CCoord cy = size_.top + size_.height() / 2;
     double v = circular_value(where);
-    const double drawn = old_value_;
+    const double last = circular_last;
     // The guard keeps the value from jumping across the dead zone between the two ends; the
     // centre itself is always 0.
     if (!allow_wrap && (where.x != cx || where.y != cy)) {
-        if (v >= 0.5 && drawn < 0.25)
+        if (v >= 0.5 && last < 0.25)
             v = 0.0;
-        else if (v < 0.5 && drawn >= 0.75)
+        else if (v < 0.5 && last >= 0.75)
             v = 1.0;
     }
     value_ = float(v);
-    report_if_moved();
+    circular_last = value_;
+    // Every change of the gesture's course is told, also one back to the value last drawn.
+    if (value_ != float(last) && listener_) listener_->valueChanged(nullptr, this);
 }
 
 CMouseEventResult CVSTKnob::onMouseUp(CPoint&, const int32_t&) {

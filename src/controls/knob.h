@@ -51,6 +51,10 @@ public:
 
 private:
     bool is_linear() const { return (style & (linear_drag | style::jump_to_click)) != 0; }
+    // The value the circular drag last gave (at the press, the knob's): the guard and the
+    // report compare with it, not with the value last drawn, which lags a fast drag and which
+    // the host's or the idle pass's updates may have moved meanwhile.
+    float circular_last = 0.0f;
     void move_linear(const CPoint& where, int32_t buttons);
     void move_circular(const CPoint& where);
 };

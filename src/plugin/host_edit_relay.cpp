@@ -27,6 +27,14 @@ void host_edit_relay::value(int32_t index, float value) noexcept {
     if (in_range(index)) values_.note(std::size_t(index), value);
 }
 
+bool host_edit_relay::held(int32_t index) const noexcept {
+    if (!in_range(index)) return false;
+    const std::size_t i = std::size_t(index);
+    // The end read first: an edit that ended meanwhile counts as ended, never as begun again.
+    const uint32_t ended = ended_[i].load(std::memory_order_acquire);
+    return begun_[i].load(std::memory_order_acquire) != ended;
+}
+
 void host_edit_relay::take(snapshot& now) noexcept {
     // Read in the reverse of the order they are made (begin, values, end): an end read here
     // brings the values and the begin made before it, and a value its begin, so nothing is

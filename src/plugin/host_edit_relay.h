@@ -30,6 +30,9 @@ public:
     void end(int32_t index) noexcept;
     // Any thread, the audio thread too.
     void value(int32_t index, float value) noexcept;
+    // Whether an edit of the parameter has begun and not yet ended (any thread): the musician
+    // holds its control, and the host may not know yet, having heard of no begin.
+    bool held(int32_t index) const noexcept;
 
     // The audio thread, after its block: send(opcode, index, value) for everything noted since
     // the last round; send must not throw.

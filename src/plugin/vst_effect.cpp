@@ -539,6 +539,10 @@ bool CVSTEffect::getProgramNameIndexed(int32_t /*category*/, int32_t index, char
 void CVSTEffect::setParameter(int32_t index, float value) {
     if (index < 0 || index >= parameter_count || !std::isfinite(value)) return;
     value = std::clamp(value, 0.0f, 1.0f);
+    // A host that hears of edits after the block plays its automation back into a parameter
+    // until the begin reaches it: while the musician holds the control, the hand wins, or the
+    // lane's old value would pull the target (and the control) off the gesture's course.
+    if (edits_after_block_ && host_edits_.held(index)) return;
     parameter_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
     // Never waits for an edit: the engine keeps the value for its next block meanwhile.
     engine_->set_host_parameter(index, value);

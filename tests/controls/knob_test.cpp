@@ -126,6 +126,50 @@ TEST(CVSTKnob, CircularDragMapsTheAngleWithTheWrapGuard) {
     }
 }
 
+// A circular drag faster than the knob is drawn, or whose knob the host or the idle pass set
+// meanwhile: the guard and the report follow the drag's own course, so a turn across the top
+// never jumps to an end and a return to the value last drawn is still told.
+TEST(CVSTKnob, CircularDragFollowsItsOwnCourseBetweenDraws) {
+    struct row {
+        const char* what;
+        float drawn;
+        float set_during; // set and drawn between the moves, as an idle pass does (negative: none)
+        std::vector<CPoint> path; // the press, then the moves
+        std::vector<float> values;
+    };
+    // Start -120, end 120: above 0.5, right 0.875, upper left about 0.3125.
+    const row rows[] = {
+        {"over the top from the right, undrawn", 0.9f, -1.0f, {{90, 50}, {50, 10}, {22, 22}}, {0.875f, 0.5f, 0.3125f}},
+        {"back to the value last drawn", 0.5f, -1.0f, {{50, 10}, {90, 50}, {50, 10}}, {0.5f, 0.875f, 0.5f}},
+        {"the knob set low and drawn meanwhile", 0.875f, 0.0f, {{90, 50}, {78, 22}, {50, 10}}, {0.875f, 0.6875f, 0.5f}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bench b;
+        CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 100, 100), 0, nullptr, 64, 10, -120, 120, &b.listener));
+        knob->setValue(r.drawn);
+        knob->setDirty(false);
+        std::vector<float> told;
+        for (std::size_t i = 0; i < r.path.size(); ++i) {
+            log().clear();
+            if (i == 0) {
+                b.driver.mouse_down(r.path[i].x, r.path[i].y);
+            } else {
+                if (r.set_during >= 0.0f) {
+                    knob->setValue(r.set_during);
+                    knob->setDirty(false);
+                }
+                b.driver.mouse_move(r.path[i].x, r.path[i].y, kLButton);
+            }
+            EXPECT_NEAR(knob->getValue(), r.values[i], 0.0005) << "step " << i;
+            bool reported = false;
+            for (const std::string& line : log()) reported = reported || line.rfind("valueChanged", 0) == 0;
+            EXPECT_TRUE(reported || (i == 0 && r.values[0] == r.drawn)) << "step " << i << ": " << joined(log());
+        }
+        b.driver.mouse_up(r.path.back().x, r.path.back().y);
+    }
+}
+
 TEST(CVSTKnob, LinearDragsFollowTheStyleBits) {
     // Knob (0, 0, 40, 100): 100 pixels high.
     struct row {

@@ -86,6 +86,33 @@ TEST(HostEditRelay, EachRoundSendsWhatCameSinceInTheOrderItCame) {
     }
 }
 
+// Held from the editor's begin to its end, whatever the rounds sent meanwhile: the plug-in
+// keeps a host's played-back value off a control the musician holds.
+TEST(HostEditRelay, AnEditIsHeldFromItsBeginToItsEnd) {
+    const struct {
+        const char* noted;
+        bool round_between;
+        bool held_7;
+    } cases[] = {
+        {"", false, false},          {"B7", false, true},   {"B7", true, true},
+        {"B7 V7=0.5 E7", false, false}, {"B7 B7 E7", true, true}, {"E7", false, false},
+        {"B8", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noted);
+        host_edit_relay relay;
+        note_edits(relay, c.noted);
+        if (c.round_between) relay_round(relay);
+        EXPECT_EQ(relay.held(7), c.held_7);
+    }
+    host_edit_relay relay;
+    note_edits(relay, "B0 B127");
+    EXPECT_TRUE(relay.held(0));
+    EXPECT_TRUE(relay.held(127));
+    EXPECT_FALSE(relay.held(-1));
+    EXPECT_FALSE(relay.held(128));
+}
+
 // The editor's thread drags four parameters as fast as it can while another thread feeds values
 // back to a fifth and the audio thread sends rounds: a host never hears an end without its
 // begin, a begin inside another, a dragged parameter's value outside its edit, or the last
@@ -128,7 +155,11 @@ TEST(HostEditRelay, RoundsSentWhileEditsAreNotedKeepEveryEditsOrder) {
     };
 
     std::thread audio([&] {
-        while (!done.load(std::memory_order_acquire)) relay.deliver(send);
+        // The host's automation asks, as its setParameter does, whether each is held.
+        while (!done.load(std::memory_order_acquire)) {
+            for (int32_t index = 0; index <= dragged; ++index) static_cast<void>(relay.held(index));
+            relay.deliver(send);
+        }
         relay.deliver(send);
     });
     std::thread feedback([&] {
@@ -157,6 +188,7 @@ TEST(HostEditRelay, RoundsSentWhileEditsAreNotedKeepEveryEditsOrder) {
         EXPECT_FLOAT_EQ(h.last, float(last_drag + 1) / float(drags));
     }
     EXPECT_EQ(heard[fed_back].begins, 0);
+    for (int32_t index = 0; index <= dragged; ++index) EXPECT_FALSE(relay.held(index)) << index;
     EXPECT_FLOAT_EQ(last_fed, 1.0f);
 }
 

@@ -887,4 +887,147 @@ TEST_F(EditsAfterTheBlock, DragsWhileBlocksRunComeWholeFromTheAudioThread) {
     EXPECT_FLOAT_EQ(last, plugin->getParameter(7));
 }
 
+// Ardour in Touch with its transport rolling, as a plug-in meets it: until it hears a
+// parameter's begin it plays its lane back into the parameter before each block
+// (setParameter where getParameter differs); from the begin to the end it writes the last
+// value it heard, once a block. The musician turns the layer-volume knob from 3 o'clock to 12
+// o'clock over a lane an earlier pass left at -inf: at each block size, with the arc's moves
+// many to a block or one every few blocks, the host hears begin, at least one value in each
+// block after a move, in the arc's order, the last the knob's own, then end; and its lane
+// follows the arc, never the old lane's value.
+TEST_F(EditsAfterTheBlock, AnArcTurnedOverAnOldLaneReachesTheHostWholeAtEveryBlockSize) {
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    AEffect* effect = plugin->getAeffect();
+    const CPoint centre = centre_of(knob);
+    constexpr int moves = 31;
+    // 3 o'clock, then against the clock to 12 o'clock.
+    const auto arc_point = [&](int step) {
+        const double a = 1.5707963267948966 * double(step) / double(moves);
+        return CPoint(centre.x + platform::gui::CCoord(std::lround(24.0 * std::cos(a))),
+                      centre.y - platform::gui::CCoord(std::lround(24.0 * std::sin(a))));
+    };
+    // The host: its lane (negative: none played back), and what it heard and wrote.
+    float lane = -1.0f;
+    bool touching = false;
+    float user = 0.0f;
+    std::vector<float> heard_values;
+    std::vector<float> written;
+    std::vector<int32_t> ops;
+    std::vector<float> held;
+    std::size_t seen = 0;
+    // One host block on a thread of its own; false when a block after a move heard no value.
+    const auto block = [&](int32_t frames, bool moved) {
+        std::thread audio([&] {
+            if (lane >= 0.0f && !touching && effect->getParameter(effect, 7) != lane)
+                effect->setParameter(effect, 7, lane);
+            host.play(effect, frames);
+            // What the parameter holds after the block, the sound's volume.
+            if (lane >= 0.0f) held.push_back(effect->getParameter(effect, 7));
+        });
+        audio.join();
+        const std::vector<recording_host::call> calls = edit_calls();
+        int values = 0;
+        bool ended = false;
+        for (; seen < calls.size(); ++seen) {
+            const recording_host::call& c = calls[seen];
+            if (c.index != 7) continue;
+            ops.push_back(c.opcode);
+            if (c.opcode == begin_op) {
+                touching = true;
+                user = lane;
+            } else if (c.opcode == end_op) {
+                touching = false;
+                ended = true;
+            } else {
+                user = c.opt;
+                heard_values.push_back(c.opt);
+                ++values;
+            }
+        }
+        if (touching || ended) written.push_back(user);
+        return !moved || values > 0;
+    };
+    const struct {
+        const char* name;
+        int32_t frames;
+        int moves_per_block;
+        int blocks_per_move;
+    } rows[] = {
+        {"256 frames, a move a block", 256, 1, 1},
+        {"256 frames, four moves a block", 256, 4, 1},
+        {"256 frames, a move every third block", 256, 1, 3},
+        {"64 frames, a move every second block", 64, 1, 2},
+        {"1024 frames, eight moves a block", 1024, 8, 1},
+        {"32 frames, a move every fifth block", 32, 1, 5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        // The knob set to 3 o'clock before the pass, the host hearing of it.
+        lane = -1.0f;
+        CPoint at = arc_point(0);
+        driver.advance_ms(1000);
+        driver.mouse_down(at.x, at.y);
+        driver.mouse_up(at.x, at.y);
+        dispatch(effEditIdle);
+        block(r.frames, false);
+        block(r.frames, false);
+        ASSERT_FALSE(touching);
+        EXPECT_NEAR(knob->getValue(), 0.8f, 0.01f);
+        host.clear_calls();
+        seen = 0;
+        heard_values.clear();
+        written.clear();
+        ops.clear();
+        held.clear();
+
+        // The pass: an earlier one left the lane at -inf here.
+        lane = 0.0f;
+        driver.advance_ms(1000);
+        driver.mouse_down(at.x, at.y);
+        dispatch(effEditIdle);
+        int blocks_missing_a_value = 0;
+        for (int step = 1; step <= moves;) {
+            // Two steps may round to one pixel: only a new point moves the knob.
+            bool moved = false;
+            for (int n = 0; n < r.moves_per_block && step <= moves; ++n, ++step) {
+                const CPoint next = arc_point(step);
+                moved = moved || next != at;
+                at = next;
+                driver.mouse_move(at.x, at.y, platform::gui::kLButton);
+                dispatch(effEditIdle);
+            }
+            for (int b = 0; b < r.blocks_per_move; ++b)
+                if (!block(r.frames, moved && b == 0)) ++blocks_missing_a_value;
+        }
+        driver.mouse_up(at.x, at.y);
+        dispatch(effEditIdle);
+        block(r.frames, false);
+        EXPECT_EQ(blocks_missing_a_value, 0);
+        EXPECT_FALSE(touching);
+        EXPECT_NEAR(knob->getValue(), 0.5f, 0.01f) << "the knob ends at 12 o'clock";
+
+        ASSERT_GE(ops.size(), 3u);
+        EXPECT_EQ(ops.front(), begin_op);
+        EXPECT_EQ(ops.back(), end_op);
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), begin_op), 1);
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), end_op), 1);
+        const float final_value = plugin->getParameter(7);
+        ASSERT_FALSE(heard_values.empty());
+        EXPECT_FLOAT_EQ(heard_values.back(), final_value);
+        EXPECT_GT(heard_values.front(), final_value + 0.02f) << "the arc's course, not only its end";
+        for (std::size_t i = 1; i < heard_values.size(); ++i)
+            EXPECT_LE(heard_values[i], heard_values[i - 1]) << "value " << i << " against the arc";
+        // Written from the begin on: the knob's values, the old lane's only at the begin.
+        ASSERT_GE(written.size(), 2u);
+        for (std::size_t i = 1; i < written.size(); ++i) {
+            EXPECT_GE(written[i], final_value - 1e-6f) << "block " << i << " wrote the old lane";
+            EXPECT_LE(written[i], written[std::max<std::size_t>(i - 1, 1)] + 1e-6f) << "block " << i;
+        }
+        EXPECT_FLOAT_EQ(written.back(), final_value);
+        // The lane played back before the begin reached the host never took the parameter.
+        for (std::size_t i = 0; i < held.size(); ++i) EXPECT_GE(held[i], final_value - 1e-6f) << "block " << i;
+    }
+}
+
 } // namespace host_edit_tests
