@@ -340,7 +340,8 @@ void CVSTEffectEditor::endEdit(platform::gui::CControl* control) {
 
 bool CVSTEffectEditor::onWheel(float distance) {
     if (!frame_) return false;
-    // The pointer's moves over the window have reached the frame as events.
+    // One query brings the pointer's place up to date: the host's call brings none.
+    frame_->getCurrentMouseButtons();
     platform::gui::CPoint where;
     frame_->getCurrentMouseLocation(where);
     return forward_wheel(where, distance);
