@@ -21,6 +21,7 @@
 #include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "fx/core/fx_factory.h"
+#include "plugin/large_project.h"
 #include "plugin/project_patch.h"
 #include "plugin/project_save_question.h"
 #include "plugin/vst_effect.h"
@@ -34,12 +35,6 @@ intptr_t bench_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-constexpr std::size_t layer_sets = 16;
-constexpr std::size_t layers_per_set = 8;
-constexpr int32_t zones_per_layer = 16;
-// A filter, a multi-mode filter, a parametric EQ and a cut filter in every chain.
-constexpr int32_t chain_types[] = {1, 9, 5, 7};
-
 class large_project {
 public:
     large_project() {
@@ -50,26 +45,7 @@ public:
         e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
         e->dispatcher(e, effSetBlockSize, 0, 128, nullptr, 0.0f);
 
-        sampler_engine& engine = plugin->get_engine();
-        project& p = engine.get_project();
-        while (p.get_multi_count() < layer_sets) p.append_multi(std::make_unique<dsp::sampler::multi>(p.get_host_objects()));
-        const dsp::sampler::fx_load_context effects;
-        for (std::size_t s = 0; s < layer_sets; ++s) {
-            p.set_selected_multi(int32_t(s));
-            for (std::size_t l = 0; l < layers_per_set; ++l) {
-                dsp::sampler::layer_audio* layer = engine.new_layer();
-                for (int32_t k = 0; k < zones_per_layer; ++k) {
-                    dsp::sampler::zone_settings keys;
-                    keys.key_low = keys.key_high = keys.root_key = 36 + k;
-                    layer->add_zone(dsp::sampler::zone(
-                        keys, dsp::sampler::zone_sample(nullptr, nullptr, "file:///samples/tone_" + std::to_string(k) + ".wav")));
-                }
-                for (int32_t type : chain_types)
-                    layer->get_default_section()->effects().add_module(
-                        dsp::sampler::make_default_fx_module(type, false, effects));
-                chain = &layer->get_default_section()->effects();
-            }
-        }
+        chain = bench_support::fill_large_project(plugin->get_engine());
     }
     ~large_project() {
         AEffect* e = plugin->getAeffect();
@@ -101,7 +77,7 @@ void BM_StateComparisonAfterAnEdit(benchmark::State& state) {
     large_project& p = project_once();
     for (auto _ : state) benchmark::DoNotOptimize(p.plugin->tell_host_if_state_changed());
     state.counters["bytes"] = double(p.chunk().size());
-    state.counters["layers"] = double(layer_sets * layers_per_set);
+    state.counters["layers"] = double(bench_support::large_layer_sets * bench_support::large_layers_per_set);
 }
 
 // The reference: the digest alone, over bytes of the same project.

@@ -381,7 +381,8 @@ CMouseEventResult CFrame::dispatchMouseUp(const CPoint& where, int32_t buttons) 
 bool CFrame::dispatchWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) {
     if (closed_) return false;
     dispatch_guard guard(this);
-    ++input_count_;
+    // Not counted: what a turn edits reaches the owner through its controls' values and its
+    // views' messages; the rest of turns scroll.
     pointer_ = where;
     last_buttons_ = buttons;
     return CViewContainer::onWheel(where, axis, distance, buttons);
@@ -390,7 +391,6 @@ bool CFrame::dispatchWheel(const CPoint& where, int32_t axis, float distance, in
 int32_t CFrame::dispatchKeyDown(VstKeyCode& key) {
     if (closed_) return -1;
     dispatch_guard guard(this);
-    ++input_count_;
     int32_t result = -1;
     if (focus_) {
         CView* v = focus_;
@@ -405,6 +405,9 @@ int32_t CFrame::dispatchKeyDown(VstKeyCode& key) {
         result = control->onArrowKey(key);
         control->forget();
     }
+    // A key the typing or the arrow-key control took edits through its control's value; one
+    // that none took goes on to the owner's commands, which may edit anything.
+    if (result == -1) ++input_count_;
     return result;
 }
 

@@ -93,8 +93,10 @@ public:
 
     // True while the press being handled is a double click.
     bool isDoubleClick() const { return in_press_ && (press_buttons_ & kDoubleClick) != 0; }
-    // Counts the musician's input that may change something: presses, releases, moves while a
-    // view holds a press, wheel turns, keys and drops (hover and key releases do not count).
+    // Counts the musician's input that may change something without its control's value or a
+    // view's message saying so: presses, releases, moves while a view holds a press, keys that
+    // neither the focus view nor the arrow-key control took, and drops (hover, wheel turns and
+    // key releases do not count).
     // An owner compares it with the count it saw last.
     uint32_t getInputCount() const { return input_count_; }
 

@@ -138,8 +138,8 @@ CMouseEventResult CVSTHorizontalSlider::onMouseUp(CPoint&, const int32_t&) {
 
 bool CVSTHorizontalSlider::onWheel(const CPoint&, int32_t, float distance, int32_t buttons) {
     if (!enabled || !getMouseEnabled()) return false;
-    const int32_t held = frame_ ? frame_->getCurrentMouseButtons() : buttons;
-    if (held & kShift)
+    // The turn's own modifiers: a query of the pointer would wait for the display.
+    if (buttons & kShift)
         value_ += distance * 0.1f * wheel_inc_;
     else
         value_ += wheel_inc_ * distance;

@@ -141,8 +141,8 @@ CMouseEventResult CVSTVerticalSlider::onMouseUp(CPoint&, const int32_t&) {
 bool CVSTVerticalSlider::onWheel(const CPoint&, int32_t, float distance, int32_t buttons) {
     if (!getMouseEnabled()) return false;
     if (style & style::spring_back) return true;
-    const int32_t held = frame_ ? frame_->getCurrentMouseButtons() : buttons;
-    value_ += (held & kShift) ? distance * 0.1f * wheel_inc_ : distance * wheel_inc_;
+    // The turn's own modifiers: a query of the pointer would wait for the display.
+    value_ += (buttons & kShift) ? distance * 0.1f * wheel_inc_ : distance * wheel_inc_;
     bounceValue();
     report_if_dirty();
     return true;

@@ -639,6 +639,7 @@ int32_t CVSTEffect::setChunk(void* data, intptr_t size, bool /*is_preset*/) {
 }
 
 std::string CVSTEffect::serialised_state() {
+    state_comparisons_.fetch_add(1, std::memory_order_relaxed);
     std::string bytes;
     project_patch_format format;
     engine_->save_project_chunk(bytes, format);

@@ -119,8 +119,10 @@ public:
     // last (the chunk getChunk handed out, the one setChunk took, or the state at the start),
     // the host is told that it changed (audioMasterUpdateDisplay, which hosts take as their
     // project being modified) and the state counts as seen. True when the host was told. Each
-    // call serialises the state, so the editor calls it only once input has come.
+    // call serialises the state, so the editor calls it only once an edit may have come.
     bool tell_host_if_state_changed();
+    // How many times the whole state was written to be compared since the plug-in was made.
+    uint64_t get_state_comparison_count() const noexcept { return state_comparisons_.load(std::memory_order_relaxed); }
     // Any thread but the audio thread, with no engine lock held: when a host parameter's
     // assignment came, went or changed its target since the host last read the names, the
     // parameters follow their targets and the host is told to read the names again
@@ -215,6 +217,7 @@ private:
     // host sets, so that a comparison begun before one is dropped.
     std::atomic<uint64_t> seen_state_{0};
     std::atomic<uint64_t> state_generation_{0};
+    std::atomic<uint64_t> state_comparisons_{0};
     // The digest of the host-parameter assignments the host's names were read for.
     std::atomic<uint64_t> named_assignments_{0};
     mutable platform::sys::spin_lock error_lock_;

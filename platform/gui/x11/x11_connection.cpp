@@ -30,6 +30,10 @@ std::mutex& traps_lock() {
     return lock;
 }
 
+// The server has answered up to the last request sent: the errors of every request sent have
+// reached a handler already, and a synchronisation would wait for nothing.
+bool all_answered(Display* display) { return LastKnownRequestProcessed(display) + 1 == XNextRequest(display); }
+
 } // namespace
 
 connection::connection() {
@@ -85,7 +89,8 @@ bool connection::read_property(Window window, Atom property, long max_longs, boo
 
 connection::error_trap::error_trap(connection& owner) : owner_(owner) {
     if (!owner_.display_) return;
-    XSync(owner_.display_, False);  // errors of earlier requests are not ours to catch
+    // Errors of earlier requests are not ours to catch.
+    if (!all_answered(owner_.display_)) XSync(owner_.display_, False);
     std::lock_guard<std::mutex> hold(traps_lock());
     // Ours goes in with the first trap and out with the last, whichever thread ends last.
     if (traps().empty()) g_handler_before = XSetErrorHandler(&connection::on_error);
@@ -95,7 +100,7 @@ connection::error_trap::error_trap(connection& owner) : owner_(owner) {
 
 bool connection::error_trap::finish() {
     if (!installed_) return false;
-    XSync(owner_.display_, False);
+    if (!all_answered(owner_.display_)) XSync(owner_.display_, False);
     std::lock_guard<std::mutex> hold(traps_lock());
     auto& list = traps();
     for (auto it = list.rbegin(); it != list.rend(); ++it)

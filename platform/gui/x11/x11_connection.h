@@ -2,7 +2,8 @@
 // One editor's connection to the X server: the display, the atoms the port uses, the error
 // trap and the timed wait. Xlib's error handlers are process-wide and belong to the host, so
 // ours is installed only around one request that may fail (a window another program owns or
-// may have destroyed), synchronised before it is removed; the IO error handler is never
+// may have destroyed), synchronised before it is removed unless the server answered every
+// request already (a request with a reply needs no second wait); the IO error handler is never
 // touched.
 #include <X11/Xlib.h>
 

@@ -371,16 +371,13 @@ bool x11_port::make_window(Window parent, CCoord width, CCoord height) {
     set.background_pixmap = None;  // Expose repaints from the backing surface
     set.border_pixel = 0;
     set.colormap = attrs.colormap;
-    Window made = 0;
-    const bool ok = conn_->trapped([&] {
-        made = XCreateWindow(d, parent, 0, 0, unsigned(width), unsigned(height), 0, depth_, InputOutput, visual_,
-                             CWEventMask | CWBackPixmap | CWBorderPixel | CWColormap, &set);
-    });
-    if (!ok || !made) return false;
-    window_ = made;
     const unsigned int shapes[] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow, XC_fleur};
     const long version = xdnd_version;
+    // One trap for the window and all it takes (each trap waits for the server twice); what
+    // was made of a failed one goes with the port.
     return conn_->trapped([&] {
+        window_ = XCreateWindow(d, parent, 0, 0, unsigned(width), unsigned(height), 0, depth_, InputOutput, visual_,
+                                CWEventMask | CWBackPixmap | CWBorderPixel | CWColormap, &set);
         for (int i = 0; i < 4; ++i) cursors_[i] = XCreateFontCursor(d, shapes[i]);
         gc_ = XCreateGC(d, window_, 0, nullptr);
         // Drops: the window announces the protocol version it speaks.

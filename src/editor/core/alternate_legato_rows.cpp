@@ -47,7 +47,8 @@ void alternate_flag(dispatch_call& call, int32_t flag) {
 
 bool alternate_shift_held(CVSTEffectEditor& editor) {
     platform::gui::CFrame* frame = editor.getFrame();
-    return frame && (frame->getCurrentMouseButtons() & platform::gui::kShift) != 0;
+    // The latest event's modifiers: a query of the pointer would add a wait for the display.
+    return frame && (frame->getLastButtons() & platform::gui::kShift) != 0;
 }
 
 } // namespace

@@ -75,6 +75,9 @@ bool event_carries_data(int32_t id) {
     }
 }
 
+// Ids that only move a view (the zone editor's scroll, its bars following it): no edit.
+bool event_moves_a_view(int32_t id) { return id >= 0x1000B && id <= 0x1000E; }
+
 template <class Edit>
 void event_begin_edit(CVSTEffectEditor& e, int32_t tag, int32_t mode, bool focus, Edit&& set_ids) {
     auto* field = e.control_as<VST::Controls::text_edit>(tag);
@@ -128,7 +131,7 @@ void CVSTEffectEditor::editor_event(int32_t id, void* data) {
     }
     // An event of the editor's own views may have edited; what other threads send (a program
     // change the host's MIDI made, the state a host restores) is no edit of the musician's.
-    edits_to_check.store(true, std::memory_order_relaxed);
+    if (!event_moves_a_view(id)) edits_to_check.store(true, std::memory_order_relaxed);
     run_event_frame(id, data);
 }
 

@@ -340,7 +340,7 @@ void CVSTEffectEditor::endEdit(platform::gui::CControl* control) {
 
 bool CVSTEffectEditor::onWheel(float distance) {
     if (!frame_) return false;
-    // One query brings the pointer's place up to date.
+    // One query brings the pointer's place up to date: the host's call brings none.
     frame_->getCurrentMouseButtons();
     platform::gui::CPoint where;
     frame_->getCurrentMouseLocation(where);
@@ -544,8 +544,8 @@ void CVSTEffectEditor::rebuild_custom_panel() {
 
 void CVSTEffectEditor::hover_custom_panel() {
     if (VST::Controls::control_tracking || !frame_ || !custom_panel_container) return;
-    // One query brings the pointer's place up to date, also after it left the window.
-    frame_->getCurrentMouseButtons();
+    // The place the window's events left, (-1, -1) once the pointer left it: a query here would
+    // wait for the display on every pass.
     platform::gui::CPoint where;
     frame_->getCurrentMouseLocation(where);
     const platform::gui::CRect area = custom_panel_container->getFrameRect();

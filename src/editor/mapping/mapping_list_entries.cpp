@@ -242,9 +242,10 @@ void modules_list_content::select_id(mapping_sections_display& list, int32_t id)
     layer_audio& layer = *list.layer;
     keygroup* chosen = layer.find_section(id);
     if (!chosen) return;
-    // The keyboard as it is now, not the click's word.
+    // The modifiers of the latest event, not the click's word (a query of the pointer would
+    // add nothing to them but a wait for the display).
     platform::gui::CFrame* frame = list.getFrame();
-    const bool command = frame && (frame->getCurrentMouseButtons() & platform::gui::kCommand) != 0;
+    const bool command = frame && (frame->getLastButtons() & platform::gui::kCommand) != 0;
     if (command) {
         if (!chosen->has_flag(keygroup::flag_edit_selected))
             chosen->set_flag(keygroup::flag_edit_selected, true);
