@@ -85,7 +85,7 @@ inline void fill(float* buf, uint64_t n, F f) noexcept {
 }
 
 // e^v for a curve of exponents, eight frames at a time: a degree-6 polynomial after taking out
-// the power of two (within two units of the last place of the library's e^x), the same for
+// the power of two (within a unit of the last place of e^x), the same for
 // every frame wherever it lies in a group, so a curve rendered in parts is the curve whole.
 constexpr float exp_most = 88.3762626647949f, exp_least = -87.3365447505531f;
 
