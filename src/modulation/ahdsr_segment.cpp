@@ -35,26 +35,15 @@ inline void linear_run(float* buf, uint32_t k, float a, float b, uint32_t length
     for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], a + float(first + j) * step);
 }
 
-// The same by a constant ratio e^lr per frame from e0. Every 32 frames of the piece start
-// afresh from e0 e^(32 m lr) and step by the ratio inside: a frame's value depends on its
-// index alone, so a piece rendered in parts is the piece whole, and the way to a late frame
-// of a long piece is short.
-constexpr uint32_t geometric_anchor = 32;
-
+// The same by a constant ratio r per frame from e0: the frames before `from` are stepped over
+// by the same products, so a piece rendered in parts is the piece whole.
 template <block_op Op>
-inline void geometric_run(float* buf, uint32_t k, float e0, float lr, uint32_t from) noexcept {
-    const float r = std::exp(lr);
-    uint32_t j = 0;
-    while (j < k) {
-        const uint32_t f = from + j;
-        const uint32_t anchor = f - f % geometric_anchor;
-        float e = anchor == 0 ? e0 : e0 * std::exp(float(anchor) * lr);
-        for (uint32_t s = anchor; s < f; ++s) e *= r;
-        const uint32_t end = std::min(k, j + (anchor + geometric_anchor - f));
-        for (; j < end; ++j) {
-            put<Op>(buf[j], e);
-            e *= r;
-        }
+inline void geometric_run(float* buf, uint32_t k, float e0, float r, uint32_t from) noexcept {
+    float e = e0;
+    for (uint32_t j = 0; j < from; ++j) e *= r;
+    for (uint32_t j = 0; j < k; ++j) {
+        put<Op>(buf[j], e);
+        e *= r;
     }
 }
 
@@ -69,10 +58,11 @@ void run(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_
         linear_run<block_op::replacing_multiply>(buf, k, a * x, b * x, length, from);
         break;
     case block_op::multiply_exp:
-        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), (b - a) / float(length), from);
+        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), std::exp((b - a) / float(length)), from);
         break;
     case block_op::replacing_multiply_exp:
-        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), (b - a) / float(length), from);
+        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), std::exp((b - a) / float(length)),
+                                                        from);
         break;
     }
 }
@@ -85,8 +75,8 @@ inline void fill(float* buf, uint64_t n, F f) noexcept {
 }
 
 // e^v for a curve of exponents, eight frames at a time: a degree-6 polynomial after taking out
-// the power of two (within a unit of the last place of e^x), the same for
-// every frame wherever it lies in a group, so a curve rendered in parts is the curve whole.
+// the power of two (within a unit of the last place of e^x), the same for every frame wherever
+// it lies in a group, so a curve rendered in parts is the curve whole.
 constexpr float exp_most = 88.3762626647949f, exp_least = -87.3365447505531f;
 
 float exp_one(float v) noexcept {
