@@ -779,7 +779,11 @@ int64_t held_frames(const float* c, int64_t most, float lo, float hi) noexcept {
 
 // A step curve's n frames in held runs (resample_kernels.h). A run holds the curve's step at its
 // first frame exactly: where the curve stands still, the reading is the constant step's to the
-// last bit, as a block that has the same step as a constant would read it.
+// last bit, as a block that has the same step as a constant would read it. Where the curve
+// moves too fast for a run of eight frames, the next held_run_frames frames are read as the
+// curve has them, in one go.
+constexpr int32_t held_least = 8;
+
 template <int In, class Out>
 int64_t read_held(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, const float* curve) noexcept {
     int64_t k = 0;
@@ -795,12 +799,28 @@ int64_t read_held(sample_iterator& it, int64_t n, uint32_t channel, const Out& o
             }
             it.held_step = c;
             it.held_left = held_run_frames;
+            it.held_exact = false;
+        }
+        const int64_t most = std::min<int64_t>(it.held_left, n - k);
+        if (it.held_exact) {
+            const int64_t done = read<In>(it, most, channel, out.shifted(k), step_curve{curve + k});
+            it.held_left -= int32_t(done);
+            k += done;
+            if (done < most) break;
+            continue;
         }
         const float s = it.held_step;
-        const int64_t most = std::min<int64_t>(it.held_left, n - k);
+        const int32_t before = held_run_frames - it.held_left;
         const int64_t m = held_frames(curve + k, most, s * (1.0f - held_step_tolerance), s * (1.0f + held_step_tolerance));
-        it.held_left = m < most ? 0 : it.held_left - int32_t(m);
-        if (m == 0) continue; // a new run from this frame
+        if (m == most) {
+            it.held_left -= int32_t(m);
+        } else if (before + m < held_least) {
+            it.held_exact = true;
+            it.held_left = held_run_frames;
+        } else {
+            it.held_left = 0;
+        }
+        if (m == 0) continue;
         const int64_t done = read<In>(it, m, channel, out.shifted(k), fixed_step{s});
         k += done;
         if (done < m) break;

@@ -612,17 +612,21 @@ TEST(ResampleKernels, HeldStepsKeepToTheCurveAtAnyBlockSize) {
         for (std::size_t p = 1; p < plans.size(); ++p)
             for (int64_t k = 0; k < length; ++k)
                 ASSERT_EQ(heard[p][std::size_t(k)], held[std::size_t(k)]) << curve.what << ", plan " << p << " at " << k;
+        // Frames that read across the sawtooth's fall (or next to it) say nothing of the position.
+        const auto rising = [](const std::vector<float>& v, int64_t k) {
+            const auto at = [&](int64_t i) { return v[std::size_t(i)]; };
+            return at(k - 1) <= at(k) && at(k) <= at(k + 1) && at(k + 1) <= at(k + 2) && at(k + 2) < 62.0f / 64.0f;
+        };
         double worst_step = 0.0, worst_position = 0.0;
-        for (int64_t k = 0; k + 1 < length; ++k) {
-            const float a = held[std::size_t(k)], b = held[std::size_t(k) + 1], e = exact[std::size_t(k)];
-            // Frames that read across the sawtooth's fall say nothing of the position.
-            if (a >= 62.0f / 64.0f || b >= 62.0f / 64.0f || b < a || e >= 62.0f / 64.0f) continue;
+        for (int64_t k = 1; k + 2 < length; ++k) {
+            if (!rising(held, k)) continue;
+            const float a = held[std::size_t(k)], b = held[std::size_t(k) + 1];
             worst_step = std::max(worst_step, std::fabs(double(b - a) * 64.0 / double(steps[std::size_t(k)]) - 1.0));
-            if (std::fabs(e - a) < 0.5f) worst_position = std::max(worst_position, std::fabs(double(e - a)) * 64.0);
+            if (rising(exact, k) && std::fabs(exact[std::size_t(k)] - a) < 0.5f)
+                worst_position = std::max(worst_position, std::fabs(double(exact[std::size_t(k)] - a)) * 64.0);
         }
         EXPECT_LT(worst_step, double(it_::held_step_tolerance) + 2e-5) << curve.what;
         EXPECT_LT(worst_position, 0.5) << curve.what;
-        std::printf("%s: step within %.2e, position within %.3f frames\n", curve.what, worst_step, worst_position);
     }
 }
 
