@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "base/err/assert.h"
 
@@ -70,6 +74,73 @@ inline void fill(float* buf, uint64_t n, F f) noexcept {
     for (uint64_t i = 0; i < n; ++i) buf[i] = f(buf[i]);
 }
 
+// e^v for a curve of exponents, eight frames at a time: a degree-6 polynomial after taking out
+// the power of two (within a unit of the last place of e^x), the same for every frame wherever
+// it lies in a group, so a curve rendered in parts is the curve whole.
+constexpr float exp_most = 88.3762626647949f, exp_least = -87.3365447505531f;
+
+float exp_one(float v) noexcept {
+    const float x = std::clamp(v, exp_least, exp_most);
+    const float n = std::nearbyint(x * 1.44269504088896341f);
+    float r = std::fma(-n, 0.693359375f, x);
+    r = std::fma(-n, -2.12194440e-4f, r);
+    float y = 1.9875691500e-4f;
+    y = std::fma(y, r, 1.3981999507e-3f);
+    y = std::fma(y, r, 8.3334519073e-3f);
+    y = std::fma(y, r, 4.1665795894e-2f);
+    y = std::fma(y, r, 1.6666665459e-1f);
+    y = std::fma(y, r, 5.0000001201e-1f);
+    y = std::fma(y, r * r, r) + 1.0f;
+    const uint32_t bits = uint32_t(int32_t(n) + 127) << 23;
+    float two_n;
+    std::memcpy(&two_n, &bits, sizeof two_n);
+    return y * two_n;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,fma"))) inline __m256 exp_eight(__m256 v) noexcept {
+    const __m256 x = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(exp_least)), _mm256_set1_ps(exp_most));
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_fnmadd_ps(n, _mm256_set1_ps(0.693359375f), x);
+    r = _mm256_fnmadd_ps(n, _mm256_set1_ps(-2.12194440e-4f), r);
+    __m256 y = _mm256_set1_ps(1.9875691500e-4f);
+    y = _mm256_fmadd_ps(y, r, _mm256_set1_ps(1.3981999507e-3f));
+    y = _mm256_fmadd_ps(y, r, _mm256_set1_ps(8.3334519073e-3f));
+    y = _mm256_fmadd_ps(y, r, _mm256_set1_ps(4.1665795894e-2f));
+    y = _mm256_fmadd_ps(y, r, _mm256_set1_ps(1.6666665459e-1f));
+    y = _mm256_fmadd_ps(y, r, _mm256_set1_ps(5.0000001201e-1f));
+    y = _mm256_add_ps(_mm256_fmadd_ps(y, _mm256_mul_ps(r, r), r), _mm256_set1_ps(1.0f));
+    const __m256i bits = _mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23);
+    return _mm256_mul_ps(y, _mm256_castsi256_ps(bits));
+}
+
+// buf[i] = (Replacing ? x : buf[i]) * e^v[i].
+template <bool Replacing>
+__attribute__((target("avx2,fma"))) void exp_curve_avx2(float* buf, const float* v, uint32_t n, float x) noexcept {
+    uint32_t i = 0;
+    const __m256 k = _mm256_set1_ps(x);
+    for (; i + 8 <= n; i += 8) {
+        const __m256 e = exp_eight(_mm256_loadu_ps(v + i));
+        _mm256_storeu_ps(buf + i, _mm256_mul_ps(Replacing ? k : _mm256_loadu_ps(buf + i), e));
+    }
+    for (; i < n; ++i) buf[i] = (Replacing ? x : buf[i]) * exp_one(v[i]);
+}
+
+bool has_avx2_fma() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+#endif
+
+template <bool Replacing>
+void exp_curve(float* buf, const float* v, uint32_t n, float x) noexcept {
+#if defined(__x86_64__)
+    if (has_avx2_fma()) return exp_curve_avx2<Replacing>(buf, v, n, x);
+#endif
+    for (uint32_t i = 0; i < n; ++i) buf[i] = (Replacing ? x : buf[i]) * exp_one(v[i]);
+}
+
 } // namespace
 
 void apply_constant(block_op op, float* buf, uint64_t n, float level, float x) noexcept {
@@ -115,12 +186,8 @@ void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) n
     case block_op::replacing_multiply:
         for (uint32_t i = 0; i < n; ++i) buf[i] = v[i] * x;
         break;
-    case block_op::multiply_exp:
-        for (uint32_t i = 0; i < n; ++i) buf[i] *= std::exp(v[i]);
-        break;
-    case block_op::replacing_multiply_exp:
-        for (uint32_t i = 0; i < n; ++i) buf[i] = x * std::exp(v[i]);
-        break;
+    case block_op::multiply_exp: exp_curve<false>(buf, v, n, x); break;
+    case block_op::replacing_multiply_exp: exp_curve<true>(buf, v, n, x); break;
     }
 }
 

@@ -192,16 +192,26 @@ void active_voices_ex::publish_snapshot() noexcept {
     const uint32_t sequence = snapshot_sequence_.load(std::memory_order_relaxed);
     // The exchange's acquire half keeps the writes below after the odd number.
     snapshot_sequence_.exchange(sequence + 1, std::memory_order_acq_rel);
+    // The zones found so far are looked up in a copy of our own, the newest first (voices of
+    // one zone tend to follow each other), and each stored once.
+    int32_t found[snapshot_zones];
     uint32_t zones = 0;
     int32_t alive = 0;
+    int32_t last = 0;
+    bool any = false;
     for (const voice& v : voices_) {
         alive += v.is_alive() ? 1 : 0;
         const int32_t id = v.get_zone_id();
+        if (any && id == last) continue;
+        any = true;
+        last = id;
         bool known = false;
-        for (uint32_t z = 0; z < zones && z < snapshot_zones && !known; ++z)
-            known = snapshot_zones_[z].load(std::memory_order_relaxed) == id;
+        for (uint32_t z = std::min<uint32_t>(zones, snapshot_zones); z-- > 0 && !known;) known = found[z] == id;
         if (known) continue;
-        if (zones < snapshot_zones) snapshot_zones_[zones].store(id, std::memory_order_relaxed);
+        if (zones < snapshot_zones) {
+            found[zones] = id;
+            snapshot_zones_[zones].store(id, std::memory_order_relaxed);
+        }
         ++zones;
     }
     snapshot_zone_count_.store(zones, std::memory_order_relaxed);

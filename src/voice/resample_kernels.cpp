@@ -542,6 +542,7 @@ struct add_one {
         add_run(out + k + from, y[0] + from, g, m - from);
     }
     run_sink sink() const noexcept { return {1, {out, nullptr}, {nullptr, nullptr}, {g, 0.0f}, {0, 0}}; }
+    add_one shifted(int64_t d) const noexcept { return {out + d, g}; }
 };
 
 struct add_one_curve {
@@ -553,6 +554,7 @@ struct add_one_curve {
         add_run_curve(out + k + from, y[0] + from, g + k + from, m - from);
     }
     run_sink sink() const noexcept { return {1, {out, nullptr}, {g, nullptr}, {0.0f, 0.0f}, {0, 0}}; }
+    add_one_curve shifted(int64_t d) const noexcept { return {out + d, g + d}; }
 };
 
 // Stereo: channel 1 to the second output; mono to stereo: channel 0 to both.
@@ -574,6 +576,7 @@ struct add_two {
     run_sink sink() const noexcept {
         return {2, {out.first, out.second}, {nullptr, nullptr}, {g.first, g.second}, {0, Stereo ? 1 : 0}};
     }
+    add_two shifted(int64_t d) const noexcept { return {{out.first + d, out.second + d}, g}; }
 };
 
 template <bool Stereo>
@@ -592,6 +595,7 @@ struct add_two_curve {
     run_sink sink() const noexcept {
         return {2, {out.first, out.second}, {g.first, g.second}, {0.0f, 0.0f}, {0, Stereo ? 1 : 0}};
     }
+    add_two_curve shifted(int64_t d) const noexcept { return {{out.first + d, out.second + d}, {g.first + d, g.second + d}}; }
 };
 
 // ---- step kinds ----
@@ -744,6 +748,86 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
     return finish(k, false);
 }
 
+// ---- held steps ----
+
+// How many of the first `most` steps lie in [lo, hi].
+int64_t held_frames_plain(const float* c, int64_t from, int64_t most, float lo, float hi) noexcept {
+    int64_t m = from;
+    while (m < most && c[m] >= lo && c[m] <= hi) ++m;
+    return m;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) int64_t held_frames_avx2(const float* c, int64_t most, float lo, float hi) noexcept {
+    const __m256 low = _mm256_set1_ps(lo), high = _mm256_set1_ps(hi);
+    int64_t m = 0;
+    for (; m + 8 <= most; m += 8) {
+        const __m256 x = _mm256_loadu_ps(c + m);
+        const __m256 in = _mm256_and_ps(_mm256_cmp_ps(x, low, _CMP_GE_OQ), _mm256_cmp_ps(x, high, _CMP_LE_OQ));
+        if (_mm256_movemask_ps(in) != 0xFF) break;
+    }
+    return held_frames_plain(c, m, most, lo, hi);
+}
+#endif
+
+int64_t held_frames(const float* c, int64_t most, float lo, float hi) noexcept {
+#if defined(__x86_64__)
+    if (has_avx2()) return held_frames_avx2(c, most, lo, hi);
+#endif
+    return held_frames_plain(c, 0, most, lo, hi);
+}
+
+// A step curve's n frames in held runs (resample_kernels.h). A run holds the curve's step at its
+// first frame exactly: where the curve stands still, the reading is the constant step's to the
+// last bit, as a block that has the same step as a constant would read it. Where the curve
+// moves too fast for a run of eight frames, the next held_run_frames frames are read as the
+// curve has them, in one go.
+constexpr int32_t held_least = 8;
+
+template <int In, class Out>
+int64_t read_held(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, const float* curve) noexcept {
+    int64_t k = 0;
+    while (k < n && it.active) {
+        if (it.held_left <= 0) {
+            const float c = curve[k];
+            if (!(c > 0.0f && double(c) <= step_limit)) {
+                // Not a step to hold: this frame as the curve has it (which may end the reading).
+                const int64_t done = read<In>(it, 1, channel, out.shifted(k), step_curve{curve + k});
+                k += done;
+                if (done < 1) break;
+                continue;
+            }
+            it.held_step = c;
+            it.held_left = held_run_frames;
+            it.held_exact = false;
+        }
+        const int64_t most = std::min<int64_t>(it.held_left, n - k);
+        if (it.held_exact) {
+            const int64_t done = read<In>(it, most, channel, out.shifted(k), step_curve{curve + k});
+            it.held_left -= int32_t(done);
+            k += done;
+            if (done < most) break;
+            continue;
+        }
+        const float s = it.held_step;
+        const int32_t before = held_run_frames - it.held_left;
+        const int64_t m = held_frames(curve + k, most, s * (1.0f - held_step_tolerance), s * (1.0f + held_step_tolerance));
+        if (m == most) {
+            it.held_left -= int32_t(m);
+        } else if (before + m < held_least) {
+            it.held_exact = true;
+            it.held_left = held_run_frames;
+        } else {
+            it.held_left = 0;
+        }
+        if (m == 0) continue;
+        const int64_t done = read<In>(it, m, channel, out.shifted(k), fixed_step{s});
+        k += done;
+        if (done < m) break;
+    }
+    return k;
+}
+
 } // namespace
 
 void prefetch_reads(const sample_iterator& it, double step, int64_t n) noexcept {
@@ -823,6 +907,36 @@ int64_t resample_stereo_add_gain_curves_step_curve(sample_iterator& it, output_p
 int64_t resample_stereo_add_step_curve(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
                                        const float* step) {
     return read<2>(it, n, 0, add_two<true>{out, gain}, step_curve{step});
+}
+
+int64_t resample_channel_add_held_steps(sample_iterator& it, float* out, int64_t n, const float* step,
+                                        uint32_t channel, float gain) {
+    return read_held<1>(it, n, channel, add_one{out, gain}, step);
+}
+
+int64_t resample_channel_add_gain_curve_held_steps(sample_iterator& it, float* out, const float* gain, int64_t n,
+                                                   const float* step, uint32_t channel) {
+    return read_held<1>(it, n, channel, add_one_curve{out, gain}, step);
+}
+
+int64_t resample_mono_to_stereo_add_held_steps(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
+                                               const float* step) {
+    return read_held<1>(it, n, 0, add_two<false>{out, gain}, step);
+}
+
+int64_t resample_mono_to_stereo_add_gain_curves_held_steps(sample_iterator& it, output_pair out,
+                                                           gain_curve_pair gain, int64_t n, const float* step) {
+    return read_held<1>(it, n, 0, add_two_curve<false>{out, gain}, step);
+}
+
+int64_t resample_stereo_add_held_steps(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
+                                       const float* step) {
+    return read_held<2>(it, n, 0, add_two<true>{out, gain}, step);
+}
+
+int64_t resample_stereo_add_gain_curves_held_steps(sample_iterator& it, output_pair out, gain_curve_pair gain,
+                                                   int64_t n, const float* step) {
+    return read_held<2>(it, n, 0, add_two_curve<true>{out, gain}, step);
 }
 
 } // namespace dsp::Iterators

@@ -58,4 +58,27 @@ int64_t resample_stereo_add_gain_curves_step_curve(sample_iterator& it, output_p
 int64_t resample_stereo_add_step_curve(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
                                        const float* step);
 
+// The step curve held in runs: a run holds the curve's step at its first frame for up to
+// held_run_frames frames, and ends early at the first frame whose step strays more than
+// held_step_tolerance from it (half a cent), so the held pitch never lies further from the
+// curve's than that (a curve too steep for runs of eight frames is read as it stands for the
+// next run's frames). Held, the runs read with the fast kernels of a constant step. A run goes
+// on into the next call through the iterator's held_step and held_left, and where it ends
+// depends only on the curve's frames: the same reading comes out at any block size.
+constexpr int32_t held_run_frames = 64;
+constexpr float held_step_tolerance = 2.8885e-4f; // 2^(0.5 / 1200) - 1
+
+int64_t resample_channel_add_held_steps(sample_iterator& it, float* out, int64_t n, const float* step,
+                                        uint32_t channel, float gain);
+int64_t resample_channel_add_gain_curve_held_steps(sample_iterator& it, float* out, const float* gain, int64_t n,
+                                                   const float* step, uint32_t channel);
+int64_t resample_mono_to_stereo_add_held_steps(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
+                                               const float* step);
+int64_t resample_mono_to_stereo_add_gain_curves_held_steps(sample_iterator& it, output_pair out,
+                                                           gain_curve_pair gain, int64_t n, const float* step);
+int64_t resample_stereo_add_held_steps(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
+                                       const float* step);
+int64_t resample_stereo_add_gain_curves_held_steps(sample_iterator& it, output_pair out, gain_curve_pair gain,
+                                                   int64_t n, const float* step);
+
 } // namespace dsp::Iterators

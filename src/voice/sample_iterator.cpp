@@ -139,6 +139,9 @@ void sample_iterator::save_state() noexcept {
     saved_state.reverse = reverse;
     saved_state.position = position;
     saved_state.ascending = ascending;
+    saved_state.held_step = held_step;
+    saved_state.held_left = held_left;
+    saved_state.held_exact = held_exact;
     saved_state.page.assign(page);
     saved_state.second_page.assign(second_page);
 }
@@ -153,6 +156,9 @@ void sample_iterator::restore_state() noexcept {
     reverse = saved_state.reverse;
     position = saved_state.position;
     ascending = saved_state.ascending;
+    held_step = saved_state.held_step;
+    held_left = saved_state.held_left;
+    held_exact = saved_state.held_exact;
     page.assign(saved_state.page);
     second_page.assign(saved_state.second_page);
 }

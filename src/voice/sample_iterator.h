@@ -65,6 +65,9 @@ public:
         bool reverse = false;
         double position = 0.0;
         bool ascending = true;
+        float held_step = 0.0f;
+        int32_t held_left = 0;
+        bool held_exact = false;
         audio::float_buffers_data_page_reference page, second_page;
     };
 
@@ -86,6 +89,12 @@ public:
     bool reverse = false;
     double position = 0.0;
     bool ascending = true;
+    // A step curve read in held runs (the held-step kernels): the run's step and the frames it
+    // still holds, counted on the reading's own frames, so the runs fall alike at any block size;
+    // exact while those frames are read as the curve has them.
+    float held_step = 0.0f;
+    int32_t held_left = 0;
+    bool held_exact = false;
     audio::float_buffers_data_page_reference page;
     audio::float_buffers_data_page_reference second_page;
     float rate = 1.0f;

@@ -1,5 +1,6 @@
 // The render of one voice's block: followers, the four modulator lists folded into constants or
-// curves, one resampling kernel per (source channels x gain kind x step kind) or the
+// curves, one resampling kernel per (source channels x gain kind x step kind: constant or held
+// runs of a curve) or the
 // pitch-and-time synthesis, speaker routing, the backward leg's fade, the voice filter and the
 // end tests.
 #include <algorithm>
@@ -26,7 +27,8 @@ constexpr uint32_t discard_channel = 16;
 constexpr uint32_t zero_channel = 17;
 constexpr uint32_t scratch_channels = 16;
 
-// A gain or step: a constant, or a curve of the block's rendered frames.
+// A gain or step: a constant, or a curve of the block's rendered frames. A step curve is read
+// in held runs (resample_kernels.h), within half a cent of it, on the fast kernels.
 struct value {
     const float* curve = nullptr;
     float constant = 1.0f;
@@ -37,8 +39,8 @@ int64_t read_channel(k::sample_iterator& it, float* out, uint32_t channel, int64
         if (gain.curve == nullptr) return k::resample_channel_add(it, out, n, channel, gain.constant, step.constant);
         return k::resample_channel_add_gain_curve(it, out, gain.curve, n, channel, step.constant);
     }
-    if (gain.curve == nullptr) return k::resample_channel_add_step_curve(it, out, n, step.curve, channel, gain.constant);
-    return k::resample_channel_add_gain_curve_step_curve(it, out, gain.curve, n, step.curve, channel);
+    if (gain.curve == nullptr) return k::resample_channel_add_held_steps(it, out, n, step.curve, channel, gain.constant);
+    return k::resample_channel_add_gain_curve_held_steps(it, out, gain.curve, n, step.curve, channel);
 }
 
 int64_t read_pair(k::sample_iterator& it, bool stereo_source, k::output_pair out, value left, value right, int64_t n,
@@ -50,14 +52,14 @@ int64_t read_pair(k::sample_iterator& it, bool stereo_source, k::output_pair out
         if (step.curve == nullptr)
             return curves ? k::resample_stereo_add_gain_curves(it, out, gain_curves, n, step.constant)
                           : k::resample_stereo_add(it, out, constants, n, step.constant);
-        return curves ? k::resample_stereo_add_gain_curves_step_curve(it, out, gain_curves, n, step.curve)
-                      : k::resample_stereo_add_step_curve(it, out, constants, n, step.curve);
+        return curves ? k::resample_stereo_add_gain_curves_held_steps(it, out, gain_curves, n, step.curve)
+                      : k::resample_stereo_add_held_steps(it, out, constants, n, step.curve);
     }
     if (step.curve == nullptr)
         return curves ? k::resample_mono_to_stereo_add_gain_curves(it, out, gain_curves, n, step.constant)
                       : k::resample_mono_to_stereo_add(it, out, constants, n, step.constant);
-    return curves ? k::resample_mono_to_stereo_add_gain_curves_step_curve(it, out, gain_curves, n, step.curve)
-                  : k::resample_mono_to_stereo_add_step_curve(it, out, constants, n, step.curve);
+    return curves ? k::resample_mono_to_stereo_add_gain_curves_held_steps(it, out, gain_curves, n, step.curve)
+                  : k::resample_mono_to_stereo_add_held_steps(it, out, constants, n, step.curve);
 }
 
 // dst += src x gain over exactly n frames (the outputs' padding is left alone).

@@ -560,4 +560,74 @@ TEST(ResampleKernels, ReadingAllocatesNothing) {
     EXPECT_TRUE(it.active);
 }
 
+// A step curve read in held runs keeps to the curve: read from a sawtooth of 64 frames (each
+// output is where the reading stood), the held reading's step at every frame lies within half
+// a cent of the curve's and its position within half a frame of the exact reading's;
+// and it comes out the same, to the last bit, whatever the blocks it is read in.
+float sawtooth(int64_t frame, uint32_t) { return float(frame % 64) / 64.0f; }
+
+TEST(ResampleKernels, HeldStepsKeepToTheCurveAtAnyBlockSize) {
+    constexpr int64_t length = 40000;
+    constexpr double two_pi = 6.283185307179586;
+    const struct {
+        const char* what;
+        double (*step)(int64_t k);
+    } curves[] = {
+        {"a 5 Hz bend vibrato of a quarter tone",
+         [](int64_t k) { return 0.917 * std::exp2(0.25 / 12.0 * std::sin(two_pi * 5.0 * double(k) / 44100.0)); }},
+        {"an LFO of 17 cents at 7 Hz", [](int64_t k) { return 1.3 * std::exp(0.01 * std::sin(two_pi * 7.0 * double(k) / 44100.0)); }},
+        {"a glide of two octaves in 2000 frames",
+         [](int64_t k) { return 0.5 * std::exp2(2.0 * double(std::clamp<int64_t>(k - 1000, 0, 2000)) / 2000.0); }},
+        {"a jump from 1 to 1.5", [](int64_t k) { return k < 3001 ? 1.0 : 1.5; }},
+    };
+    const std::vector<std::vector<int64_t>> plans = {{64}, {1}, {17}, {128}, {256}, {1, 100, 7, 333, 64, 1000, 2, 513, 31}};
+    for (const auto& curve : curves) {
+        std::vector<float> steps(std::size_t(length) + 1);
+        for (int64_t k = 0; k <= length; ++k) steps[std::size_t(k)] = float(curve.step(k));
+        // The exact reading in blocks of 64, then the held one in each plan's blocks.
+        std::vector<std::vector<float>> heard;
+        for (std::size_t p = 0; p <= plans.size(); ++p) {
+            const bool exact = p == plans.size();
+            const std::vector<int64_t>& plan = plans[exact ? 0 : p];
+            generated_source source(100000, 1, 4096);
+            source.value = sawtooth;
+            source.notes_origin = true;
+            const audio::loop_region loop(1, 1000, 90000, 0, 0);
+            sample_iterator it(&source, 0, false, false, 1.0f, 0.0f, loop);
+            it.position = 10.0;
+            std::vector<float> left(std::size_t(length), 0.0f), right(std::size_t(length), 0.0f);
+            for (int64_t at = 0, b = 0; at < length; ++b) {
+                const int64_t n = std::min(plan[std::size_t(b) % plan.size()], length - at);
+                const it_::output_pair out{left.data() + at, right.data() + at};
+                const float* s = steps.data() + at;
+                const int64_t got = exact ? it_::resample_mono_to_stereo_add_step_curve(it, out, {1.0f, 0.5f}, n, s)
+                                          : it_::resample_mono_to_stereo_add_held_steps(it, out, {1.0f, 0.5f}, n, s);
+                ASSERT_EQ(got, n) << curve.what;
+                at += n;
+            }
+            heard.push_back(std::move(left));
+        }
+        const std::vector<float>& held = heard.front();
+        const std::vector<float>& exact = heard.back();
+        for (std::size_t p = 1; p < plans.size(); ++p)
+            for (int64_t k = 0; k < length; ++k)
+                ASSERT_EQ(heard[p][std::size_t(k)], held[std::size_t(k)]) << curve.what << ", plan " << p << " at " << k;
+        // Frames that read across the sawtooth's fall (or next to it) say nothing of the position.
+        const auto rising = [](const std::vector<float>& v, int64_t k) {
+            const auto at = [&](int64_t i) { return v[std::size_t(i)]; };
+            return at(k - 1) <= at(k) && at(k) <= at(k + 1) && at(k + 1) <= at(k + 2) && at(k + 2) < 62.0f / 64.0f;
+        };
+        double worst_step = 0.0, worst_position = 0.0;
+        for (int64_t k = 1; k + 2 < length; ++k) {
+            if (!rising(held, k)) continue;
+            const float a = held[std::size_t(k)], b = held[std::size_t(k) + 1];
+            worst_step = std::max(worst_step, std::fabs(double(b - a) * 64.0 / double(steps[std::size_t(k)]) - 1.0));
+            if (rising(exact, k) && std::fabs(exact[std::size_t(k)] - a) < 0.5f)
+                worst_position = std::max(worst_position, std::fabs(double(exact[std::size_t(k)] - a)) * 64.0);
+        }
+        EXPECT_LT(worst_step, double(it_::held_step_tolerance) + 2e-5) << curve.what;
+        EXPECT_LT(worst_position, 0.5) << curve.what;
+    }
+}
+
 } // namespace

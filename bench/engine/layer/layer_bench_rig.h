@@ -1,8 +1,8 @@
 #pragma once
 // What the layer benchmarks share: a project with one layer, rendered on one dispatcher thread
-// into one stereo output at 44.1 kHz in blocks of 256 frames; looped zones for it; and the
-// block clock, which keeps each block's wall and thread CPU time and turns them into figures
-// against the block's budget (256 / 44100 s = 5.8 ms). The machine is shared, so CPU time is
+// into one stereo output at 44.1 kHz in blocks of 256 frames (or the host block size given);
+// looped zones for it; and the block clock, which keeps each block's wall and thread CPU time
+// and turns them into figures against the block's budget (256 / 44100 s = 5.8 ms). The machine is shared, so CPU time is
 // the figure to compare; wall time shows what a host would have seen.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -29,26 +29,26 @@ constexpr double rate = 44100.0;
 constexpr double budget_ns = double(block) / rate * 1e9;
 
 struct one_layer_project {
-    explicit one_layer_project(const char* name) : host(2 * block, 0.0f) {
+    explicit one_layer_project(const char* name, int32_t frames = block) : frames(frames), host(2 * size_t(frames), 0.0f) {
         sampler_engine_settings settings;
         settings.stereo_outputs = 1;
         settings.cpu_cores_to_use = 1;
         p = std::make_unique<project>(project::values{}, settings, dsp::sampler::multi_host_objects{});
         p->get_mixer().rebuild_outputs();
-        p->set_block_size(block);
+        p->set_block_size(frames);
         auto set = std::make_unique<dsp::sampler::multi>(dsp::sampler::multi_host_objects{});
         auto made = std::make_unique<dsp::sampler::layer_audio>(name, 0);
         layer = made.get();
         set->append_layer(std::move(made));
         p->append_multi(std::move(set));
         outputs[0] = host.data();
-        outputs[1] = host.data() + block;
+        outputs[1] = host.data() + frames;
     }
     ~one_layer_project() { p.reset(); }
     one_layer_project(const one_layer_project&) = delete;
     one_layer_project& operator=(const one_layer_project&) = delete;
 
-    void process() { p->process(outputs, block); }
+    void process() { p->process(outputs, frames); }
     int32_t sounding() const { return layer->get_voices().count_active(); }
 
     // The default section, for set-up under the layer lock.
@@ -71,6 +71,7 @@ struct one_layer_project {
         layer->add_zone(dsp::sampler::zone(z, part));
     }
 
+    int32_t frames;
     std::vector<float> host;
     float* outputs[2] = {};
     std::unique_ptr<project> p;
@@ -86,6 +87,8 @@ inline double thread_cpu_ns() {
 // Each block's time and the voices it played.
 class block_clock {
 public:
+    explicit block_clock(int32_t frames = block) : frames_(frames), budget_ns_(double(frames) / rate * 1e9) {}
+
     template <class Block>
     void time(Block&& render) {
         const double cpu0 = thread_cpu_ns();
@@ -98,7 +101,7 @@ public:
     }
     // The voices that sounded in the last block timed.
     void count_voices(double voices) {
-        voice_samples_ += voices * block;
+        voice_samples_ += voices * frames_;
         peak_voices_ = std::max(peak_voices_, voices);
     }
     void reserve(std::size_t blocks) {
@@ -114,7 +117,7 @@ public:
         put(state, wall_, "wall_");
         state.counters["blocks"] = double(cpu_.size());
         if (voice_samples_ <= 0.0) return;
-        state.counters["mean_voices"] = voice_samples_ / (double(std::max<std::size_t>(cpu_.size(), 1)) * block);
+        state.counters["mean_voices"] = voice_samples_ / (double(std::max<std::size_t>(cpu_.size(), 1)) * frames_);
         state.counters["peak_voices"] = peak_voices_;
     }
 
@@ -131,14 +134,16 @@ private:
         std::vector<double> sorted = ns;
         std::sort(sorted.begin(), sorted.end());
         const double sum = total(ns);
-        state.counters[prefix + "mean_pct_budget"] = 100.0 * sum / double(ns.size()) / budget_ns;
-        state.counters[prefix + "worst_pct_budget"] = 100.0 * sorted.back() / budget_ns;
-        state.counters[prefix + "p99_pct_budget"] = 100.0 * sorted[std::size_t(double(sorted.size() - 1) * 0.99)] / budget_ns;
+        state.counters[prefix + "mean_pct_budget"] = 100.0 * sum / double(ns.size()) / budget_ns_;
+        state.counters[prefix + "worst_pct_budget"] = 100.0 * sorted.back() / budget_ns_;
+        state.counters[prefix + "p99_pct_budget"] = 100.0 * sorted[std::size_t(double(sorted.size() - 1) * 0.99)] / budget_ns_;
         state.counters[prefix + "blocks_over_budget"] =
-            double(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), budget_ns));
+            double(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), budget_ns_));
         if (voice_samples_ > 0.0) state.counters[prefix + "ns_per_voice_sample"] = sum / voice_samples_;
     }
 
+    int32_t frames_;
+    double budget_ns_;
     std::vector<double> wall_, cpu_;
     double voice_samples_ = 0.0;
     double peak_voices_ = 0.0;

@@ -4,21 +4,26 @@
 // the same samples as a SoundFont and MIDI files. A layer built from the WAVs (one zone per
 // sample at its root key, the manifest's key ranges, the loop, 5 ms attack, 200 ms release)
 // and FluidSynth playing the SoundFont (linear interpolation, reverb and chorus off, polyphony
-// 1024) each play dense.mid and long.mid block by block at 44.1 kHz and 256 frames.
+// 1024) each play dense.mid and long.mid block by block at 44.1 kHz, in host blocks of 64, 128
+// and 256 frames; dense.mid also under a pitch-bend vibrato (5 Hz, a quarter tone either way, a
+// bend every 5 ms on each of its channels; both engines bend two semitones at full scale).
 //
 // Reported for both: ns per voice-sample (block time / (voices x frames)), mean and peak
 // voices, worst and 99th-percentile block as a share of the budget, blocks over budget; in
 // thread CPU time, and in wall time as wall_... (the machine may be shared).
-// Target: our cost per voice-sample at most 0.4 of the peer's, and fewer blocks over budget.
+// Target: our cost per voice-sample at most 0.22 of the peer's at 128 frames, 0.35 at 64, 0.35
+// under the vibrato; fewer blocks over budget.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +33,6 @@
 
 namespace {
 
-using layer_bench::block;
 using layer_bench::rate;
 
 std::string material_folder() {
@@ -165,16 +169,48 @@ std::vector<timed_event> read_midi(const std::string& path) {
     return out;
 }
 
+// The events with a bend vibrato on each channel they play on, in time order.
+std::vector<timed_event> with_vibrato(std::vector<timed_event> events) {
+    if (events.empty()) return events;
+    uint16_t channels = 0;
+    for (const timed_event& e : events)
+        if ((e.status & 0xF0) == 0x90) channels = uint16_t(channels | 1u << (e.status & 0x0F));
+    const int64_t end = events.back().frame;
+    const int64_t every = int64_t(rate * 0.005);
+    std::vector<timed_event> bends;
+    for (int64_t frame = 0; frame <= end; frame += every) {
+        const double phase = 2.0 * 3.141592653589793 * 5.0 * double(frame) / rate;
+        const int bend = 8192 + int(std::lround(2048.0 * std::sin(phase)));
+        for (uint8_t c = 0; c < 16; ++c)
+            if (channels & 1u << c) bends.push_back({frame, uint8_t(0xE0 | c), uint8_t(bend & 0x7F), uint8_t(bend >> 7)});
+    }
+    std::vector<timed_event> out;
+    out.reserve(events.size() + bends.size());
+    std::merge(events.begin(), events.end(), bends.begin(), bends.end(), std::back_inserter(out),
+               [](const timed_event& a, const timed_event& b) { return a.frame < b.frame; });
+    return out;
+}
+
 // ---- our layer ----------------------------------------------------------------------------------
 
 struct our_instrument : layer_bench::one_layer_project {
-    explicit our_instrument(const std::string& folder) : one_layer_project("material") {
+    our_instrument(const std::string& folder, int32_t frames, bool bends) : one_layer_project("material", frames) {
         layer->set_midi_input(0, -1);
         auto hold = this->hold();
         section().polyphony.set(1024);
         section().voices_per_key.set(dsp::sampler::keygroup::no_limit);
         section().envelope().attack_time.set(5.0f);
         section().envelope().release_time.set(200.0f);
+        if (bends) {
+            // The bend: two semitones either way, as the peer's default.
+            auto bend = std::make_unique<dsp::sampler::dsp_modifier>();
+            bend->set_id(1);
+            bend->set_source_kind(dsp::sampler::source_pitchbend);
+            bend->set_destination(dsp::sampler::destination_pitch);
+            bend->set_lower(-2.0f);
+            bend->set_upper(2.0f);
+            section().modifiers().add(std::move(bend));
+        }
         const int keys = 21;
         samples.reserve(keys);
         channel_pointers.reserve(keys);
@@ -204,31 +240,34 @@ struct our_instrument : layer_bench::one_layer_project {
     std::vector<std::unique_ptr<audio::static_buffer_sample_source>> sources;
 };
 
-// Each run of the benchmark over the MIDI file's events, to one second past the last, timed
-// block by block into a fresh clock: run(folder, events, length, clock). Skipped when the
+// Each run of the benchmark over the MIDI file's events (with the vibrato when the second
+// argument is 1), to one second past the last, timed block by block (the first argument's
+// frames) into a fresh clock: run(folder, events, length, frames, vibrato, clock). Skipped when the
 // material is missing.
 template <class Run>
 void each_material_run(benchmark::State& state, const char* file, Run run) {
     const std::string folder = material_folder();
-    const std::vector<timed_event> events = read_midi(folder + "/" + file);
+    const auto block = int32_t(state.range(0));
+    std::vector<timed_event> events = read_midi(folder + "/" + file);
+    if (state.range(1) != 0) events = with_vibrato(std::move(events));
     if (events.empty()) {
         state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
         return;
     }
     const int64_t length = events.back().frame + int64_t(rate);
-    layer_bench::block_clock clock;
+    layer_bench::block_clock clock(block);
     for (auto _ : state) {
-        clock = layer_bench::block_clock();
+        clock = layer_bench::block_clock(block);
         clock.reserve(std::size_t(length / block + 1));
-        run(folder, events, length, clock);
+        run(folder, events, length, block, state.range(1) != 0, clock);
     }
     clock.report(state);
 }
 
 void ours(benchmark::State& state, const char* file) {
     each_material_run(state, file, [](const std::string& folder, const std::vector<timed_event>& events, int64_t length,
-                                      layer_bench::block_clock& clock) {
-        our_instrument instrument(folder);
+                                      int32_t block, bool bends, layer_bench::block_clock& clock) {
+        our_instrument instrument(folder, block, bends);
         const audio::audio_thread_scope audio_thread; // as the host's thread is
         std::size_t next = 0;
         for (int64_t start = 0; start < length; start += block) {
@@ -246,7 +285,7 @@ void ours(benchmark::State& state, const char* file) {
 
 void peer(benchmark::State& state, const char* file) {
     each_material_run(state, file, [](const std::string& folder, const std::vector<timed_event>& events, int64_t length,
-                                      layer_bench::block_clock& clock) {
+                                      int32_t block, bool, layer_bench::block_clock& clock) {
         fluid_settings_t* settings = new_fluid_settings();
         fluid_settings_setnum(settings, "synth.sample-rate", rate);
         fluid_settings_setint(settings, "synth.polyphony", 1024);
@@ -280,6 +319,7 @@ void peer(benchmark::State& state, const char* file) {
                             break;
                         case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
                         case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+                        case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | e.data2 << 7); break;
                         default: break;
                         }
                     }
@@ -295,7 +335,15 @@ void peer(benchmark::State& state, const char* file) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(ours, dense, "dense.mid")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(peer, dense, "dense.mid")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ours, long, "long.mid")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(peer, long, "long.mid")->Iterations(1)->Unit(benchmark::kMillisecond);
+// Interleaved: each block size has ours, then the peer's, on the same events.
+#define AT(frames, vibrato) ->Args({frames, vibrato})->Iterations(1)->Unit(benchmark::kMillisecond)
+#define ONE_SIZE(name, file, frames, vibrato)                  \
+    BENCHMARK_CAPTURE(ours, name, file) AT(frames, vibrato); \
+    BENCHMARK_CAPTURE(peer, name, file) AT(frames, vibrato)
+#define SIDE_BY_SIDE(name, file, vibrato)  \
+    ONE_SIZE(name, file, 64, vibrato);     \
+    ONE_SIZE(name, file, 128, vibrato);    \
+    ONE_SIZE(name, file, 256, vibrato)
+SIDE_BY_SIDE(dense, "dense.mid", 0);
+SIDE_BY_SIDE(long, "long.mid", 0);
+SIDE_BY_SIDE(dense_vibrato, "dense.mid", 1);

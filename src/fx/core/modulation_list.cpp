@@ -75,16 +75,26 @@ struct multiply_factor_rule {
     }
 };
 
+// The statuses of a list's first modifiers are asked once a block; the rest twice.
+constexpr std::size_t remembered_statuses = 16;
+
 template <class Rule>
 bool modulate(value_modifier_list& list, float* buffer, float& base, uint32_t frames, render_buffers& ctx) {
+    int statuses[remembered_statuses];
     float running = base;
-    for (value_modifier& m : list)
-        if (m.get_value_status(frames) == status_constant) running = Rule::fold(running, m);
+    std::size_t i = 0;
+    for (value_modifier& m : list) {
+        const int status = m.get_value_status(frames);
+        if (i < remembered_statuses) statuses[i++] = status;
+        if (status == status_constant) running = Rule::fold(running, m);
+    }
     base = running;
 
     bool written = false;
+    i = 0;
     for (value_modifier& m : list) {
-        if (m.get_value_status(frames) != status_dynamic) {
+        const int status = i < remembered_statuses ? statuses[i++] : m.get_value_status(frames);
+        if (status != status_dynamic) {
             m.skip(frames, ctx);
         } else if (!written) {
             Rule::first(m, buffer, frames, ctx, running);

@@ -126,7 +126,7 @@ TEST_F(modulate, constants_fold_and_leave_the_buffer_alone) {
         EXPECT_FALSE(r.routine(l, buffer.data(), base, 33, ctx)) << r.rule;
         EXPECT_FLOAT_EQ(base, r.expected) << r.rule;
         EXPECT_EQ(buffer[0], untouched) << r.rule;
-        EXPECT_EQ(log.status_calls, 2) << r.rule; // asked once per pass
+        EXPECT_EQ(log.status_calls, 1) << r.rule; // asked once a block
         EXPECT_EQ(log.skips, 1) << r.rule;        // and advanced without rendering
     }
 }
