@@ -13,6 +13,7 @@
 
 #include "engine/project/project.h"
 #include "plugin/patch_files.h"
+#include "plugin/project_patch.h"
 #include "ui/scripted_back_end.h"
 #include "vst_test_host.h"
 
