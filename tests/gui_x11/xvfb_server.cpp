@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/test_wait.h"
+
 namespace x11_test {
 
 namespace {
@@ -169,8 +171,8 @@ std::vector<Window> client::children(Window window) const {
     return out;
 }
 
-bool wait_for_event(Display* display, XEvent& event, int timeout_ms, bool (*match)(const XEvent&, void*), void* user) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+bool wait_for_event(Display* display, XEvent& event, bool (*match)(const XEvent&, void*), void* user) {
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
     for (;;) {
         while (XPending(display)) {
             XNextEvent(display, &event);

@@ -337,10 +337,7 @@ TEST(browser_worker_exit, Child) {
     const uint64_t jobs_before = browser.get_jobs_run();
     browser.reset_home_tree();
     // Leave once the scan has begun: it reads the table for a good while after.
-    const auto start = std::chrono::steady_clock::now();
-    while (browser.get_jobs_run() == jobs_before &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testing_support::wait_until([&] { return browser.get_jobs_run() != jobs_before; });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::fflush(nullptr);
     std::exit(0);

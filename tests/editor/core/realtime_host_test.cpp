@@ -7,7 +7,8 @@
 // may wait behind the GUI thread: every wait of the audio thread for a lock that outlasts the
 // short spins (a lower-priority holder on its processor) is caught where it happens, with both
 // threads' stacks. Skipped, with a message, where real-time scheduling is refused (CI runs as
-// root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said).
+// root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said, and at least a dozen rounds
+// of the GUI thread's work however slowly they go).
 #include <execinfo.h>
 #include <malloc.h>
 #include <signal.h>
@@ -47,7 +48,9 @@ using update_test::update_editor;
 
 // The sanitizers make every block several times slower than it is, and CI shares the machine
 // with its other tests: there the bound only tells a wait behind the GUI thread (which lasted
-// up to a second) from a slow block.
+// up to a second) from a slow block. How long a block takes depends on what else the machine
+// runs, so the bound holds only in the soak (OBERLUNE_REALTIME_SECONDS given, on a machine
+// left to it, scripts/soak); the suite prints the figures and judges the waits themselves.
 // Under ThreadSanitizer, after a long suite, a block was seen to run for most of a second on its
 // processor in the sanitizer's own runtime: no bound on the block holds there.
 // A wait for a lock is bounded by the copy or swap its holder does under it: the GUI thread works
@@ -80,6 +83,9 @@ double realtime_seconds() {
     const double seconds = text != nullptr ? std::atof(text) : 0.0;
     return seconds > 0.0 ? seconds : 20.0;
 }
+bool is_soak() { return std::getenv("OBERLUNE_REALTIME_SECONDS") != nullptr; }
+// Rounds of the GUI thread's work, however long they take: restores, saves and openings each.
+constexpr int fewest_rounds = 12;
 
 // The first processor this process may run on: the audio and GUI threads share it, so that a
 // lower-priority holder of a lock is preempted by the audio thread, as on a busy machine.
@@ -519,7 +525,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
     // A long run (the soak) tells its memory every five minutes.
     auto next_report = began + std::chrono::minutes(5);
-    for (int round = 0; std::chrono::steady_clock::now() < stop_at; ++round) {
+    for (int round = 0; round < fewest_rounds || std::chrono::steady_clock::now() < stop_at; ++round) {
         // The test host records what the GUI thread tells it: kept short, so that the memory
         // figures are the plug-in's.
         if (round % 64 == 0) gui_test::clear_host_calls();
@@ -607,7 +613,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     EXPECT_GT(restores, 1);
     EXPECT_EQ(region_waits, 0) << "the audio thread waited in a critical region (stacks above)";
     EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
-    EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+    if (is_soak()) {
+        EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "base/files/file_access.h"
 #include "base/sync/async_task.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "engine/fake_layers.h"
 #include "engine/layer/layer_dispatcher.h"
 #include "engine/project/layer_update_source.h"
@@ -373,9 +374,7 @@ TEST(LayerSet, InsertReplacesInPlaceAndDeletesTheOldLayerOnTheJobTask) {
     EXPECT_EQ(set[2].get_name(), "third");
     EXPECT_TRUE(set.is_set_modified());
 
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!deleted && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(testing_support::wait_until([&] { return deleted.load(); }, [] { std::this_thread::yield(); }));
     EXPECT_NE(deleted_on.load(), std::this_thread::get_id()) << "deleted on the job task";
     jobs.stop_and_wait();
 }
@@ -412,7 +411,7 @@ TEST(LayerSet, PrepareTakesTheReplacedLayersNumberAndKeepFlags) {
 // The editor walks the layer list under the list section (its counts, the state it writes for
 // the host); host MIDI reaches the layers under the set's MIDI lock, which every change of the
 // list takes too, and never waits for such a walk. The walk here lasts until the message came
-// (1.5 s at most).
+// (or the hang limit passed: a message that waits for the walk never comes).
 TEST(LayerSet, HostMidiReachesTheLayersWhileTheEditorWalksTheList) {
     auto set = new_set();
     const auto layers = fill(*set, 2);
@@ -422,10 +421,7 @@ TEST(LayerSet, HostMidiReachesTheLayersWhileTheEditorWalksTheList) {
     std::thread editor([&] {
         set->for_each_layer([&](layer_audio&) {
             walking = true;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-            while (!delivered && std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            waited_out = waited_out || !delivered;
+            waited_out = waited_out || !testing_support::wait_until([&] { return delivered.load(); });
         });
     });
     while (!walking) std::this_thread::yield();

@@ -18,6 +18,7 @@
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 
 namespace {
 
@@ -213,12 +214,10 @@ bool command_process_gone(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
-// Waits a little for the process to go (its new parent collects it).
+// Waits for the process to go (its new parent collects it).
 bool command_process_goes(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!command_process_gone(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return command_process_gone(pid);
+    return testing_support::wait_until([&] { return command_process_gone(pid); },
+                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
 }
 
 TEST(CommandFileChooser, AStubOnPathAnswersWithTheBytesOfItsPaths) {
@@ -293,7 +292,8 @@ TEST(CommandFileChooser, AHangingStubIsEndedWhenTheEditorGoes) {
         const chooser_outcome outcome = zenity.run(chooser_question(dialog_kind::save_file, "", {}, "x"), owner);
         EXPECT_EQ(outcome.kind, chooser_outcome::cancelled);
         EXPECT_GT(owner.waits, 5);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Ended, not waited for: the stub sleeps far past the hang limit.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::hang_limit);
         EXPECT_TRUE(command_process_gone(stub.pid()));
         if (body == wrapper) {
             const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));

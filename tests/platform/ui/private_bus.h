@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "sys/child_process.h"
 
 namespace testing_support {
@@ -42,7 +43,7 @@ public:
             return;
         }
         std::string line;
-        if (!read_line(daemon_, line, 20000) || line.empty()) {
+        if (!read_line(daemon_, line) || line.empty()) {
             why_not_ = "dbus-daemon printed no address";
             return;
         }
@@ -76,7 +77,7 @@ public:
         argv.insert(argv.end(), uris.begin(), uris.end());
         if (portal_.start(argv) != 0) return false;
         std::string line;
-        return read_line(portal_, line, 20000) && line == "ready";
+        return read_line(portal_, line) && line == "ready";
     }
     void stop_portal() { portal_.end(); }
     bool portal_running() {
@@ -93,9 +94,10 @@ public:
     }
 
 private:
-    static bool read_line(platform::sys::watched_child& child, std::string& line, int timeout_ms) {
+    // The child's first line, once it writes it; false when it ends first or at the hang limit.
+    static bool read_line(platform::sys::watched_child& child, std::string& line) {
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const auto deadline = std::chrono::steady_clock::now() + hang_limit;
         while (std::chrono::steady_clock::now() < deadline) {
             const std::size_t end = text.find('\n');
             if (end != std::string::npos) {

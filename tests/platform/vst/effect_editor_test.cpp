@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "ui/question_fiber.h"
 #include "ui/question_scope.h"
 #include "vst/audio_effect.h"
@@ -108,15 +109,6 @@ struct plugin {
     }
     ~plugin() { release(); }
 };
-
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 TEST(effect_editor, a_question_gives_the_host_its_thread_back_and_each_idle_is_a_round_of_it) {
     plugin p;
@@ -236,13 +228,15 @@ TEST(effect_editor, a_host_that_idles_under_its_own_lock_gets_it_while_a_questio
             std::this_thread::sleep_for(5ms);
         }
     });
-    ASSERT_TRUE(within(5s, [&] { return editor.open_questions == 1; }));
-    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing_support::wait_until([&] { return editor.open_questions == 1; }));
     {
-        std::unique_lock<std::mutex> hold(host_lock);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the host got its lock";
+        // The host takes its lock between two idles while the question still waits; an idle
+        // that held it until the answer would keep it to the hang limit.
+        ASSERT_TRUE(testing_support::wait_until([&] { return host_lock.try_lock(); })) << "the host got its lock";
+        std::unique_lock<std::mutex> hold(host_lock, std::adopt_lock);
+        EXPECT_EQ(editor.open_questions, 1) << "the question waits while the host holds its lock";
         destroy = true;
-        EXPECT_TRUE(changed.wait_for(hold, 1s, [&] { return !destroy; })) << "the editor closed";
+        EXPECT_TRUE(changed.wait_for(hold, testing_support::hang_limit, [&] { return !destroy; })) << "the editor closed";
         stop = true;
     }
     gui.join();
@@ -264,10 +258,10 @@ TEST(effect_editor, a_close_from_another_thread_ends_the_question_on_the_thread_
             std::this_thread::sleep_for(5ms);
         }
     });
-    ASSERT_TRUE(within(5s, [&] { return editor.open_questions == 1; }));
-    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing_support::wait_until([&] { return editor.open_questions == 1; }));
+    // No one answers: a close that waited for an answer would never return.
     p.call(effEditClose);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(editor.open_questions, 0);
     EXPECT_EQ(editor.taken_answers(), std::vector<std::string>{"cancelled"});
     stop = true;
     gui.join();
