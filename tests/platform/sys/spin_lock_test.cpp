@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -55,9 +54,9 @@ void count_wait(platform::sys::wait_kind kind) noexcept {
     if (kind == platform::sys::wait_kind::region) g_region_waits_told.fetch_add(1);
 }
 
-// The diagnostics' observer hears of a wait that outlasted the short spins (a holder that kept
-// the lock 20 ms) or met a critical region held by another thread, once each; never of a lock
-// taken at once, nor of the owner entering its region again.
+// The diagnostics' observer hears of a wait that outlasted the short spins (a holder that keeps
+// the lock until the waiter has been heard of) or met a critical region held by another thread,
+// once each; never of a lock taken at once, nor of the owner entering its region again.
 TEST(WaitObserver, HearsOfWaitsForAHolderOnlyOnceEach) {
     platform::sys::set_wait_observer(count_wait);
     g_waits_told = 0;
@@ -72,17 +71,19 @@ TEST(WaitObserver, HearsOfWaitsForAHolderOnlyOnceEach) {
     EXPECT_EQ(g_waits_told.load(), 0) << "free locks and the owner's re-entry";
     for (const bool spin : {true, false}) {
         std::atomic<bool> held{false};
+        const int before = g_waits_told.load();
+        const int regions_before = g_region_waits_told.load();
+        // The holder lets go once the waiter has been heard of, however long the waiter took
+        // to reach the lock.
         std::thread holder([&] {
             if (spin) lock.lock();
             else region.enter();
             held = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (g_waits_told.load() == before) std::this_thread::yield();
             if (spin) lock.unlock();
             else region.leave();
         });
         while (!held) std::this_thread::yield();
-        const int before = g_waits_told.load();
-        const int regions_before = g_region_waits_told.load();
         if (spin) {
             lock.lock();
             lock.unlock();
