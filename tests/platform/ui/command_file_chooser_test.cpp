@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -155,19 +156,22 @@ TEST(CommandFileChooser, AnswersAreSplitOnTheSeparatorOnly) {
     }
 }
 
-// An owner without a window that counts its waits and, when told, says the editor has gone.
+// An owner without a window that counts its waits and, when told, says the editor has gone:
+// after that many waits, once what it waits for (a program that has started) is there.
 class command_owner : public plain_chooser_owner {
 public:
-    explicit command_owner(int gone_after = -1) : gone_after_(gone_after) {}
+    explicit command_owner(int gone_after = -1, std::function<bool()> ready = {})
+        : gone_after_(gone_after), ready_(std::move(ready)) {}
     bool wait(std::vector<pollfd>& fds, int timeout_ms) override {
         ++waits;
-        if (gone_after_ >= 0 && waits > gone_after_) return false;
+        if (gone_after_ >= 0 && waits > gone_after_ && (!ready_ || ready_())) return false;
         return plain_chooser_owner::wait(fds, std::min(timeout_ms, 20));
     }
     int waits = 0;
 
 private:
     int gone_after_;
+    std::function<bool()> ready_;
 };
 
 // A stub zenity on PATH: it writes its arguments (each ended by a NUL) and its process id,
@@ -287,7 +291,11 @@ TEST(CommandFileChooser, AHangingStubIsEndedWhenTheEditorGoes) {
         std::remove(child.c_str());
         stub.body(body);
         command_file_chooser zenity(chooser_program::zenity);
-        command_owner owner(5);
+        // The editor goes once the stub runs (and the wrapper's child with it), however slowly
+        // a busy machine starts them.
+        command_owner owner(5, [&] {
+            return stub.pid() > 0 && (body != wrapper || !testing_support::temp_folder::read(child).empty());
+        });
         const auto start = std::chrono::steady_clock::now();
         const chooser_outcome outcome = zenity.run(chooser_question(dialog_kind::save_file, "", {}, "x"), owner);
         EXPECT_EQ(outcome.kind, chooser_outcome::cancelled);
