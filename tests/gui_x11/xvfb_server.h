@@ -41,6 +41,7 @@ private:
     int pid_ = 0;
     bool installed_ = false;
     std::string why_not_;
+    std::string folder_;  // its configuration and cache, removed with it
 };
 
 #define REQUIRE_WINDOW_MANAGER(manager)                                         \
