@@ -97,7 +97,8 @@ inline std::string impulse_bytes(const impulse_description& s) {
 // "outside" lies in none.
 class pleatra_content {
 public:
-    pleatra_content() : pools(tree.make_pools()) {}
+    // The user's folder is the tree's home, never the documents of the user who runs the test.
+    pleatra_content() : pools(tree.make_pools()) { settings.user_folder = tree.tmp / "home"; }
 
     // Writes the impulse into the home folder's audio files; its path.
     std::string impulse(const impulse_description& s) { return tree.file("home/audio files/" + s.name, impulse_bytes(s)); }
