@@ -38,7 +38,7 @@ public:
                               << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
-        if (daemon_.start({program, "--config-file=" + config, "--nofork", "--print-address=1"}) != 0) {
+        if (daemon_.start(ended_with_this_thread({program, "--config-file=" + config, "--nofork", "--print-address=1"})) != 0) {
             why_not_ = "dbus-daemon does not start";
             return;
         }
@@ -75,7 +75,7 @@ public:
         portal_.end();
         std::vector<std::string> argv{program, mode, log};
         argv.insert(argv.end(), uris.begin(), uris.end());
-        if (portal_.start(argv) != 0) return false;
+        if (portal_.start(ended_with_this_thread(argv)) != 0) return false;
         std::string line;
         return read_line(portal_, line) && line == "ready";
     }
@@ -94,6 +94,15 @@ public:
     }
 
 private:
+    // The program started so that it ends with the thread that starts it (a test killed before
+    // it could end its bus leaves no daemon behind), where setpriv can see to that.
+    static std::vector<std::string> ended_with_this_thread(std::vector<std::string> argv) {
+        const char* setpriv = "/usr/bin/setpriv";
+        if (::access(setpriv, X_OK) != 0) return argv;
+        argv.insert(argv.begin(), {setpriv, "--pdeathsig", "TERM", "--"});
+        return argv;
+    }
+
     // The child's first line, once it writes it; false when it ends first or at the hang limit.
     static bool read_line(platform::sys::watched_child& child, std::string& line) {
         std::string text;
