@@ -174,7 +174,11 @@ bool stacks_wanted() {
 // What tells a copy from a walk that formats is the work the GUI thread did meanwhile: its own
 // processor time from the wait to the end of the block (it cannot run once the audio thread has
 // the lock again), less the handler's. How long the audio thread was off its processor also
-// counts the other processes a busy machine runs there before the GUI thread.
+// counts the other processes a busy machine runs there before the GUI thread. The GUI thread
+// lets go of a lock only in its own code, and the signal reaches it on its way back there: a
+// wait at whose end its stack was not taken was for another thread (a loader on a busy
+// processor), and what the GUI thread did meanwhile (in the kernel: a page fault on a machine
+// short of memory) was no work under the lock.
 struct wait_sample {
     double at_s = 0;
     // The block it happened in: how long it took, how much of that the audio thread spent off
@@ -182,6 +186,7 @@ struct wait_sample {
     double block_ms = 0, off_processor_ms = 0, holder_ms = 0;
     double gui_at_wait_ms = 0;
     bool in_region = false;
+    bool gui_held = false;  // the GUI thread's stack was taken before the block went on
     std::atomic<double> handler_ms{0};
     // Set by the handler once the GUI thread's stack is whole: the audio thread reads it only then.
     std::atomic<bool> gui_taken{false};
@@ -251,14 +256,14 @@ struct kept_waits {
     std::size_t count = 0;
     struct kept {
         double at_s, block_ms, off_processor_ms, holder_ms;
-        bool in_region;
+        bool in_region, gui_held;
         stack_sample audio, gui;
-        double rank() const noexcept { return in_region ? 1e9 + holder_ms : holder_ms; }
+        double rank() const noexcept { return in_region ? 1e9 + holder_ms : gui_held ? holder_ms : 0.0; }
     } items[waits_kept];
     void offer(const wait_sample& w) {
         // A handler that has not finished yet leaves no GUI stack.
-        const stack_sample gui = w.gui_taken.load(std::memory_order_acquire) ? w.gui : stack_sample{};
-        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.audio, gui};
+        const stack_sample gui = w.gui_held ? w.gui : stack_sample{};
+        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.gui_held, w.audio, gui};
         std::size_t at = count;
         while (at > 0 && items[at - 1].rank() < offered.rank()) --at;
         if (at >= waits_kept) return;
@@ -387,6 +392,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     // The most work the GUI thread did while a block waited for its lock, and the most time a
     // block that waited spent off its processor.
     double longest_wait = 0, longest_off_processor = 0;
+    int waits_for_others = 0;
     kept_waits longest_waits;
     std::vector<slow_block> slow;
     slow.reserve(4096);
@@ -444,7 +450,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
                 w.block_ms = ms;
                 w.off_processor_ms = off_ms;
                 w.holder_ms = std::max(0.0, clock_ms(g_gui_clock) - w.gui_at_wait_ms - w.handler_ms.load());
-                longest_wait = std::max(longest_wait, w.holder_ms);
+                w.gui_held = w.gui_taken.load(std::memory_order_acquire);
+                if (w.gui_held) longest_wait = std::max(longest_wait, w.holder_ms);
+                else ++waits_for_others;
                 longest_off_processor = std::max(longest_off_processor, off_ms);
                 longest_waits.offer(w);
             }
@@ -580,9 +588,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto past_period = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 1000.0 * block / rate; });
     const int waits = g_waits.load();
     const int region_waits = g_region_waits.load();
-    std::printf("real-time host: while a block waited for a lock, the GUI thread worked %.3f ms at the most; the "
-                "longest wait kept a block %.3f ms off its processor\n",
-                longest_wait, longest_off_processor);
+    std::printf("real-time host: while a block waited for a lock the GUI thread held, it worked %.3f ms at the most; "
+                "the longest wait kept a block %.3f ms off its processor; %d waits were for other threads\n",
+                longest_wait, longest_off_processor, waits_for_others);
     std::printf("real-time host: %zu blocks of %d frames at %.0f Hz with MIDI in %.0f s (%s), %d restores, %d saves, "
                 "%d clicks, %d parameter calls, %d idle passes, %d openings\n  block ms: median %.3f, 99%% %.3f, "
                 "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock, "
@@ -603,9 +611,11 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     }
     for (std::size_t i = 0; i < longest_waits.count; ++i) {
         const kept_waits::kept& w = longest_waits.items[i];
-        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms: its block "
+        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms%s: its block "
                     "%.3f ms, %.3f ms off its processor\n",
-                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms, w.block_ms, w.off_processor_ms);
+                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms,
+                    w.gui_held ? "" : " (not holding it: it never reached its own code meanwhile)", w.block_ms,
+                    w.off_processor_ms);
         print_stack("audio", w.audio);
         print_stack("gui", w.gui);
     }
