@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/test_wait.h"
+
 namespace testing_support {
 
 enum class special_kind { fifo, socket, device };
@@ -75,10 +77,10 @@ private:
     std::vector<int> sockets_;
 };
 
-// Runs the work; when it has not returned within the bound, the test program ends at once
+// Runs the work; when it has not returned by the hang limit, the test program ends at once
 // with what was waited for (a reader that blocks can be neither stopped nor joined).
 template <class Work>
-void within_bound(const std::string& what, Work&& work, std::chrono::seconds bound = std::chrono::seconds(20)) {
+void within_bound(const std::string& what, Work&& work, std::chrono::seconds bound = hang_limit) {
     std::mutex m;
     std::condition_variable done_signal;
     bool done = false;

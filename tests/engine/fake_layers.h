@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/err/exception.h"
+#include "base/test_wait.h"
 #include "engine/layer/layer_audio.h"
 #include "fx/core/render_buffers.h"
 
@@ -161,16 +162,11 @@ private:
     std::atomic<bool>* deleted_while_inside_;
 };
 
-// Waits, yielding, until the condition holds; false after a limit far beyond any healthy
-// run, so a broken hand-over fails the test instead of hanging it.
+// Waits, yielding, until the condition holds; false after the hang limit, so a broken
+// hand-over fails the test instead of hanging it.
 template <class Condition>
 bool eventually(Condition&& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return testing_support::wait_until(condition, [] { std::this_thread::yield(); });
 }
 
 // Holds the audio thread until a worker has picked up the stuck layer: pushed first, it is

@@ -20,6 +20,7 @@
 #include "audio/pools/audio_load_context.h"
 #include "audio/pools/pools_test_support.h"
 #include "audio/url/sample_url.h"
+#include "base/test_wait.h"
 #include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/layer/layer_fixtures.h"
@@ -143,15 +144,14 @@ TEST(SamplerEngineSamples, TheAudioThreadRendersOnWhileSamplesReload) {
 }
 
 // The person behind the sample-not-found question: it answers (Ignore, the unattended answer)
-// once the audio thread has rendered `blocks` more blocks since it was asked, or after 1.5 s.
+// once the audio thread has rendered `blocks` more blocks since it was asked (or at the hang
+// limit: blocks that wait for the question never come).
 class slow_person : public platform::ui::scripted_back_end {
 public:
     explicit slow_person(std::function<int()> rendered) : rendered_(std::move(rendered)) {}
     int show_alert(const platform::ui::alert& question) override {
         const int asked_at = rendered_();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (rendered_() < asked_at + blocks && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testing_support::wait_until([&] { return rendered_() >= asked_at + blocks; });
         const int during = rendered_() - asked_at;
         fewest_ = questions_++ == 0 ? during : std::min(fewest_, during);
         return scripted_back_end::show_alert(question);

@@ -17,6 +17,7 @@
 #include "base/sync/async_job.h"
 #include "audio/tools/static_buffer_sample_source.h"
 #include "base/sync/log_capture.h"
+#include "base/test_wait.h"
 #include "engine/project/project_chunk_format.h"
 #include "engine_fixtures.h"
 #include "counting_source.h"
@@ -97,7 +98,7 @@ private:
 // the test run: a block that waits for the edit never comes back before its release.
 bool block_returns(sampler_engine& engine, host_buffers& host) {
     auto block = std::async(std::launch::async, [&] { engine.process(host.pointers.data(), frames); });
-    return block.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    return block.wait_for(testing_support::hang_limit) == std::future_status::ready;
 }
 
 TEST(SamplerEngine, ANewEngineHoldsANewProjectOfSixteenEmptyLayerSets) {
@@ -497,7 +498,7 @@ TEST(SamplerEngine, HostMessagesThatMeetAnEditWaitAndComeFirstInOrder) {
         edit_in_progress edit(engine);
         auto call = std::async(std::launch::async,
                                [&] { engine.receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 40)); });
-        const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool returned = call.wait_for(testing_support::hang_limit) == std::future_status::ready;
         EXPECT_TRUE(returned) << "the host's call waited for the edit";
         if (!returned) edit.release();
         EXPECT_EQ(engine.get_waiting_midi_count(), 1u);

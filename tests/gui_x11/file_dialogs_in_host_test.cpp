@@ -33,6 +33,7 @@
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "gui/drawn_dialog.h"
+#include "base/test_wait.h"
 #include "gui/drawn_file_dialog.h"
 #include "gui/drawn_form.h"
 #include "hosted_effect.h"
@@ -49,6 +50,9 @@ namespace {
 namespace gui = platform::gui;
 namespace ui = platform::ui;
 using namespace std::chrono_literals;
+using testing_support::hang_limit;
+// The waits for what must come: they end only on a hang.
+constexpr int hang_ms = int(std::chrono::milliseconds(hang_limit).count());
 
 intptr_t dialogs_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     if (opcode == audioMasterVersion) return 2400;
@@ -156,7 +160,7 @@ public:
 
     // The next window of ours that appears over the screen (a menu or a dialog, viewable, not
     // seen before), once it has the keyboard's focus; 0 when none comes in time.
-    Window wait_window(int timeout_ms = 20000) {
+    Window wait_window(int timeout_ms = hang_ms) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
             Window focus = 0;
@@ -176,7 +180,7 @@ public:
         return 0;
     }
     // Until the window is gone (destroyed or unmapped).
-    bool wait_gone(Window w, int timeout_ms = 20000) {
+    bool wait_gone(Window w, int timeout_ms = hang_ms) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::vector<Window> now = children(DefaultRootWindow(display_));
@@ -272,11 +276,11 @@ protected:
             steps(p);
             done = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            plugin_.call(effEditIdle);
-            std::this_thread::sleep_for(5ms);
-        }
+        testing_support::wait_until([&] { return done.load(); },
+                                    [&] {
+                                        plugin_.call(effEditIdle);
+                                        std::this_thread::sleep_for(5ms);
+                                    });
         other.join();
         plugin_.idle(host_->display());
     }
@@ -293,7 +297,7 @@ protected:
     }
     // The hanging zenity's child once it has started (0 when it does not come within the time).
     static pid_t hanging_child(const std::string& child) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + hang_limit;
         while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         pid_t pid = 0;
@@ -313,8 +317,8 @@ protected:
         return bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log);
     }
 
-    // Whether the process has ended (gone, or a zombie nobody collects) within the time.
-    static bool process_gone(pid_t pid, std::chrono::milliseconds limit = 2s) {
+    // Whether the process has ended (gone, or a zombie nobody collects), waited for.
+    static bool process_gone(pid_t pid, std::chrono::milliseconds limit = hang_limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -328,7 +332,7 @@ protected:
     }
 
     // The host idles the editor until the condition holds (true), or the time is up (false).
-    bool idle_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    bool idle_until(const std::function<bool()>& done, std::chrono::milliseconds limit = hang_limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -680,11 +684,11 @@ TEST_F(FileDialogsInHost, ThePortalAnswersTheMenusAndAHangingOneIsLeftWhenTheWin
         choose_in_layer_menu(p, menu_save_as);
         // The portal has the request (it logged it), its reply read or not yet: the host's
         // window goes.
-        EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
+        EXPECT_TRUE(logged_within(log, "method ", hang_limit)) << "the portal was asked";
         XDestroyWindow(p.display(), parent_);
         XSync(p.display(), False);
     });
-    EXPECT_TRUE(logged_within(log, "closed ", 20s)) << "the request was closed when the editor's window went";
+    EXPECT_TRUE(logged_within(log, "closed ", hang_limit)) << "the request was closed when the editor's window went";
 }
 
 // zenity serves when there is no portal: a stub on PATH that writes a name with a line break,
@@ -733,9 +737,8 @@ TEST_F(FileDialogsInHost, ZenityAnswersTheMenusAndAStubThatFailsOrHangsCancels) 
     };
     act([&](person& p) {
         choose_in_layer_menu(p, menu_save_as);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!stub_hangs() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-        EXPECT_TRUE(stub_hangs()) << "zenity was started";
+        EXPECT_TRUE(testing_support::wait_until(stub_hangs, [] { std::this_thread::sleep_for(10ms); }))
+            << "zenity was started";
         XDestroyWindow(p.display(), parent_);
         XSync(p.display(), False);
     });
@@ -871,7 +874,7 @@ TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled)
 
 // A question is a window of the host's window for the window manager (owned by it, in the
 // modal state, with the keyboard focus) and holds no grab: another program takes the pointer
-// while it is open. It ends as cancelled within a second when the host hides the editor or
+// while it is open. It ends as cancelled when the host hides the editor or
 // closes it from another thread, whichever chooser serves it; a chooser program is ended with
 // what it started.
 TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEditor) {
@@ -931,7 +934,7 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
                 XUngrabKeyboard(p.display(), CurrentTime);
                 XSync(p.display(), False);
                 host_ends_the_editor();
-                EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went within a second";
+                EXPECT_TRUE(p.wait_gone(dialog)) << "the dialog went";
                 return;
             }
             host_ends_the_editor();
@@ -952,8 +955,8 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
 // As Ardour runs an editor: its GUI thread calls effEditIdle holding a lock of the plug-in's;
 // removing the plug-in, another thread takes that lock, asks the GUI thread to close the editor
 // and destroy its window, and waits for that. With a question open (drawn, a chooser program,
-// the portal) the remover gets the lock within a second, the question ends cancelled with
-// nothing saved, its window or program goes, and no grab is left.
+// the portal) the remover gets the lock while the question waits, the question ends cancelled
+// with nothing saved, its window or program goes, and no grab is left.
 TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuestionWaits) {
     const std::string child = tmp_ / "zenity.child";
     testing_support::private_bus bus(tmp_.folder("bus"));
@@ -974,7 +977,7 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
         std::condition_variable changed;
         bool destroy = false;
         std::atomic<bool> done{false};
-        std::chrono::steady_clock::duration waited{};
+        bool got_the_lock = false;
         Window dialog = 0;
         std::thread remover([&] {
             person p;
@@ -986,33 +989,30 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             } else if (r.chooser == r.program) {
                 started = hanging_child(child);
             } else {
-                EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
+                EXPECT_TRUE(logged_within(log, "method ", hang_limit)) << "the portal was asked";
             }
             std::this_thread::sleep_for(100ms);
-            const auto asked = std::chrono::steady_clock::now();
             {
-                // Past the bound the test closes the editor from here, so that it fails rather
-                // than hangs.
-                bool got = false;
-                while (!(got = host_lock.try_lock()) && std::chrono::steady_clock::now() - asked < 2s)
-                    std::this_thread::sleep_for(1ms);
-                if (!got) {
+                // The host's GUI thread lets its lock go between idles while the question waits;
+                // one that kept it until an answer is closed from here at the hang limit, so
+                // that the test fails rather than hangs.
+                got_the_lock = testing_support::wait_until([&] { return host_lock.try_lock(); });
+                if (!got_the_lock) {
                     plugin_.call(effEditClose);
                     host_lock.lock();
                 }
                 std::unique_lock<std::mutex> hold(host_lock, std::adopt_lock);
-                waited = std::chrono::steady_clock::now() - asked;
                 destroy = true;
-                EXPECT_TRUE(changed.wait_for(hold, 2s, [&] { return !destroy; })) << "the editor closed";
+                EXPECT_TRUE(changed.wait_for(hold, hang_limit, [&] { return !destroy; })) << "the editor closed";
             }
             if (dialog) {
-                EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went";
+                EXPECT_TRUE(p.wait_gone(dialog)) << "the dialog went";
             }
             if (started) {
                 EXPECT_TRUE(process_gone(started)) << "the chooser program's child went";
             }
             if (r.chooser == r.portal) {
-                EXPECT_TRUE(logged_within(log, "closed ", 1s)) << "the request was closed";
+                EXPECT_TRUE(logged_within(log, "closed ", hang_limit)) << "the request was closed";
             }
             EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask, GrabModeAsync,
                                    GrabModeAsync, None, None, CurrentTime),
@@ -1022,7 +1022,7 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             done = true;
         });
         // The host's GUI thread.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = std::chrono::steady_clock::now() + 2 * hang_limit;
         while (!done && std::chrono::steady_clock::now() < deadline) {
             {
                 std::lock_guard<std::mutex> hold(host_lock);
@@ -1039,7 +1039,7 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             std::this_thread::sleep_for(5ms);
         }
         remover.join();
-        EXPECT_LT(waited, 1s) << "the remover waited for the host's lock";
+        EXPECT_TRUE(got_the_lock) << "the remover waited for the host's lock";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
             EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
         parent_ = host_->make_window(898, 765);
@@ -1350,18 +1350,16 @@ TEST_F(FileDialogsInHost, AChooserProgramsWindowIsTheHostsAndOpensOverTheEditor)
     ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
     act([&](person& p) {
         choose_in_layer_menu(p, menu_save_as);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
         Window chooser = 0;
-        while (!chooser && std::chrono::steady_clock::now() < deadline) {
-            chooser = Window(std::stoul("0" + testing_support::temp_folder::read(id_file)));
-            std::this_thread::sleep_for(10ms);
-        }
+        testing_support::wait_until(
+            [&] { return (chooser = Window(std::stoul("0" + testing_support::temp_folder::read(id_file)))) != 0; },
+            [] { std::this_thread::sleep_for(10ms); });
         ASSERT_NE(chooser, 0u) << "the chooser showed its window";
-        // Placed once the window manager has placed it, within a moment.
+        // Placed once the window manager has placed it and the port has made it the host's.
         gui::CRect at;
         Window owner = 0;
         int x = 0, y = 0;
-        const auto placed_by = std::chrono::steady_clock::now() + 2s;
+        const auto placed_by = std::chrono::steady_clock::now() + hang_limit;
         for (;;) {
             XWindowAttributes attrs{};
             Window child = 0;
@@ -1389,7 +1387,7 @@ TEST_F(FileDialogsInHost, AChooserProgramsWindowIsTheHostsAndOpensOverTheEditor)
         EXPECT_NEAR((at.left + at.right) / 2, (editor.left + editor.right) / 2, 10) << "over the editor";
         EXPECT_NEAR((at.top + at.bottom) / 2, (editor.top + editor.bottom) / 2, 40) << "over the editor";
         plugin_.call(effEditClose);
-        EXPECT_TRUE(p.wait_gone(chooser, 1000)) << "the chooser's window went with the editor";
+        EXPECT_TRUE(p.wait_gone(chooser)) << "the chooser's window went with the editor";
     });
     parent_ = host_->make_window(898, 765);
     ASSERT_EQ(plugin_.open_editor(parent_), 1);

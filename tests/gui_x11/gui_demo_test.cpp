@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "base/test_wait.h"
 #include "gui/bitmap.h"
 #include "xvfb_server.h"
 
@@ -91,48 +92,61 @@ TEST(GuiDemo, RefusesAnUnknownPageAndABadCatalogue) {
     std::filesystem::remove(bad_catalogue);
 }
 
-// The demo's top-level window, once it shows on the root (0 when it does not within 10 s).
-Window wait_for_demo_window(x11_test::client& c) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (Window w : c.children(c.root())) {
-            char* name = nullptr;
-            const bool demo = XFetchName(c.display(), w, &name) && name &&
-                              std::strncmp(name, "Oberlune gui_demo", 17) == 0;
-            if (name) XFree(name);
-            if (demo) return w;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
+// The demo's top-level window once its name starts with the text (0 when it never does).
+Window wait_for_demo_window(x11_test::client& c, const std::string& name_start) {
+    Window found = 0;
+    testing_support::wait_until(
+        [&] {
+            for (Window w : c.children(c.root())) {
+                char* name = nullptr;
+                const bool demo = XFetchName(c.display(), w, &name) && name &&
+                                  std::string(name).rfind(name_start, 0) == 0;
+                if (name) XFree(name);
+                if (demo) return (found = w) != 0;
+            }
+            return false;
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    return found;
 }
 
-// The exit status of the child, waited for up to 10 s (then killed: -1).
+// The exit status of the child, once it ends (-1 when it had to be killed at the hang limit).
 int wait_for_exit(pid_t pid) {
     int status = 0;
-    for (int i = 0; i < 500; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (testing_support::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
 }
 
 // The window system ends the demo either way: it asks the window to close (WM_DELETE_WINDOW)
-// or destroys it outright. The demo then ends with 0 and destroys no window that is gone.
+// or destroys it outright, with the editor open in it (its title names the page then) or at
+// once, while the editor may still be opening. The demo then ends with 0 and destroys no
+// window that is gone.
 TEST(GuiDemo, EndsCleanlyWhenTheWindowSystemClosesOrDestroysItsWindow) {
     REQUIRE_XVFB();
-    for (const bool destroy : {false, true}) {
-        SCOPED_TRACE(destroy ? "destroyed" : "asked to close");
+    const struct {
+        const char* name;
+        bool destroy;
+        const char* shown_as;  // the title the window has when the window system acts
+    } rows[] = {
+        {"asked to close with the editor open", false, "Oberlune gui_demo: Toolkit"},
+        {"destroyed with the editor open", true, "Oberlune gui_demo: Toolkit"},
+        {"asked to close as it shows", false, "Oberlune gui_demo"},
+        {"destroyed as it shows", true, "Oberlune gui_demo"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool destroy = r.destroy;
         x11_test::client c;
         char program[] = OBERLUNE_GUI_DEMO;
         char* argv[] = {program, nullptr};
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
-        const Window top = wait_for_demo_window(c);
+        const Window top = wait_for_demo_window(c, r.shown_as);
         ASSERT_NE(top, 0u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the editor is open in it
         if (destroy) {
             XDestroyWindow(c.display(), top);
         } else {

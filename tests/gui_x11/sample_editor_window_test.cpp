@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "base/test_wait.h"
 #include "controls/text_edit.h"
 #include "editor/sample/audio_edit_view.h"
 #include "gui/frame.h"
@@ -70,11 +71,12 @@ TEST(SampleEditorWindow, OpensDrawsAndTakesItsOverviewInARealWindow) {
     sample_page_editor* editor = nullptr;
     effect->setEditor(std::unique_ptr<sample_page_editor>(editor = new sample_page_editor(effect, *z)));
     ASSERT_TRUE(editor->open(reinterpret_cast<void*>(uintptr_t(parent))));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
+    const auto pass = [&] {
         editor->idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (editor->view->get_wave()->is_reading_overview() && std::chrono::steady_clock::now() < until);
+    };
+    pass();
+    testing_support::wait_until([&] { return !editor->view->get_wave()->is_reading_overview(); }, pass);
     XSync(host.display(), False);
     ASSERT_EQ(host.children(parent).size(), 1u);
     EXPECT_FALSE(editor->view->get_wave()->is_reading_overview());

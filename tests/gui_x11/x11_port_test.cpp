@@ -285,7 +285,7 @@ std::string read_clipboard(const char* target_name) {
     XFlush(d);
     XEvent ev;
     const auto is_notify = [](const XEvent& e, void*) { return e.type == SelectionNotify; };
-    if (!x11_test::wait_for_event(d, ev, 5000, is_notify, nullptr)) return "(timed out)";
+    if (!x11_test::wait_for_event(d, ev, is_notify, nullptr)) return "(timed out)";
     if (ev.xselection.property == None) return "(refused)";
     Atom type;
     int format;
@@ -380,7 +380,7 @@ TEST_F(X11Port, TextAndFilesCopiedByAnotherProgramArePastedInTheEditor) {
 // Waits for a new window on the root, as another program would see it: a menu (override-
 // redirect) or a dialog (owned by a window, for the window manager).
 Window wait_for_popup(client& c, const std::vector<Window>& before) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
     while (std::chrono::steady_clock::now() < deadline) {
         for (Window w : c.children(c.root())) {
             XWindowAttributes attrs{};
@@ -398,7 +398,7 @@ Window wait_for_popup(client& c, const std::vector<Window>& before) {
 // Until the screen shows the colour at the point, as another program reads it: a window's
 // drawing reaches the screen in its own time.
 bool wait_for_pixel(client& c, int x, int y, unsigned long colour) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
     for (;;) {
         unsigned long shown = ~0UL;
         if (XImage* image = XGetImage(c.display(), c.root(), x, y, 1, 1, AllPlanes, ZPixmap)) {

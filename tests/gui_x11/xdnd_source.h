@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/test_wait.h"
 #include "gui/gui_editor.h"
 #include "xvfb_server.h"
 
@@ -25,14 +26,13 @@ public:
               done_ = true;
           }) {}
     ~other_program() { thread_.join(); }
-    // Idles the editor until the other side is done (or the time is up).
-    bool idle_until_done(platform::gui::AEffGUIEditor& e, int timeout_ms = 8000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (!done_ && std::chrono::steady_clock::now() < deadline) {
-            e.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done_;
+    // Idles the editor until the other side is done (false only at the hang limit).
+    bool idle_until_done(platform::gui::AEffGUIEditor& e) {
+        return testing_support::wait_until([&] { return done_.load(); },
+                                           [&] {
+                                               e.idle();
+                                               std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                           });
     }
 
 private:
@@ -154,7 +154,7 @@ struct xdnd_source {
         // Answers conversions until the awaited message arrives from the window it spoke to.
         const auto await = [&](const char* type) -> long {
             const Atom wanted = c.atom(type);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
             while (std::chrono::steady_clock::now() < deadline) {
                 XEvent ev;
                 if (!XPending(d)) {

@@ -8,8 +8,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "base/test_wait.h"
 
 namespace x11_test {
 
@@ -61,7 +66,7 @@ std::string start_once() {
     std::atexit(&stop_server);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (poll(&p, 1, 200) <= 0) continue;
         char c;
@@ -102,6 +107,23 @@ window_manager::window_manager() {
         return;
     }
     installed_ = true;
+    // No configuration of the user's (the defaults, the same on every machine), and its log in a
+    // folder of its own rather than the user's cache.
+    std::string folder = (std::filesystem::temp_directory_path() / "oberlune-openbox-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        why_not_ = "cannot make a folder for openbox";
+        return;
+    }
+    folder_ = folder;
+    std::vector<std::string> variables = {"XDG_CONFIG_HOME=" + folder_, "XDG_CACHE_HOME=" + folder_};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0)
+            variables.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    char name[] = "openbox", sm[] = "--sm-disable";
+    char* argv[] = {name, sm, nullptr};
     const pid_t pid = fork();
     if (pid < 0) {
         why_not_ = "cannot start openbox";
@@ -110,15 +132,14 @@ window_manager::window_manager() {
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (freopen("/dev/null", "w", stderr) == nullptr || freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-        // No configuration of the user's: the defaults, the same on every machine.
-        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        execvpe("openbox", argv, envp.data());
         _exit(127);
     }
     pid_ = pid;
     // Running once it names itself on the root (_NET_SUPPORTING_WM_CHECK).
     client c;
     const Atom check = c.atom("_NET_SUPPORTING_WM_CHECK");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
     while (std::chrono::steady_clock::now() < deadline) {
         Atom type = None;
         int format = 0;
@@ -134,12 +155,15 @@ window_manager::window_manager() {
 }
 
 window_manager::~window_manager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    // Until its windows' frames are gone again, so the next test meets a bare screen.
-    client c;
-    XSync(c.display(), False);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        // Until its windows' frames are gone again, so the next test meets a bare screen.
+        client c;
+        XSync(c.display(), False);
+    }
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 client::client() {
@@ -169,8 +193,8 @@ std::vector<Window> client::children(Window window) const {
     return out;
 }
 
-bool wait_for_event(Display* display, XEvent& event, int timeout_ms, bool (*match)(const XEvent&, void*), void* user) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+bool wait_for_event(Display* display, XEvent& event, bool (*match)(const XEvent&, void*), void* user) {
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
     for (;;) {
         while (XPending(display)) {
             XNextEvent(display, &event);

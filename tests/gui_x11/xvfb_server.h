@@ -41,6 +41,7 @@ private:
     int pid_ = 0;
     bool installed_ = false;
     std::string why_not_;
+    std::string folder_;  // its configuration and cache, removed with it
 };
 
 #define REQUIRE_WINDOW_MANAGER(manager)                                         \
@@ -68,7 +69,7 @@ private:
     Display* display_ = nullptr;
 };
 
-// Waits up to the time for an event the predicate takes, on the client's own connection.
-bool wait_for_event(Display* display, XEvent& event, int timeout_ms, bool (*match)(const XEvent&, void*), void* user);
+// Waits for an event the predicate takes, on the client's own connection; false at the hang limit.
+bool wait_for_event(Display* display, XEvent& event, bool (*match)(const XEvent&, void*), void* user);
 
 } // namespace x11_test

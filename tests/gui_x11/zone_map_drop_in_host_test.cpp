@@ -18,6 +18,7 @@
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "hosted_effect.h"
@@ -96,14 +97,14 @@ std::size_t zone_drop_samples_in_state(x11_test::hosted_effect& plugin, const st
     return found;
 }
 
-// The host idles the editor, as its GUI thread does, until the drag's thread is done or the
-// time is up.
-void zone_drop_idle_until(x11_test::hosted_effect& plugin, const std::atomic<bool>& done, std::chrono::seconds most) {
-    const auto deadline = std::chrono::steady_clock::now() + most;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        plugin.call(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+// The host idles the editor, as its GUI thread does, until the drag's thread is done (or the
+// hang limit passed).
+void zone_drop_idle_until(x11_test::hosted_effect& plugin, const std::atomic<bool>& done) {
+    testing_support::wait_until([&] { return done.load(); },
+                                [&] {
+                                    plugin.call(effEditIdle);
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                });
 }
 
 // Another client drags the file to (x, y) of the screen over target and drops it there, while
@@ -119,7 +120,7 @@ void zone_drop_offer(x11_test::xdnd_source& source, x11_test::hosted_effect& plu
         source.run();
         done = true;
     });
-    zone_drop_idle_until(plugin, done, std::chrono::seconds(8));
+    zone_drop_idle_until(plugin, done);
     other.join();
 }
 
@@ -226,10 +227,8 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     // A top-level the manager has taken: it carries WM_STATE.
     const auto managed_window = [&] {
         const Window w = host.make_window(898, 765);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!x11_test::client_with_wm_state(d, w, host.atom("WM_STATE"), 3) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testing_support::wait_until([&] { return x11_test::client_with_wm_state(d, w, host.atom("WM_STATE"), 3) != 0; },
+                                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
         return w;
     };
 
@@ -282,7 +281,7 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
         const platform::gui::CRect quick = x11_test::audio_import_form().button_rect(4);
         x11_test::client person;
         Display* p = person.display();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + testing_support::hang_limit;
         while (!asked && std::chrono::steady_clock::now() < deadline) {
             for (Window frame : person.children(person.root())) {
                 const Window w = x11_test::client_with_wm_state(p, frame, person.atom("WM_STATE"), 2);
@@ -308,7 +307,7 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
         }
         done = true;
     });
-    zone_drop_idle_until(plugin, done, std::chrono::seconds(30));
+    zone_drop_idle_until(plugin, done);
     other.join();
     EXPECT_TRUE(asked) << "the import's question came as a dialog of the host's window";
     EXPECT_EQ(source.found.top_level, parent);
@@ -317,12 +316,12 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     EXPECT_EQ(source.finished_flags & 1, 1) << "the drop was taken";
     // The import runs after the answer, on the editor's import worker; the host idles on.
     const auto holds_take = [&] { return zone_drop_samples_in_state(plugin, "take.wav") == 1; };
-    const auto landed_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!holds_take() && std::chrono::steady_clock::now() < landed_by) {
-        plugin.call(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(holds_take()) << "the layer holds the dropped sample";
+    EXPECT_TRUE(testing_support::wait_until(holds_take,
+                                            [&] {
+                                                plugin.call(effEditIdle);
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                            }))
+        << "the layer holds the dropped sample";
 
     plugin.call(effEditClose);
     EXPECT_FALSE(has(parent, proxy)) << "the routing goes with the editor";

@@ -71,7 +71,7 @@ std::vector<writer_file> writer_files(std::string& why_not) {
     const fs::path folder = fs::temp_directory_path() / ("oberlune_smf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                                                          std::to_string(reinterpret_cast<std::uintptr_t>(&why_not)));
     fs::remove_all(folder);
-    const fs::path script = fs::path(__FILE__).parent_path() / "smf_fixtures.py";
+    const fs::path script = OBERLUNE_SMF_FIXTURES;
     if (std::system(("/usr/bin/python3 '" + script.string() + "' '" + folder.string() + "'").c_str()) != 0) {
         why_not = "the fixture script failed";
         return {};

@@ -26,6 +26,7 @@
 #include "fx/core/wave_tables.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 
 namespace {
 
@@ -255,14 +256,9 @@ TEST_F(GlobalData, APreferenceFileThatIsNoRegularFileNeverHangsTheStart) {
             posix_spawn_file_actions_destroy(&actions);
             int status = 0;
             bool ended = false;
-            // Far longer than a start takes, even under the sanitizers on a busy machine.
-            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-                if (waitpid(pid, &status, WNOHANG) == pid) {
-                    ended = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            // A start takes moments; only a host that hangs reaches the limit.
+            ended = testing_support::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (!ended) {
                 ::kill(pid, SIGKILL);

@@ -13,6 +13,8 @@
 #include "base/files/file_access.h"
 #include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
+#include "platform/sys/lock_waits.h"
 
 namespace {
 
@@ -241,6 +243,7 @@ TEST_F(Libraries, ValidIteratorFiltersAndHoldsTheLock) {
     // the holding thread does not.
     std::atomic<bool> removed{false};
     std::thread writer;
+    testing_support::lock_waits waits;
     {
         quendel::settings::valid_oberlune_libraries_secure_iterator it(*list);
         quendel::settings::valid_oberlune_libraries_secure_iterator copy(it);
@@ -251,7 +254,8 @@ TEST_F(Libraries, ValidIteratorFiltersAndHoldsTheLock) {
             list->remove_selected();
             removed = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Until the writer waits at the list's lock, or did not wait and is done.
+        EXPECT_TRUE(testing_support::wait_until([&] { return waits.heard() > 0 || removed.load(); }));
         EXPECT_FALSE(removed);
         EXPECT_EQ(copy->name, "Drums");
         copy.advance();

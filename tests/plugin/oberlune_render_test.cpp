@@ -24,6 +24,7 @@
 #include "base/private_mounts.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "engine/layer/layer_audio.h"
 #include "modulation/smf_writer.h"
 #include "plugin/layer_patch.h"
@@ -670,12 +671,13 @@ TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
         // Until the hidden WAV is being written beside the output.
-        bool writing = false;
-        for (int i = 0; i < 600 && !writing; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (const auto& item : std::filesystem::directory_iterator(tmp / "out"))
-                writing = writing || item.path().filename().string()[0] == '.';
-        }
+        const bool writing = testing_support::wait_until(
+            [&] {
+                for (const auto& item : std::filesystem::directory_iterator(tmp / "out"))
+                    if (item.path().filename().string()[0] == '.') return true;
+                return false;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
         ASSERT_TRUE(writing);
         ::kill(child, signal);
         int wait_status = 0;

@@ -21,6 +21,7 @@
 #include "audio_thread_allocations.h"
 #include "base/err/exception.h"
 #include "base/product_version.h"
+#include "base/test_wait.h"
 #include "engine/automation/automation_item.h"
 #include "engine/counting_source.h"
 #include "engine/layer/layer_audio.h"
@@ -38,16 +39,6 @@ namespace {
 using testing_support::temp_folder;
 
 class VstEffect : public test_support::VstTestHost {};
-
-template <class Condition>
-bool within_seconds(int seconds, Condition&& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 TEST_F(VstEffect, PresentsItselfAsAChunkedSynthWithTheSettingsOutputs) {
     struct outputs_case {
@@ -199,7 +190,7 @@ TEST_F(VstEffect, WhatTheBlocksLetGoIsFreedWithOrWithoutIdleCalls) {
     test_support::counting_source next;
     push(next);
     block();
-    EXPECT_TRUE(within_seconds(10, [&] { return cleared(next) == 1; })) << "nothing freed without idle calls";
+    EXPECT_TRUE(testing_support::wait_until([&] { return cleared(next) == 1; })) << "nothing freed without idle calls";
     close(); // before the samples go
 }
 
@@ -890,7 +881,7 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
              blocks(t, 4);
              events(t, {{0xC0, 0, 0}});
              // The program loads on the engine's job task and is installed after a later block.
-             ASSERT_TRUE(within_seconds(10, [&] {
+             ASSERT_TRUE(testing_support::wait_until([&] {
                  blocks(t, 1);
                  return layer_names(*t.plugin) == std::vector<std::string>{"program 0"};
              }));
@@ -1093,7 +1084,7 @@ TEST_F(VstEffect, EventsWhileAStateIsRestoredMeetAWholeProject) {
         held.get_future().wait();
         auto restore = std::async(std::launch::async, [&] { return set_chunk(round % 2 == 0 ? one_layer : two_layers); });
         // The restore holds the engine's process lock once it waits for the MIDI lock.
-        EXPECT_TRUE(within_seconds(10, [&] { return engine.get_process_lock().is_locked(); }));
+        EXPECT_TRUE(testing_support::wait_until([&] { return engine.get_process_lock().is_locked(); }));
         auto events = std::async(std::launch::async, [&] { return send(many); });
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         release.set_value();
@@ -1124,14 +1115,14 @@ TEST_F(VstEffect, TheAudioThreadsCallsNeverWaitForAnEdit) {
             dsp::sampler::ordered_hold hold(engine.get_outer_lock(), engine.get_process_lock(), engine.get_midi_lock(),
                                             engine.get_parameter_lock(), engine.get_critical_section());
             held.set_value();
-            release.get_future().wait_for(std::chrono::seconds(10));
+            release.get_future().wait_for(testing_support::hang_limit);
         });
         held.get_future().wait();
         auto call = std::async(std::launch::async, [&] {
             send(on);
             effect->setParameter(effect, 5, 0.0f);
         });
-        const bool returned = call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const bool returned = call.wait_for(testing_support::hang_limit) == std::future_status::ready;
         EXPECT_TRUE(returned) << "effProcessEvents or setParameter waited for the edit";
         EXPECT_EQ(engine.get_waiting_midi_count(), returned ? 1u : 0u);
         EXPECT_EQ(engine.has_waiting_parameters(), returned);

@@ -33,14 +33,16 @@ protected:
     }
     static void writable(const std::string& folder) { ::chmod(folder.c_str(), 01777); }
 
+    // As the test's own user, or as the other user through the render prepared for it.
     outcome render(const std::string& home, std::optional<uid_t> user) {
         run_options options;
         if (!home.empty()) options.environment["HOME"] = home;
         options.environment["TMPDIR"] = tmp / "tmpdir";
         options.user = user;
         options.folder = tmp / "input";
-        return run(OBERLUNE_RENDER_PROGRAM,
-                   {"--plugin", OBERLUNE_PLUGIN_FILE, "samples", "one.mid", tmp / "out/one.wav"}, options,
+        const std::string program = user ? for_other.program : std::string(OBERLUNE_RENDER_PROGRAM);
+        const std::string plugin = user ? for_other.plugin : std::string(OBERLUNE_PLUGIN_FILE);
+        return run(program, {"--plugin", plugin, "samples", "one.mid", tmp / "out/one.wav"}, options,
                    tmp.folder("scratch"));
     }
 
@@ -69,6 +71,7 @@ protected:
     }
 
     temp_folder tmp;
+    render_for_another_user for_other;
 };
 
 TEST_F(RenderHome, AFreshAMissingAndAnUnwritableHomeAreLeftAsTheyAre) {
@@ -77,8 +80,8 @@ TEST_F(RenderHome, AFreshAMissingAndAnUnwritableHomeAreLeftAsTheyAre) {
         std::optional<uid_t> user;
     };
     std::vector<user_case> users = {{"the test's own user", std::nullopt}};
-    if (can_run_as_another_user()) users.push_back({"a user without rights", nobody});
-    else std::cout << "[  NOTE    ] runs as the test's own user only (another user needs root and setpriv)\n";
+    for_other = prepare_render_for(nobody, tmp);
+    if (for_other.why_not.empty()) users.push_back({"a user without rights", nobody});
 
     const std::string fresh = tmp.folder("fresh home");
     const std::string missing = tmp / "no home/here";
@@ -112,6 +115,8 @@ TEST_F(RenderHome, AFreshAMissingAndAnUnwritableHomeAreLeftAsTheyAre) {
             EXPECT_FALSE(std::filesystem::exists("/nonexistent"));
         }
     }
+    if (!for_other.why_not.empty())
+        GTEST_SKIP() << "ran as the test's own user only, not as a user without rights: " << for_other.why_not;
 }
 
 } // namespace

@@ -33,14 +33,17 @@ protected:
                                                              end_of_track()));
         options.environment["HOME"] = tmp.folder("home");
     }
+    // As the test's own user, or as options.user through the render prepared for it.
     outcome render(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", "0.1"});
-        return run(OBERLUNE_RENDER_PROGRAM, args, options, tmp.folder("scratch"));
+        const bool other = options.user.has_value();
+        args.insert(args.begin(), {"--plugin", other ? for_other.plugin : OBERLUNE_PLUGIN_FILE, "--tail", "0.1"});
+        return run(other ? for_other.program : OBERLUNE_RENDER_PROGRAM, args, options, tmp.folder("scratch"));
     }
 
     temp_folder tmp;
     std::string midi;
     run_options options;
+    render_for_another_user for_other;
 };
 
 // A project whose samples are not where they were (another home, a moved folder): the render
@@ -125,7 +128,8 @@ TEST_F(RenderMessages, ASoundFontAndOutputsTheUserMayNotWriteAreRefusedSayingWhy
         EXPECT_EQ(temp_folder::read(kept_project), "the user's own project");
     }
     // A file of another user's that this user may not write, in a folder where anyone may.
-    if (!can_run_as_another_user()) GTEST_SKIP() << "another user needs root and setpriv";
+    for_other = prepare_render_for(nobody, tmp);
+    if (!for_other.why_not.empty()) GTEST_SKIP() << "not run as a user without rights: " << for_other.why_not;
     const std::string shared = tmp.folder("shared");
     ::chmod(shared.c_str(), 01777);
     const std::string theirs = tmp.file("shared/theirs.wav", "root's take");

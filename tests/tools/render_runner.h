@@ -121,6 +121,86 @@ inline outcome run_on_a_terminal(const std::string& program, const std::vector<s
     return result;
 }
 
+// The render as another user runs it. The build may lie where only its owner may enter (a
+// clone in a home of mode 0700), so the program, the plug-in and the plug-in's Resources are
+// linked, or copied where a link would not do, into a folder of the test's own that every user
+// may read. why_not says what stands in the way where that cannot be had.
+struct render_for_another_user {
+    std::string program;
+    std::string plugin;
+    std::string why_not;  // empty once the user can run the render
+};
+
+namespace detail {
+
+// Whether the user passes `test flag path` (test -r, -x...).
+inline bool user_may(uid_t user, const char* flag, const std::string& path, const std::string& scratch) {
+    run_options as_user;
+    as_user.user = user;
+    return run("/usr/bin/test", {flag, path}, as_user, scratch).status == 0;
+}
+
+// A hard link where the file's own mode lets every user read (and run, for a program) it, else
+// a copy of that mode.
+inline bool link_or_copy(const std::filesystem::path& from, const std::filesystem::path& to, mode_t mode) {
+    std::error_code error;
+    struct stat st {};
+    if (::stat(from.c_str(), &st) == 0 && (st.st_mode & mode & 0555) == (mode & 0555)) {
+        std::filesystem::create_hard_link(from, to, error);
+        if (!error) return true;
+    }
+    error.clear();
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    return !error && ::chmod(to.c_str(), mode) == 0;
+}
+
+} // namespace detail
+
+inline render_for_another_user prepare_render_for(uid_t user, const temp_folder& tmp) {
+    render_for_another_user r;
+    if (!can_run_as_another_user()) {
+        r.why_not = "another user needs root and setpriv";
+        return r;
+    }
+    namespace fs = std::filesystem;
+    const std::string scratch = tmp.folder("another user's scratch");
+    const std::string folder = tmp.folder("another user's render");
+    for (const std::string& f : {tmp.path(), folder}) ::chmod(f.c_str(), 0755);
+    if (!detail::user_may(user, "-x", folder, scratch)) {
+        r.why_not = "user " + std::to_string(user) + " cannot reach the temporary folder " + tmp.path() +
+                    " (TMPDIR lies in a folder closed to other users)";
+        return r;
+    }
+    r.program = folder + "/oberlune-render";
+    r.plugin = folder + "/Oberlune.so";
+    const fs::path resources = fs::path(OBERLUNE_PLUGIN_FILE).parent_path() / "Resources";
+    bool whole = detail::link_or_copy(OBERLUNE_RENDER_PROGRAM, r.program, 0755) &&
+                 detail::link_or_copy(OBERLUNE_PLUGIN_FILE, r.plugin, 0755);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(resources, error);
+         whole && !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path to = fs::path(folder) / "Resources" / fs::relative(it->path(), resources);
+        if (it->is_directory()) {
+            whole = fs::create_directories(to, error) || fs::is_directory(to);
+            ::chmod(to.c_str(), 0755);
+        } else {
+            fs::create_directories(to.parent_path(), error);
+            ::chmod(to.parent_path().c_str(), 0755);
+            whole = detail::link_or_copy(it->path(), to, 0644);
+        }
+    }
+    if (!whole || error) {
+        r.why_not = "the render could not be copied to " + folder + (error ? ": " + error.message() : std::string());
+        return r;
+    }
+    // The user loads the program and what it links.
+    run_options as_user;
+    as_user.user = user;
+    if (run(r.program, {"--help"}, as_user, scratch).status != 0)
+        r.why_not = "user " + std::to_string(user) + " cannot run " + r.program;
+    return r;
+}
+
 // The lines of a text, without empty ones.
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

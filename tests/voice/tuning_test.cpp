@@ -267,8 +267,9 @@ TEST(Tuning, RefusedChunks) {
     EXPECT_GT(taken, 0);
 }
 
-// How long the two threads of the race below run: short in ctest, the full length (5 s) with
-// OBERLUNE_TUNING_RACE_SECONDS=5, under ThreadSanitizer.
+// How long the two threads of the race below run at least: short in ctest, the full length (5 s)
+// with OBERLUNE_TUNING_RACE_SECONDS=5, under ThreadSanitizer. The race goes on until the editor
+// has made a few edits however slowly it runs.
 double race_seconds() {
     const char* text = std::getenv("OBERLUNE_TUNING_RACE_SECONDS");
     const double seconds = text ? std::atof(text) : 0.0;
@@ -323,7 +324,7 @@ TEST(Tuning, VoiceStartsReadOneWholeTableWhileTheEditorChangesIt) {
     });
     int64_t reads = 0, mixed = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(race_seconds());
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end || edits.load() <= 4) {
         for (int n = 0; n < 128; ++n, ++reads)
             mixed += whole[std::size_t(n)].count(shared.offset_at(n + fraction, true)) == 0;
     }

@@ -17,6 +17,7 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/fx_chunk.h"
@@ -402,12 +403,6 @@ bool stalling(vst_dsp_fx_module& m) {
     AEffect* e = m.get_plugin()->get_effect();
     return e->getParameter(e, stall_parameter) == 1.0f;
 }
-template <class Predicate>
-bool within_seconds(int seconds, Predicate done) {
-    for (int waited = 0; waited < seconds * 1000 && !done(); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
 
 } // namespace
 
@@ -418,7 +413,7 @@ TEST(vst_dsp_fx_module, automation_on_the_audio_thread_never_waits_for_the_slot_
     m->set_call_bound(std::chrono::seconds(60));
     stall(*m, true);
     auto editor = std::async(std::launch::async, [&] { m->reset(); });
-    ASSERT_TRUE(within_seconds(20, [&] { return stalling(*m); }));
+    ASSERT_TRUE(testing_support::wait_until([&] { return stalling(*m); }));
     auto audio = std::async(std::launch::async, [&] {
         const audio::audio_thread_scope audio_thread;
         render_buffers ctx(64);
@@ -433,7 +428,7 @@ TEST(vst_dsp_fx_module, automation_on_the_audio_thread_never_waits_for_the_slot_
         }
         EXPECT_EQ(x, channels_of(k_stereo, 64));
     });
-    ASSERT_EQ(audio.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the audio thread waited";
+    ASSERT_EQ(audio.wait_for(testing_support::hang_limit), std::future_status::ready) << "the audio thread waited";
     EXPECT_EQ(m->get_parameter(0), 0.25f); // the queued value
     stall(*m, false);
     editor.get();
@@ -471,7 +466,7 @@ TEST(vst_dsp_fx_module, reading_the_plugins_state_for_a_save_holds_up_no_block) 
             m->refresh_saved_state();
             return m->get_chunk_size();
         });
-        EXPECT_TRUE(within_seconds(20, [&] { return stalling(*m); })) << "the state is being read";
+        EXPECT_TRUE(testing_support::wait_until([&] { return stalling(*m); })) << "the state is being read";
         auto audio = std::async(std::launch::async, [&] {
             const audio::audio_thread_scope audio_thread;
             render_buffers ctx(64);
@@ -482,7 +477,7 @@ TEST(vst_dsp_fx_module, reading_the_plugins_state_for_a_save_holds_up_no_block) 
             else m->process_replacing(p.data(), 64, ctx);
             return x;
         });
-        EXPECT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        EXPECT_EQ(audio.wait_for(testing_support::hang_limit), std::future_status::ready)
             << "the block waited for the plug-in's state";
         auto editor = std::async(std::launch::async, [&] { m->set_parameter(0, 0.25f); });
         stall(*m, false);
@@ -516,7 +511,7 @@ TEST(vst_dsp_fx_module, a_reset_on_the_audio_thread_never_waits_for_the_plugin) 
         m->reset();
         return probe.count();
     });
-    EXPECT_EQ(audio.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the audio thread waited";
+    EXPECT_EQ(audio.wait_for(testing_support::hang_limit), std::future_status::ready) << "the audio thread waited";
     EXPECT_FALSE(stalling(*m)) << "the plug-in was not called";
     stall(*m, false);
     EXPECT_EQ(audio.get(), 0u);
@@ -527,7 +522,7 @@ TEST(vst_dsp_fx_module, a_reset_on_the_audio_thread_never_waits_for_the_plugin) 
     m->reset();
     EXPECT_TRUE(m->is_unresponsive());
     stall(*m, false);
-    ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+    ASSERT_TRUE(testing_support::wait_until([&] { return !m->is_plugin_held(); }));
 }
 
 // An effect taken out of its chain while a save reads its plug-in's state: the removal returns
@@ -542,9 +537,9 @@ TEST(vst_dsp_fx_module, an_effect_removed_while_its_state_is_read_outlives_the_r
     m->set_call_bound(std::chrono::seconds(60));
     stall(*m, true);
     auto saver = std::async(std::launch::async, [&] { return chain.get_chunk_size(); });
-    EXPECT_TRUE(within_seconds(20, [&] { return stalling(*m); })) << "the state is being read";
+    EXPECT_TRUE(testing_support::wait_until([&] { return stalling(*m); })) << "the state is being read";
     auto removal = std::async(std::launch::async, [&] { chain.clear(); });
-    EXPECT_EQ(removal.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the removal waited";
+    EXPECT_EQ(removal.wait_for(testing_support::hang_limit), std::future_status::ready) << "the removal waited";
     EXPECT_TRUE(stalling(*m)) << "the module is still there";
     stall(*m, false);
     removal.get();
@@ -571,7 +566,7 @@ TEST(vst_dsp_fx_module, a_plugin_that_does_not_return_marks_the_slot_unresponsiv
         m->set_call_bound(std::chrono::milliseconds(200));
         stall(*m, true);
         auto editor = std::async(std::launch::async, [&] { r.call(*m); });
-        ASSERT_EQ(editor.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the editor froze";
+        ASSERT_EQ(editor.wait_for(testing_support::hang_limit), std::future_status::ready) << "the editor froze";
         EXPECT_TRUE(m->is_unresponsive());
         EXPECT_TRUE(stalling(*m));
         // At once from now on, on every side.
@@ -585,7 +580,7 @@ TEST(vst_dsp_fx_module, a_plugin_that_does_not_return_marks_the_slot_unresponsiv
         // The plug-in comes back at last: the slot stays as it was, and goes with its module.
         EXPECT_TRUE(m->is_plugin_held());
         stall(*m, false);
-        ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+        ASSERT_TRUE(testing_support::wait_until([&] { return !m->is_plugin_held(); }));
         EXPECT_TRUE(m->is_unresponsive());
     }
     // Attaching a plug-in anew makes the slot whole again.
@@ -595,7 +590,7 @@ TEST(vst_dsp_fx_module, a_plugin_that_does_not_return_marks_the_slot_unresponsiv
     EXPECT_EQ(m->get_parameter(0), 0.0f);
     ASSERT_TRUE(m->is_unresponsive());
     stall(*m, false);
-    ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+    ASSERT_TRUE(testing_support::wait_until([&] { return !m->is_plugin_held(); }));
     m->attach(test_plugins::effect_stereo_id, "", "");
     EXPECT_FALSE(m->is_unresponsive());
     EXPECT_EQ(m->get_unique_id(), test_plugins::effect_stereo_id);

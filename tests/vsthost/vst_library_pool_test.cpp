@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -10,6 +12,7 @@
 #include "base/sync/log_capture.h"
 #include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "vsthost/test_plugins.h"
 #include "vsthost/vst_error.h"
 
@@ -88,28 +91,46 @@ TEST(vst_library_pool, finds_plugins_in_path_order_and_asks_each_once) {
     EXPECT_EQ(pool.get_load_counter(), 2);
 }
 
+// The probes of the plug-ins that answer, crash or fail end by themselves, so they get a limit
+// that only a hang reaches (the helper starts slowly under the sanitizers, slower still on a
+// busy machine); the plug-in that hangs is asked alone, with a short one.
 TEST(vst_library_pool, plugins_that_crash_hang_or_fail_when_asked_are_listed_disabled) {
-    plugin_folder folder;
-    folder.put("a_good.so", test_plugins::sine);
-    folder.put("b_crash.so", test_plugins::crash);
-    folder.put("c_hang.so", test_plugins::hang);
-    folder.put("d_no_entry.so", test_plugins::no_entry);
-    folder.put("e_null.so", test_plugins::null_instance);
-    folder.temp.file("VST Plug-Ins/f_broken.so", "no shared object");
-    folder.put("g_good.so", test_plugins::main_entry);
-    vst::vst_library_pool pool(nullptr);
-    pool.set_probe_timeout(std::chrono::milliseconds(3000)); // the helper starts slowly under the sanitizers
-    pool.load(folder.path());
+    struct row {
+        std::chrono::milliseconds timeout;
+        std::vector<std::pair<std::string, std::string>> plugins;  // name, file (empty: no shared object)
+        std::vector<std::string> good;
+    };
+    const row rows[] = {
+        {testing_support::hang_limit,
+         {{"a_good.so", test_plugins::sine},
+          {"b_crash.so", test_plugins::crash},
+          {"d_no_entry.so", test_plugins::no_entry},
+          {"e_null.so", test_plugins::null_instance},
+          {"f_broken.so", ""},
+          {"g_good.so", test_plugins::main_entry}},
+         {"a_good", "g_good"}},
+        {std::chrono::milliseconds(1000), {{"c_hang.so", test_plugins::hang}}, {}},
+    };
+    for (const row& r : rows) {
+        plugin_folder folder;
+        for (const auto& [name, file] : r.plugins) {
+            if (file.empty()) folder.temp.file("VST Plug-Ins/" + name, "no shared object");
+            else folder.put(name, file);
+        }
+        vst::vst_library_pool pool(nullptr);
+        pool.set_probe_timeout(r.timeout);
+        pool.load(folder.path());
 
-    const auto items = pool.get_items();
-    ASSERT_EQ(items.size(), 7u);
-    for (const vst::vst_plugin_info& info : items) {
-        SCOPED_TRACE(info.path);
-        const bool good = info.name == "a_good" || info.name == "g_good";
-        EXPECT_EQ(info.enabled, good);
-        EXPECT_EQ(info.unique_id, good ? test_plugins::sine_id : 0);
-        EXPECT_EQ(info.vendor, good ? "Holvo Test" : "unknown");
-        EXPECT_EQ(info.category, good ? kPlugCategSynth : 0);
+        const auto items = pool.get_items();
+        ASSERT_EQ(items.size(), r.plugins.size());
+        for (const vst::vst_plugin_info& info : items) {
+            SCOPED_TRACE(info.path);
+            const bool good = std::find(r.good.begin(), r.good.end(), info.name) != r.good.end();
+            EXPECT_EQ(info.enabled, good);
+            EXPECT_EQ(info.unique_id, good ? test_plugins::sine_id : 0);
+            EXPECT_EQ(info.vendor, good ? "Holvo Test" : "unknown");
+            EXPECT_EQ(info.category, good ? kPlugCategSynth : 0);
+        }
     }
 }
 
@@ -282,7 +303,8 @@ TEST(vst_library_pool, the_cache_holds_every_plugin_and_reads_back_the_same) {
     folder.put("b_crash.so", test_plugins::crash);
     folder.put("Fx/c.so", test_plugins::sine_programs);
     vst::vst_library_pool pool(nullptr);
-    pool.set_probe_timeout(std::chrono::milliseconds(3000)); // the helper starts slowly under the sanitizers
+    // The helper starts slowly under the sanitizers, slower still on a busy machine.
+    pool.set_probe_timeout(testing_support::hang_limit);
     pool.load(folder.path());
 
     const std::string id = std::to_string(test_plugins::sine_id);

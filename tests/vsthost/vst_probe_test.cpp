@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/test_environment.h"
+#include "base/test_wait.h"
 #include "vsthost/test_plugins.h"
 
 namespace {
@@ -34,7 +35,10 @@ TEST(vst_probe, the_helper_answers_for_a_working_plugin_only) {
     for (const probe_case& c : cases) {
         SCOPED_TRACE(c.name);
         vst::probe_result result;
-        EXPECT_EQ(vst::probe_in_child(c.program, files::filepath(c.plugin), 3000ms, result), c.answers);
+        // Only the plug-in that never returns meets the short limit: the others end by themselves,
+        // however slowly the sanitized helper starts on a busy machine.
+        const std::chrono::milliseconds limit = c.plugin == test_plugins::hang ? 1000ms : testing_support::hang_limit;
+        EXPECT_EQ(vst::probe_in_child(c.program, files::filepath(c.plugin), limit, result), c.answers);
         if (!c.answers) continue;
         EXPECT_EQ(result.unique_id, test_plugins::sine_id);
         EXPECT_EQ(result.vendor, "Holvo Test");

@@ -363,6 +363,26 @@ bool save_window(Display* display, Window window, const std::string& path) {
     return shot.savePNG(path);
 }
 
+// The window system may destroy the demo's window at any moment (a window manager's kill, a
+// test's XDestroyWindow): a request on it that fails then only tells that it went. Any other
+// error is said, and the demo ends with 1. Xlib's own handler would end the demo at once.
+Window g_top = 0;
+bool g_top_gone = false;
+bool g_x_failed = false;
+
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (g_top != 0 && error->resourceid == g_top &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        g_top_gone = true;
+        return 0;
+    }
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "gui_demo: X error: %s (request %d)\n", text, int(error->request_code));
+    g_x_failed = true;
+    return 0;
+}
+
 // The index of the named page among the demo's pages (0: the toolkit); false when none has it.
 bool find_page(const std::string& name, size_t& index) {
     if (name == toolkit_page) {
@@ -409,8 +429,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gui_demo: cannot open the display (is DISPLAY set?)\n");
         return 1;
     }
+    XSetErrorHandler(&on_x_error);
     const Window top = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, unsigned(demo_width),
                                            unsigned(demo_height), 0, 0, 0);
+    g_top = top;
     XStoreName(display, top, "Oberlune gui_demo");
     Atom wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, top, &wm_delete, 1);
@@ -423,12 +445,17 @@ int main(int argc, char** argv) {
     effect->setEditor(std::make_unique<demo_editor>(effect, gallery, *pictures, first_page));
     auto* editor = static_cast<demo_editor*>(effect->getEditor());
     if (!editor->open(reinterpret_cast<void*>(uintptr_t(top)))) {
+        // A window that went before the editor could open in it ends the demo as a close does.
+        XWindowAttributes attrs{};
+        if (!XGetWindowAttributes(display, top, &attrs) || g_top_gone) {
+            effect->dispatcher(effClose, 0, 0, nullptr, 0);
+            XCloseDisplay(display);
+            return g_x_failed ? 1 : 0;
+        }
         std::fprintf(stderr, "gui_demo: the editor did not open\n");
         return 1;
     }
     int result = 0;
-    // The window system may destroy the window itself; it is then not destroyed again.
-    bool top_gone = false;
     std::string title;
     for (int pass = 0;; ++pass) {
         editor->idle();
@@ -445,12 +472,12 @@ int main(int argc, char** argv) {
             }
             break;
         }
-        bool closing = false;
+        bool closing = g_top_gone;
         while (XPending(display)) {
             XEvent ev;
             XNextEvent(display, &ev);
-            if (ev.type == DestroyNotify && ev.xdestroywindow.window == top) top_gone = true;
-            closing = closing || top_gone || (ev.type == ClientMessage && Atom(ev.xclient.data.l[0]) == wm_delete);
+            if (ev.type == DestroyNotify && ev.xdestroywindow.window == top) g_top_gone = true;
+            closing = closing || g_top_gone || (ev.type == ClientMessage && Atom(ev.xclient.data.l[0]) == wm_delete);
         }
         if (closing) break;
         pollfd p{ConnectionNumber(display), POLLIN, 0};
@@ -458,7 +485,9 @@ int main(int argc, char** argv) {
     }
     editor->close();
     effect->dispatcher(effClose, 0, 0, nullptr, 0);
-    if (!top_gone) XDestroyWindow(display, top);
+    // The window system may have destroyed the window itself; it is then not destroyed again.
+    if (!g_top_gone) XDestroyWindow(display, top);
+    XSync(display, False);
     XCloseDisplay(display);
-    return result;
+    return g_x_failed ? 1 : result;
 }

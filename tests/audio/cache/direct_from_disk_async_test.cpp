@@ -26,6 +26,7 @@ using quendel::filez::paged_memory;
 using state = direct_from_disk_async_ex::page_state;
 
 constexpr uint64_t big_page = 24576;
+constexpr uint32_t hang_limit_ms = uint32_t(std::chrono::milliseconds(hang_limit).count());
 
 class DirectFromDiskAsync : public ::testing::Test {
 protected:
@@ -76,6 +77,8 @@ TEST_F(DirectFromDiskAsync, ReadersOfOneMissingPageShareOneJobAndWaitForIt) {
     auto* reader = new controlled_reader(memory_stream_wav(100000));
     reader->hold_reads();
     direct_from_disk_async_ex source(task, reader, memory, big_page, 0);
+    // The readers wait for the test to let the read go, however long the test takes.
+    source.set_wait_limit_ms(hang_limit_ms);
     std::optional<audio::float_buffers_data_page_reference> a, b;
     std::thread first([&] { a = source.get(10); });
     std::thread second([&] { b = source.get(20000); });
@@ -194,6 +197,7 @@ TEST_F(DirectFromDiskAsync, AFailedReadGivesSilenceForItsPageLogsOnceAndIsReadAg
         auto* reader = new controlled_reader(memory_stream_wav(5 * n));
         reader->fail_frames(2 * n, 3 * n, r.how);
         direct_from_disk_async_ex source(task, reader, memory, n, 0);
+        source.set_wait_limit_ms(hang_limit_ms);
 
         // A reader waits for the failing page: it spins, but says so only once.
         reader->hold_reads();
@@ -326,8 +330,10 @@ TEST_F(DirectFromDiskAsync, AnOfflineBlockWaitsForALatePage) {
     auto* reader = new controlled_reader(memory_stream_wav(3 * n, 2));
     reader->hold_reads();
     direct_from_disk_async_ex source(task, reader, memory, n, 0);
+    source.set_wait_limit_ms(hang_limit_ms);
+    // The read comes once the block waits for it.
     std::thread disk([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(eventually([&] { return source.get_waits() == 1; }));
         reader->open_reads();
     });
     audio::float_buffers_data_page_reference page;

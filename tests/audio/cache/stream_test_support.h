@@ -18,6 +18,7 @@
 #include "audio/files/wave.h"
 #include "audio/files/wave_writer.h"
 #include "base/files/hdd_file.h"
+#include "base/test_wait.h"
 
 namespace testing_support {
 
@@ -115,14 +116,9 @@ private:
     std::atomic<int> reads_{0};
 };
 
-// Polls until done() or five seconds pass; true when done.
+// Polls, yielding, until done(); false only when the hang limit passed first.
 inline bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return wait_until(done, [] { std::this_thread::yield(); });
 }
 
 } // namespace testing_support

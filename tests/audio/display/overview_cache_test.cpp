@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/tools/paged_test_source.h"
+#include "base/test_wait.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ TEST(OverviewBuilder, BuildsOnItsWorkerAndCancelsOnTheWayOut) {
     tools::overview_builder builder;
     const auto job = builder.request(a.source);
     ASSERT_NE(job, nullptr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!job->is_done() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-    ASSERT_TRUE(job->is_done());
+    ASSERT_TRUE(testing_support::wait_until([&] { return job->is_done(); }, [] { std::this_thread::yield(); }));
     ASSERT_NE(job->get_result(), nullptr);
     EXPECT_EQ(job->get_result()->get_length(), 5000);
     EXPECT_EQ(job->get_source(), &a.source);

@@ -9,6 +9,7 @@
 
 #include "audio/pitchtime/soloist.h"
 #include "base/test_error_text.h"
+#include "base/test_wait.h"
 #include "fake_kit.h"
 #include "platform/pitchtime/allocation_probe.h"
 #include "watched_source.h"
@@ -127,9 +128,8 @@ TEST(SynthesisInstances, TheWorkerTopsAPoolUpOnceItRunsLow) {
     const size_t takes = synthesis_context::initial_instances - synthesis_context::refill_below + 1;
     std::vector<elastique::shared_synthesis_instance> taken;
     for (size_t i = 0; i < takes; ++i) taken.push_back(context.take(nullptr, 32, 2, on_empty_pool::fail_soft));
-    // Bounded wait for the worker; it needs well under a millisecond.
-    for (int i = 0; i < 2000 && context.get_pool(2).get_free_count() < synthesis_context::refill_target; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testing_support::wait_until(
+        [&] { return context.get_pool(2).get_free_count() >= synthesis_context::refill_target; });
     EXPECT_EQ(context.get_pool(2).get_free_count(), synthesis_context::refill_target);
     taken.clear();
     EXPECT_EQ(context.get_pool(2).get_free_count(), synthesis_context::refill_target + takes);

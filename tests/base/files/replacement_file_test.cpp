@@ -17,6 +17,7 @@
 
 #include "base/special_files.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 
 namespace {
 
@@ -122,13 +123,15 @@ TEST(ReplacementFile, WritesPipesAndDevicesThroughAndNeverRenamesOntoThem) {
     ASSERT_TRUE(specials.make(testing_support::special_kind::fifo, pipe));
     std::string heard;
     std::thread reader([&] { heard = temp_folder::read(pipe); });
-    // The reader is waiting in open before the write begins.
-    for (int i = 0; i < 200 && heard.empty(); ++i) {
+    // The write goes through once the reader waits in open; until then it finds no reader.
+    int refusal = 0;
+    EXPECT_TRUE(testing_support::wait_until([&] {
         int error = 0;
-        if (replace_with(pipe, "through the pipe", &error)) break;
-        ASSERT_EQ(error, ENXIO);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        if (replace_with(pipe, "through the pipe", &error)) return true;
+        if (error != ENXIO) refusal = error;
+        return refusal != 0;
+    }));
+    EXPECT_EQ(refusal, 0);
     reader.join();
     EXPECT_EQ(heard, "through the pipe");
     EXPECT_EQ(kind_of(pipe), S_IFIFO);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 
 namespace testing_support {
 
@@ -29,12 +30,12 @@ inline std::string only_file_in(const std::string& folder) {
 }
 
 // Runs body in a child process and returns its wait status. A body that returns ends the
-// child with status 0; one that hangs is ended by SIGALRM.
+// child with status 0; one that hangs is ended by SIGALRM at the hang limit.
 template <class Body> int run_in_child(Body body) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        alarm(10);
+        alarm(unsigned(hang_limit.count()));
         body();
         _exit(0);
     }

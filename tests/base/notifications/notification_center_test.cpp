@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/test_wait.h"
+#include "platform/sys/lock_waits.h"
 
 namespace {
 
@@ -149,7 +151,7 @@ void post_log_line(const std::string& text, int level, int targets) {
 struct reposter {
     notification_center* center;
     std::atomic<bool>* in_post;
-    std::atomic<bool>* registering;
+    testing_support::lock_waits* waits;
     std::vector<std::string> heard;
     std::string refused;
 
@@ -157,9 +159,8 @@ struct reposter {
         heard.push_back("post " + std::to_string(depth));
         if (depth != 1) return;
         *in_post = true;
-        // Let the registration draw its writer ticket behind this post's read turn.
-        while (!*registering) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Until the registration waits with its writer ticket drawn behind this post's read turn.
+        EXPECT_TRUE(testing_support::wait_until([&] { return waits->heard() > 0; }, [] { std::this_thread::yield(); }));
         post_notification(*center, "work", nullptr, 2);
         err::log("logged by an observer", 8, 4);
         corvath::observer_ex_1<reposter, observer_default_trait<int>> extra(this, &reposter::on_post);
@@ -176,8 +177,9 @@ struct reposter {
 
 TEST(NotificationCenter, ObserverThatPostsAndLogsDoesNotDeadlockAWaitingRegistration) {
     notification_center center;
-    std::atomic<bool> in_post{false}, registering{false};
-    reposter r{&center, &in_post, &registering, {}, {}};
+    std::atomic<bool> in_post{false};
+    testing_support::lock_waits waits;
+    reposter r{&center, &in_post, &waits, {}, {}};
     corvath::observer_ex_1<reposter, observer_default_trait<int>> on_work(&r, &reposter::on_post);
     corvath::observer_ex_2<reposter, observer_default_trait<std::string>, observer_default_trait<uint32_t>> on_log(
         &r, &reposter::on_log);
@@ -193,7 +195,6 @@ TEST(NotificationCenter, ObserverThatPostsAndLogsDoesNotDeadlockAWaitingRegistra
     int_observer o_newcomer(&newcomer, &listener::heard);
     std::thread registration([&] {
         while (!in_post) std::this_thread::yield();
-        registering = true;
         center.add_observer(&o_newcomer, "work", nullptr);
     });
     post_notification(center, "work", nullptr, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/sync/event.h"
+#include "base/test_wait.h"
 #include "log_capture.h"
 
 namespace {
@@ -19,7 +20,8 @@ using synchronization::async_task;
 using synchronization::async_task_ex;
 using synchronization::event;
 
-constexpr uint32_t patience_ms = 5000; // only ever reached when something is broken
+// Only ever reached when something is broken.
+constexpr uint32_t patience_ms = uint32_t(std::chrono::milliseconds(testing_support::hang_limit).count());
 
 class journal {
 public:
@@ -273,9 +275,7 @@ public:
         // Let the worker go: it takes this job's wake-up, finds the list empty and sleeps again.
         const uint64_t passes = task_.get_passes();
         gate_->open();
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
-        while (task_.get_passes() < passes + 2 && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::yield();
+        testing_support::wait_until([&] { return task_.get_passes() >= passes + 2; }, [] { std::this_thread::yield(); });
         task_.add_job(new recording_job(ran_, 2, &done_));
     }
     void execute() override { ran_.add(1); }

@@ -14,6 +14,7 @@
 
 #include "base/sync/errors.h"
 #include "base/sync/event.h"
+#include "base/test_wait.h"
 #include "log_capture.h"
 
 // Stands in for the C library's pthread_setschedparam in this test program: while a test has
@@ -34,8 +35,7 @@ extern "C" int pthread_setschedparam(pthread_t thread, int policy, const sched_p
         int most = priority_gate::most_inside.load();
         while (now > most && !priority_gate::most_inside.compare_exchange_weak(most, now)) {
         }
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!priority_gate::release.load() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        testing_support::wait_until([] { return priority_gate::release.load(); }, [] { std::this_thread::yield(); });
         --priority_gate::inside;
     }
     return real(thread, policy, param);
@@ -190,9 +190,7 @@ TEST(Thread, PriorityRequestsHoldNoLockDuringTheSystemCall) {
     priority_gate::armed = true;
     std::thread first([&] { t->try_set_priority(SCHED_OTHER, 0); });
     std::thread second([&] { t->try_set_priority(SCHED_OTHER, 0); });
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (priority_gate::most_inside.load() < 2 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::yield();
+    testing_support::wait_until([] { return priority_gate::most_inside.load() >= 2; }, [] { std::this_thread::yield(); });
     priority_gate::release = true;
     first.join();
     second.join();
@@ -236,8 +234,7 @@ TEST(Thread, AThreadDestroyedByItsOwnBodyEndsWithoutTouchingIt) {
     g_self_owner_thread_ended = false;
     self_owning_thread::destroyed = false;
     (new self_owning_thread)->run();
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!g_self_owner_thread_ended.load() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    testing_support::wait_until([] { return g_self_owner_thread_ended.load(); }, [] { std::this_thread::yield(); });
     // The sanitizer reports a write into the freed object, had the thread's end made one.
     EXPECT_TRUE(g_self_owner_thread_ended.load());
     EXPECT_TRUE(self_owning_thread::destroyed.load());

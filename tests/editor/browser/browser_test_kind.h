@@ -25,6 +25,7 @@
 #include "base/files/filepath.h"
 #include "base/files/hdd_file.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "editor/browser/obl_browser_info.h"
 
 namespace browser_test {
@@ -158,7 +159,7 @@ public:
     }
     bool wait_arrived() {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::seconds(20), [this] { return arrived_; });
+        return changed_.wait_for(hold, testing_support::hang_limit, [this] { return arrived_; });
     }
     void release() {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -194,12 +195,7 @@ private:
 // Gives the worker the processor until its queue is empty and no job runs.
 template <class Tree>
 bool wait_idle(const Tree& tree) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (tree.is_scanning()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        std::this_thread::yield();
-    }
-    return true;
+    return testing_support::wait_until([&] { return !tree.is_scanning(); }, [] { std::this_thread::yield(); });
 }
 
 // The names of the rows, indented by two spaces per depth; separators marked.

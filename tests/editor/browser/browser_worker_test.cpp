@@ -337,10 +337,7 @@ TEST(browser_worker_exit, Child) {
     const uint64_t jobs_before = browser.get_jobs_run();
     browser.reset_home_tree();
     // Leave once the scan has begun: it reads the table for a good while after.
-    const auto start = std::chrono::steady_clock::now();
-    while (browser.get_jobs_run() == jobs_before &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testing_support::wait_until([&] { return browser.get_jobs_run() != jobs_before; });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::fflush(nullptr);
     std::exit(0);
@@ -357,8 +354,11 @@ TEST(browser_worker_exit, AHostThatExitsWhileARootScanRunsExitsCleanly) {
     // The plug-in is left open on purpose: what it holds at exit is no leak.
     const char* asan = std::getenv("ASAN_OPTIONS");
     variables.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    // The child leaves without removing its temporary folders: they lie in this test's own.
+    variables.push_back("TMPDIR=" + tmp.folder("child's temporary folder"));
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) variables.push_back(*e);
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0 && std::string(*e).rfind("TMPDIR=", 0) != 0)
+            variables.push_back(*e);
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/test_wait.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/core/editor_fixture.h"
 #include "editor/core/oberlune_editor_factory.h"
@@ -321,14 +322,11 @@ std::size_t thread_count() {
 }
 
 // The count once a thread that is ending on its own has gone (a loaded machine may show it for a
-// moment after the call that let it go); one that stays is still counted after a second.
+// while after the call that let it go); one that stays is still counted at the hang limit.
 std::size_t settled_thread_count(std::size_t expected) {
-    std::size_t n = thread_count();
-    for (int i = 0; i < 100 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        n = thread_count();
-    }
-    return n;
+    testing_support::wait_until([&] { return thread_count() == expected; },
+                                [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+    return thread_count();
 }
 
 // Content of 2,000 layer files; plug-ins made as the host makes them (the editor from the

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/batch_operations.h"
 #include "editor/core/update_controls.h"
@@ -56,8 +57,7 @@ protected:
     void select(const strings& names) {
         quendel::layer_browser_info& layers = browser().layers;
         layers.refresh();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (layers.is_scanning() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        testing_support::wait_until([&] { return !layers.is_scanning(); }, [] { std::this_thread::yield(); });
         layers.rebuild_visible_list();
         layers.clear_selection();
         std::vector<quendel::layer_browser_info::info_type> rows;

@@ -11,6 +11,7 @@
 
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "base/sync/log_capture.h"
+#include "base/test_wait.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor_fixture.h"
 #include "engine/layer/layer_fixtures.h"
@@ -45,16 +46,14 @@ protected:
     }
 };
 
-// Releases a region held on another thread only once the main thread says so, or after the
+// Releases a region held on another thread only once the main thread says so, or at the hang
 // limit: an idle call that waits for the region shows as a release by the limit.
 class region_holder {
 public:
     explicit region_holder(platform::sys::critical_region& region) : thread_([this, &region] {
         region.enter();
         held_ = true;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done_ && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        released_by_limit_ = !done_;
+        released_by_limit_ = !testing_support::wait_until([&] { return done_.load(); });
         region.leave();
     }) {
         while (!held_) std::this_thread::yield();

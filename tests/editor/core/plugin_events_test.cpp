@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/sync/log_capture.h"
+#include "base/test_wait.h"
 #include "engine/fake_layers.h"
 #include "engine/selected_layer.h"
 #include "editor/core/main_view.h"
@@ -196,9 +197,7 @@ TEST(PluginEvents, ProgramChangesInstallWholeLayersWhileTheVolumeKnobMoves) {
         f.engine().get_program_changes().queue(id, 0, 5);
         // The knob moves on while the install links the new layer, before the editor hears of it.
         const auto gone = [&] { return in_engine_section(f.engine(), [&] { return f.engine().get_layer(id); }) == nullptr; };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!gone() && std::chrono::steady_clock::now() < deadline) f.change(-498, float(round % 4) / 4.0f);
-        ASSERT_TRUE(gone()) << round;
+        ASSERT_TRUE(testing_support::wait_until(gone, [&] { f.change(-498, float(round % 4) / 4.0f); })) << round;
         for (int step = 0; step < 50; ++step) f.change(-498, float(step % 4) / 4.0f);
         const bool rebound = test_support::eventually([&] {
             f.dispatch(effEditIdle);

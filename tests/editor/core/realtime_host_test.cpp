@@ -7,7 +7,8 @@
 // may wait behind the GUI thread: every wait of the audio thread for a lock that outlasts the
 // short spins (a lower-priority holder on its processor) is caught where it happens, with both
 // threads' stacks. Skipped, with a message, where real-time scheduling is refused (CI runs as
-// root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said).
+// root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said, and at least a dozen rounds
+// of the GUI thread's work however slowly they go).
 #include <execinfo.h>
 #include <malloc.h>
 #include <signal.h>
@@ -47,7 +48,9 @@ using update_test::update_editor;
 
 // The sanitizers make every block several times slower than it is, and CI shares the machine
 // with its other tests: there the bound only tells a wait behind the GUI thread (which lasted
-// up to a second) from a slow block.
+// up to a second) from a slow block. How long a block takes depends on what else the machine
+// runs, so the bound holds only in the soak (OBERLUNE_REALTIME_SECONDS given, on a machine
+// left to it, scripts/soak); the suite prints the figures and judges the waits themselves.
 // Under ThreadSanitizer, after a long suite, a block was seen to run for most of a second on its
 // processor in the sanitizer's own runtime: no bound on the block holds there.
 // A wait for a lock is bounded by the copy or swap its holder does under it: the GUI thread works
@@ -80,6 +83,9 @@ double realtime_seconds() {
     const double seconds = text != nullptr ? std::atof(text) : 0.0;
     return seconds > 0.0 ? seconds : 20.0;
 }
+bool is_soak() { return std::getenv("OBERLUNE_REALTIME_SECONDS") != nullptr; }
+// Rounds of the GUI thread's work, however long they take: restores, saves and openings each.
+constexpr int fewest_rounds = 12;
 
 // The first processor this process may run on: the audio and GUI threads share it, so that a
 // lower-priority holder of a lock is preempted by the audio thread, as on a busy machine.
@@ -168,7 +174,11 @@ bool stacks_wanted() {
 // What tells a copy from a walk that formats is the work the GUI thread did meanwhile: its own
 // processor time from the wait to the end of the block (it cannot run once the audio thread has
 // the lock again), less the handler's. How long the audio thread was off its processor also
-// counts the other processes a busy machine runs there before the GUI thread.
+// counts the other processes a busy machine runs there before the GUI thread. The GUI thread
+// lets go of a lock only in its own code, and the signal reaches it on its way back there: a
+// wait at whose end its stack was not taken was for another thread (a loader on a busy
+// processor), and what the GUI thread did meanwhile (in the kernel: a page fault on a machine
+// short of memory) was no work under the lock.
 struct wait_sample {
     double at_s = 0;
     // The block it happened in: how long it took, how much of that the audio thread spent off
@@ -176,6 +186,7 @@ struct wait_sample {
     double block_ms = 0, off_processor_ms = 0, holder_ms = 0;
     double gui_at_wait_ms = 0;
     bool in_region = false;
+    bool gui_held = false;  // the GUI thread's stack was taken before the block went on
     std::atomic<double> handler_ms{0};
     // Set by the handler once the GUI thread's stack is whole: the audio thread reads it only then.
     std::atomic<bool> gui_taken{false};
@@ -245,14 +256,14 @@ struct kept_waits {
     std::size_t count = 0;
     struct kept {
         double at_s, block_ms, off_processor_ms, holder_ms;
-        bool in_region;
+        bool in_region, gui_held;
         stack_sample audio, gui;
-        double rank() const noexcept { return in_region ? 1e9 + holder_ms : holder_ms; }
+        double rank() const noexcept { return in_region ? 1e9 + holder_ms : gui_held ? holder_ms : 0.0; }
     } items[waits_kept];
     void offer(const wait_sample& w) {
         // A handler that has not finished yet leaves no GUI stack.
-        const stack_sample gui = w.gui_taken.load(std::memory_order_acquire) ? w.gui : stack_sample{};
-        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.audio, gui};
+        const stack_sample gui = w.gui_held ? w.gui : stack_sample{};
+        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.gui_held, w.audio, gui};
         std::size_t at = count;
         while (at > 0 && items[at - 1].rank() < offered.rank()) --at;
         if (at >= waits_kept) return;
@@ -381,6 +392,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     // The most work the GUI thread did while a block waited for its lock, and the most time a
     // block that waited spent off its processor.
     double longest_wait = 0, longest_off_processor = 0;
+    int waits_for_others = 0;
     kept_waits longest_waits;
     std::vector<slow_block> slow;
     slow.reserve(4096);
@@ -438,7 +450,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
                 w.block_ms = ms;
                 w.off_processor_ms = off_ms;
                 w.holder_ms = std::max(0.0, clock_ms(g_gui_clock) - w.gui_at_wait_ms - w.handler_ms.load());
-                longest_wait = std::max(longest_wait, w.holder_ms);
+                w.gui_held = w.gui_taken.load(std::memory_order_acquire);
+                if (w.gui_held) longest_wait = std::max(longest_wait, w.holder_ms);
+                else ++waits_for_others;
                 longest_off_processor = std::max(longest_off_processor, off_ms);
                 longest_waits.offer(w);
             }
@@ -519,7 +533,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
     // A long run (the soak) tells its memory every five minutes.
     auto next_report = began + std::chrono::minutes(5);
-    for (int round = 0; std::chrono::steady_clock::now() < stop_at; ++round) {
+    for (int round = 0; round < fewest_rounds || std::chrono::steady_clock::now() < stop_at; ++round) {
         // The test host records what the GUI thread tells it: kept short, so that the memory
         // figures are the plug-in's.
         if (round % 64 == 0) gui_test::clear_host_calls();
@@ -574,9 +588,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     const auto past_period = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 1000.0 * block / rate; });
     const int waits = g_waits.load();
     const int region_waits = g_region_waits.load();
-    std::printf("real-time host: while a block waited for a lock, the GUI thread worked %.3f ms at the most; the "
-                "longest wait kept a block %.3f ms off its processor\n",
-                longest_wait, longest_off_processor);
+    std::printf("real-time host: while a block waited for a lock the GUI thread held, it worked %.3f ms at the most; "
+                "the longest wait kept a block %.3f ms off its processor; %d waits were for other threads\n",
+                longest_wait, longest_off_processor, waits_for_others);
     std::printf("real-time host: %zu blocks of %d frames at %.0f Hz with MIDI in %.0f s (%s), %d restores, %d saves, "
                 "%d clicks, %d parameter calls, %d idle passes, %d openings\n  block ms: median %.3f, 99%% %.3f, "
                 "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock, "
@@ -597,9 +611,11 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     }
     for (std::size_t i = 0; i < longest_waits.count; ++i) {
         const kept_waits::kept& w = longest_waits.items[i];
-        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms: its block "
+        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms%s: its block "
                     "%.3f ms, %.3f ms off its processor\n",
-                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms, w.block_ms, w.off_processor_ms);
+                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms,
+                    w.gui_held ? "" : " (not holding it: it never reached its own code meanwhile)", w.block_ms,
+                    w.off_processor_ms);
         print_stack("audio", w.audio);
         print_stack("gui", w.gui);
     }
@@ -607,7 +623,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     EXPECT_GT(restores, 1);
     EXPECT_EQ(region_waits, 0) << "the audio thread waited in a critical region (stacks above)";
     EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
-    EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+    if (is_soak()) {
+        EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "editor/core/main_view.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
@@ -210,7 +211,7 @@ TEST_F(SectionRows, TheModifierRemovalAsksWithNoLockHeldAndOnOkRemovesTheSelecte
     asking.during = [&] {
         busy_during = editor->is_controller_busy();
         auto block = std::async(std::launch::async, [&] { render(); });
-        rendered_during = block.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        rendered_during = block.wait_for(testing_support::hang_limit) == std::future_status::ready;
     };
     asking.queue_alert_answer(1);
     change(-277, 1.0f);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/test_wait.h"
 #include "controls/automated_menus.h"
 #include "controls/vu_meter.h"
 #include "editor/effects/dynamics_view_controls.h"
@@ -35,11 +36,7 @@ std::string calibration_popup(calibration_rig& rig, int32_t tag) {
 }
 
 bool calibration_loaded(calibration_dsp_fx_module& m, int32_t source) {
-    for (int i = 0; i < 5000; ++i) {
-        if (!m.is_load_pending() && m.get_loaded_index() == source) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return testing_support::wait_until([&] { return !m.is_load_pending() && m.get_loaded_index() == source; });
 }
 
 TEST(CalibrationModuleEditView, BuiltInItsOrder) {

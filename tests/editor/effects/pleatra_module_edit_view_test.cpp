@@ -658,7 +658,7 @@ void check_late_preparation_after_a_failed_reload(Make make) {
     memory::intrusive_ptr<pleatra_marker_job> marker(new pleatra_marker_job);
     task->add_job(marker);
     gate->opened.set_value();
-    ASSERT_EQ(marker->ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(marker->ran.get_future().wait_for(testing_support::hang_limit), std::future_status::ready);
 
     r.rig.process({std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f)});
     EXPECT_EQ(r.module().get_state_slot().playing(), nullptr) << "a state of the impulse that went";

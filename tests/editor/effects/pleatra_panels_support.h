@@ -14,6 +14,7 @@
 
 #include "audio/files/wave_writer.h"
 #include "audio/pools/pools_test_support.h"
+#include "base/test_wait.h"
 #include "editor/effects/pleatra_module_edit_view.h"
 #include "editor/effects/pleatra_pro_module_edit_view.h"
 #include "effect_view_rig.h"
@@ -96,7 +97,8 @@ inline std::string impulse_bytes(const impulse_description& s) {
 // "outside" lies in none.
 class pleatra_content {
 public:
-    pleatra_content() : pools(tree.make_pools()) {}
+    // The user's folder is the tree's home, never the documents of the user who runs the test.
+    pleatra_content() : pools(tree.make_pools()) { settings.user_folder = tree.tmp / "home"; }
 
     // Writes the impulse into the home folder's audio files; its path.
     std::string impulse(const impulse_description& s) { return tree.file("home/audio files/" + s.name, impulse_bytes(s)); }
@@ -111,18 +113,15 @@ public:
 };
 
 // Blocks of silence through the chain until the module plays a state prepared with this size
-// (any size: NaN) and no preparation is asked for; at most about 10 s.
+// (any size: NaN) and no preparation is asked for; false only for a hang.
 template <class Rig>
 bool wait_prepared(Rig& r, float size = std::nanf("")) {
-    for (int i = 0; i < 4000; ++i) {
+    return testing_support::wait_until([&] {
         r.rig.process({std::vector<float>(64, 0.0f), std::vector<float>(64, 0.0f)});
         const auto* playing = r.module().get_state_slot().playing();
-        if (playing && !r.module().has_preparation_request() &&
-            (std::isnan(size) || playing->get_values().size == size))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+        return playing && !r.module().has_preparation_request() &&
+               (std::isnan(size) || playing->get_values().size == size);
+    });
 }
 
 // Sets the services the next views are built with, for as long as it lives.

@@ -146,11 +146,11 @@ struct pleatra_display_rig {
     }
     // Waits for the impulse's overview from the worker, then draws.
     bool settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (display().is_reading_overview() && std::chrono::steady_clock::now() < until) {
-            (void)display().isDirty();
-            std::this_thread::yield();
-        }
+        testing_support::wait_until([&] { return !display().is_reading_overview(); },
+                                    [&] {
+                                        (void)display().isDirty();
+                                        std::this_thread::yield();
+                                    });
         draw();
         return !display().is_reading_overview();
     }

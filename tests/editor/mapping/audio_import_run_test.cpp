@@ -13,6 +13,7 @@
 
 #include "audio/pools/audio_pools.h"
 #include "audio/url/sample_url.h"
+#include "base/test_wait.h"
 #include "controls/buttons.h"
 #include "editor/core/editor_fixture.h"
 #include "editor/mapping/import_progress_view.h"
@@ -100,11 +101,12 @@ protected:
     bool cover_shown() const { return editor->main_view->is_busy_cover_shown(); }
     // Idle passes (50 ms apart on the fake clock) until the run is done.
     void idle_until_done() {
-        for (int i = 0; i < 20000 && run->is_running(); ++i) {
-            driver.advance_ms(50);
-            driver.idle();
-            if (run->is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        testing_support::wait_until([&] { return !run->is_running(); },
+                                    [&] {
+                                        driver.advance_ms(50);
+                                        driver.idle();
+                                        if (run->is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                    });
         ASSERT_FALSE(run->is_running());
         driver.idle();
     }
@@ -236,12 +238,14 @@ TEST_F(AudioImportRun, AShortImportShowsNoCover) {
     ASSERT_TRUE(run->start(layer->get_id(), files(3), 0x201, 0));
     // Passes 20 ms apart on the fake clock never reach 250 ms before the load is done.
     bool cover_seen = false;
-    for (int i = 0; i < 20000 && run->is_running(); ++i) {
-        driver.idle();
-        cover_seen = cover_seen || cover_shown() || progress()->isVisible();
-        if (i < 10) driver.advance_ms(20);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    int passes = 0;
+    testing_support::wait_until([&] { return !run->is_running(); },
+                                [&] {
+                                    driver.idle();
+                                    cover_seen = cover_seen || cover_shown() || progress()->isVisible();
+                                    if (passes++ < 10) driver.advance_ms(20);
+                                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                });
     ASSERT_FALSE(run->is_running());
     EXPECT_FALSE(cover_seen);
     EXPECT_FALSE(cover_shown());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/test_wait.h"
 #include "controls/buttons.h"
 #include "editor/mapping/audio_import_run.h"
 #include "editor/mapping/layer_edit_drop.h"
@@ -85,11 +86,12 @@ protected:
     }
     void idle_until_imported() {
         VST::quendel::audio_import_run& run = *editor->audio_import;
-        for (int i = 0; i < 20000 && run.is_running(); ++i) {
-            driver.advance_ms(50);
-            driver.idle();
-            if (run.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        testing_support::wait_until([&] { return !run.is_running(); },
+                                    [&] {
+                                        driver.advance_ms(50);
+                                        driver.idle();
+                                        if (run.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                    });
         ASSERT_FALSE(run.is_running());
         driver.idle();
     }

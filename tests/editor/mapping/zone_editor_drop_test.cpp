@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "editor/core/editor_fixture.h"
 #include "menu_responder.h"
 #include "editor/mapping/audio_import_run.h"
@@ -152,11 +153,12 @@ protected:
     // Idle passes (50 ms apart on the fake clock) until the audio import is done.
     void idle_until_imported() {
         VST::quendel::audio_import_run& run = *editor->audio_import;
-        for (int i = 0; i < 20000 && run.is_running(); ++i) {
-            driver.advance_ms(50);
-            driver.idle();
-            if (run.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        testing_support::wait_until([&] { return !run.is_running(); },
+                                    [&] {
+                                        driver.advance_ms(50);
+                                        driver.idle();
+                                        if (run.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                    });
         ASSERT_FALSE(run.is_running());
         driver.idle();
     }

@@ -18,6 +18,7 @@
 #include "audio/files/wave_writer.h"
 #include "audio/tools/static_buffer_sample_source.h"
 #include "base/notifications/notification_center.h"
+#include "base/test_wait.h"
 #include "base/tools/marker.h"
 #include "controls/buttons.h"
 #include "controls/slider.h"
@@ -138,6 +139,16 @@ struct slice_panel_editor {
     void idle() {
         f.editor->idle();
         f.driver.idle();
+    }
+    // Idle passes until a dropped file's import has started and ended, and one after it.
+    void idle_until_imported() {
+        const auto pass = [&] {
+            idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        for (int i = 0; i < 3; ++i) pass();
+        EXPECT_TRUE(testing_support::wait_until([&] { return !display().is_importing(); }, pass));
+        idle();
     }
     saro_slice_edit_view* view() {
         platform::gui::CViewContainer* panel = f.editor->custom_panel_container;
@@ -694,11 +705,7 @@ TEST(SliceDisplayDrop, OnlyTheFirstAudioFileReplacesTheAudioZones) {
         for (const std::string& name : r.dropped) paths.push_back(folder + "/" + name);
         const CRect panel = p.f.editor->custom_panel_container->getFrameRect();
         EXPECT_TRUE(p.f.driver.drop(paths, panel.left + 100, panel.top + 100)) << r.what;
-        for (int i = 0; i < 3 || (p.display().is_importing() && i < 3000); ++i) {
-            p.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        p.idle();
+        p.idle_until_imported();
         std::vector<std::string> audio;
         int32_t midi_zones = 0;
         for (const dsp::sampler::zone_ptr& z : p.layer->get_zones()) {
@@ -735,11 +742,7 @@ TEST(SliceDisplayDrop, TheLayerMenusFileComesFromItsOwnLayerOnly) {
     dsp::sampler::layer_audio* other = p.f.add_layer(false);
     const auto post = [&](dsp::sampler::layer_audio* sender) {
         corvath::post_notification(corvath::notification_center::instance(), slice::import_notification, sender, &url);
-        for (int i = 0; i < 3 || (p.display().is_importing() && i < 3000); ++i) {
-            p.idle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        p.idle();
+        p.idle_until_imported();
     };
     // The layer section's assignments, its effects and the layer's modules, by id.
     const auto fixed_objects = [&] {

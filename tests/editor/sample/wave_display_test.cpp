@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "base/test_wait.h"
 #include "controls/slider_scrolling.h"
 #include "gui/ticks.h"
 #include "voice/auto_slice_detector.h"
@@ -298,12 +299,11 @@ public:
 };
 
 bool wave_wait_for(wave_display& d) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (d.is_reading_overview() && std::chrono::steady_clock::now() < until) {
-        (void)d.isDirty();
-        std::this_thread::yield();
-    }
-    return !d.is_reading_overview();
+    return testing_support::wait_until([&] { return !d.is_reading_overview(); },
+                                       [&] {
+                                           (void)d.isDirty();
+                                           std::this_thread::yield();
+                                       });
 }
 
 TEST(WaveDisplayOverview, BuiltOnTheWorkerOnceAndKept) {
@@ -361,11 +361,11 @@ TEST(WaveDisplaySlicing, ANewSensitivityDuringADetectionLeavesOneResultTheLastVa
     (void)d->isDirty();
     EXPECT_EQ(part.slices().get_lookup(), before) << "nothing published while the worker runs";
     source.open = true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((d->is_slicing() || d->is_reading_overview()) && std::chrono::steady_clock::now() < until) {
-        (void)d->isDirty();
-        std::this_thread::yield();
-    }
+    testing_support::wait_until([&] { return !d->is_slicing() && !d->is_reading_overview(); },
+                                [&] {
+                                    (void)d->isDirty();
+                                    std::this_thread::yield();
+                                });
     ASSERT_FALSE(d->is_slicing());
 
     tools::marker_list direct(int32_t(source.get_length()));

@@ -13,6 +13,7 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "base/test_wait.h"
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/malloc_probe.h"
@@ -673,8 +674,7 @@ TEST(LayerAutomation, ReverbAutomationOnTheAudioThreadOnlyAsksForAPreparation) {
     dsp::sampler::pleatra_request_service::instance().serve_now();
     EXPECT_FALSE(reverb.has_preparation_request());
     // The shared worker prepares; the next block takes its state.
-    for (int i = 0; i < 500 && reverb.get_handover().delivered() == delivered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testing_support::wait_until([&] { return reverb.get_handover().delivered() != delivered; });
     ASSERT_GT(reverb.get_handover().delivered(), delivered);
     pleatra_test::block io(2, 256);
     dsp::sampler::render_buffers scratch(256);
@@ -711,7 +711,8 @@ TEST(LayerAutomation, TheCopyOfTheAssignmentsAllocatesNothingUnderTheBlocksLock)
 
 // A controller whose assignments' lock another thread holds (the editor's copy or query, the
 // host's parameter) does not hold up the block: the latest value drives them at the start of the
-// next block. The editor here holds the lock until the block is over (1.5 s at most).
+// next block. The editor here holds the lock until the block is over (or the hang limit: a block
+// that waits for the lock is over only after it).
 TEST(LayerAutomation, AControllerThatMeetsItsLockHeldDrivesItsAssignmentsAtTheNextBlock) {
     layer_audio layer("layer", 0);
     automation_container mine;
@@ -723,9 +724,7 @@ TEST(LayerAutomation, AControllerThatMeetsItsLockHeldDrivesItsAssignmentsAtTheNe
     std::thread editor([&] {
         dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(layer.get_automation_lock());
         holding = true;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (!block_over && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-        waited_out = !block_over;
+        waited_out = !testing_support::wait_until([&] { return block_over.load(); }, [] { std::this_thread::yield(); });
     });
     while (!holding) std::this_thread::yield();
     layer.receive_midi_message(midi::midi_message(0xB0, 7, 20, 0, 0), false);

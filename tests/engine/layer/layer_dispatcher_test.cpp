@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/sync/log_capture.h"
+#include "base/test_wait.h"
 #include "engine/fake_layers.h"
 #include "sys/scheduling.h"
 
@@ -353,21 +354,37 @@ TEST(LayerDispatcher, RefusedRealTimePriorityIsLoggedAtMostOnce) {
     EXPECT_LE(refusals, 1u);
 }
 
-// A layer that notes the scheduling of each thread that renders it.
+// A layer that notes the scheduling of each thread that renders it. On the audio thread it
+// waits until the workers have rendered as many layers as blocks began, so that the woken
+// workers take items of every block however slowly they wake.
 class scheduling_layer : public counting_layer {
 public:
+    struct block_count {
+        std::atomic<std::thread::id> audio{};
+        std::atomic<int> blocks{0};
+        std::atomic<int> by_workers{0};
+    };
+    explicit scheduling_layer(block_count& count) : count_(count) {}
     void process_block(int32_t frames, dsp::sampler::render_buffers& scratch) override {
         const platform::sys::audio_scheduling now = platform::sys::get_thread_scheduling(pthread_self());
         {
             std::lock_guard<std::mutex> hold(lock);
             seen.push_back({std::this_thread::get_id(), now});
         }
-        // Long enough that the woken workers take items too.
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (std::this_thread::get_id() != count_.audio.load()) {
+            count_.by_workers.fetch_add(1);
+        } else {
+            const int blocks = count_.blocks.load();
+            testing_support::wait_until([&] { return count_.by_workers.load() >= blocks; },
+                                        [] { std::this_thread::yield(); });
+        }
         counting_layer::process_block(frames, scratch);
     }
     std::mutex lock;
     std::vector<std::pair<std::thread::id, platform::sys::audio_scheduling>> seen;
+
+private:
+    block_count& count_;
 };
 
 // The workers render for the audio thread while it waits: they take its priority, never one
@@ -385,15 +402,19 @@ TEST(LayerDispatcher, WorkersTakeThePriorityOfTheAudioThreadThatRunsTheBlocks) {
         {"normal priority", {SCHED_OTHER, 0}},
     };
     layer_dispatcher dispatcher(3);
+    scheduling_layer::block_count count;
     std::vector<std::unique_ptr<scheduling_layer>> layers;
-    for (int i = 0; i < 32; ++i) layers.push_back(std::make_unique<scheduling_layer>());
+    for (int i = 0; i < 32; ++i) layers.push_back(std::make_unique<scheduling_layer>(count));
     for (const row& r : rows) {
         for (auto& layer : layers) layer->seen.clear();
+        count.blocks = 0;
+        count.by_workers = 0;
         std::thread::id audio_id;
         int refused = 0;
         // A new thread for each row, as a host that restarts its audio engine has.
         std::thread audio([&] {
             audio_id = std::this_thread::get_id();
+            count.audio = audio_id;
             if (r.audio.policy != SCHED_OTHER) {
                 sched_param param{};
                 param.sched_priority = r.audio.priority;
@@ -402,6 +423,7 @@ TEST(LayerDispatcher, WorkersTakeThePriorityOfTheAudioThreadThatRunsTheBlocks) {
             }
             for (int block = 0; block < 20; ++block) {
                 dispatcher.begin_block();
+                count.blocks.fetch_add(1);
                 for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
                 dispatcher.run();
             }

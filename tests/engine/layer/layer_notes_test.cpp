@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/project/zone_clipboard.h"
@@ -350,7 +351,7 @@ TEST(LayerNotes, AReleaseZoneSoundsAtTheNextNoteOffHoweverItReachedItsSection) {
 // A note that meets the learn lock held (the editor adding, removing or copying learn targets)
 // does not hold up the block: the control learns it at the start of the next block, and a note
 // struck meanwhile does not take its place. The editor here holds the lock until the block is
-// over (1.5 s at most).
+// over (or the hang limit: a block that waits for the lock is over only after it).
 TEST(LayerNotes, ANoteThatMeetsTheLearnLockHeldIsLearnedAtTheNextBlock) {
     note_layer n;
     automation_item learn;
@@ -364,9 +365,7 @@ TEST(LayerNotes, ANoteThatMeetsTheLearnLockHeldIsLearnedAtTheNextBlock) {
     std::thread editor([&] {
         dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(n.layer.get_learn_lock());
         holding = true;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (!block_over && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-        waited_out = !block_over;
+        waited_out = !testing_support::wait_until([&] { return block_over.load(); }, [] { std::this_thread::yield(); });
     });
     while (!holding) std::this_thread::yield();
     n.send(0x90, 64, 100);

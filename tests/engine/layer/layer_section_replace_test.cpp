@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/pools/audio_load_context.h"
+#include "base/test_wait.h"
 #include "engine/layer/layer_audio.h"
 #include "fx/convolution/impulse_model_dsp_fx_module.h"
 #include "fx/convolution/impulse_test_support.h"
@@ -131,7 +132,8 @@ TEST(LayerSectionReplace, AnUnknownSectionChangesNothing) {
 }
 
 // The person behind the sample-not-found question of an effect that the new section brings:
-// while asked, another thread tries to take the layer's lock (1.5 s at most).
+// while asked, another thread tries to take the layer's lock (up to the hang limit: a question
+// asked under the lock waits for it that long).
 class person_beside_the_layer : public platform::ui::scripted_back_end {
 public:
     explicit person_beside_the_layer(layer_audio& layer) : layer_(layer) {}
@@ -144,9 +146,7 @@ public:
             hold h(layer_.get_layer_lock());
             *taken = true;
         });
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (!*taken && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!*taken) ++asked_under_the_lock_;
+        if (!testing_support::wait_until([&] { return taken->load(); })) ++asked_under_the_lock_;
         return scripted_back_end::show_alert(question);
     }
     int asked_under_the_lock() const { return asked_under_the_lock_; }

@@ -14,6 +14,7 @@
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "engine/fake_layers.h"
 #include "engine/layer/layer_destructor_job.h"
 #include "engine/layer/layer_dispatcher.h"
@@ -418,7 +419,7 @@ TEST(LayerSet, PrepareTakesTheReplacedLayersNumberAndKeepFlags) {
 // The editor walks the layer list under the list section (its counts, the state it writes for
 // the host); host MIDI reaches the layers under the set's MIDI lock, which every change of the
 // list takes too, and never waits for such a walk. The walk here lasts until the message came
-// (1.5 s at most).
+// (or the hang limit passed: a message that waits for the walk never comes).
 TEST(LayerSet, HostMidiReachesTheLayersWhileTheEditorWalksTheList) {
     auto set = new_set();
     const auto layers = fill(*set, 2);
@@ -428,10 +429,7 @@ TEST(LayerSet, HostMidiReachesTheLayersWhileTheEditorWalksTheList) {
     std::thread editor([&] {
         set->for_each_layer([&](layer_audio&) {
             walking = true;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-            while (!delivered && std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            waited_out = waited_out || !delivered;
+            waited_out = waited_out || !testing_support::wait_until([&] { return delivered.load(); });
         });
     });
     while (!walking) std::this_thread::yield();

@@ -20,6 +20,7 @@ extern "C" {
 #include "base/files/file_access.h"
 #include "base/test_temp_folder.h"
 #include "base/sync/log_capture.h"
+#include "base/test_wait.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/script/lua_performance.h"
 #include "engine/script/lua_performance_engine.h"
@@ -395,17 +396,27 @@ TEST_F(hostile_script_test, EveryRowEndsAsItMust) {
 }
 
 // An editor statement that runs a while holds the state; the audio thread's calls in that
-// time are skipped, none of them waits.
+// time are skipped, none of them waits. The editor goes on until a call has met its statement,
+// however the two threads are scheduled.
 TEST_F(hostile_script_test, TheAudioThreadNeverWaitsOnAScriptsLock) {
     engine_holder engine = make_engine(nullptr, "function prepare_voice(v) v:set_volume(0.5) end");
     std::atomic<bool> done{false};
+    std::atomic<bool> skipped{false};  // told by the audio side, which counts its calls
     std::thread editor([&] {
-        for (int i = 0; i < 5; ++i) engine->do_string("local x = 0 for i = 1, 3e5 do x = x + i end");
+        int statements = 0;
+        testing_support::wait_until([&] { return statements >= 5 && skipped.load(); },
+                                    [&] {
+                                        engine->do_string("local x = 0 for i = 1, 3e5 do x = x + i end");
+                                        ++statements;
+                                    });
         done = true;
     });
     voice_preparation* prep = new_prep();
     double longest = 0.0;
-    while (!done) longest = std::max(longest, seconds_of([&] { engine->prepare_voice(*prep); }));
+    while (!done) {
+        longest = std::max(longest, seconds_of([&] { engine->prepare_voice(*prep); }));
+        if (engine->get_skipped_calls() > 0) skipped = true;
+    }
     editor.join();
     EXPECT_LT(longest, block_seconds);
     EXPECT_GT(engine->get_skipped_calls(), 0u);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "audio/cache/audio_sample_source.h"
+#include "base/test_wait.h"
 #include "fx/convolution/pleatra_dsp_fx_module.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/convolution/pleatra_test_support.h"
@@ -67,20 +68,18 @@ std::vector<edition> editions() {
 }
 
 template <class Predicate>
-bool eventually(Predicate done, int milliseconds = 20000) {
-    for (int waited = 0; waited < milliseconds && !done(); waited += 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done();
+bool eventually(Predicate done) {
+    return testing_support::wait_until(done);
 }
 
-// Runs f on a thread marked as the audio thread and waits for it at most a minute: a call
-// that waits on a lock the test holds never returns in time.
+// Runs f on a thread marked as the audio thread and waits for it up to the hang limit: a call
+// that waits on a lock the test holds never returns.
 bool on_audio_thread(const std::function<void()>& f) {
     auto done = std::async(std::launch::async, [&f] {
         const audio::audio_thread_scope audio_thread;
         f();
     });
-    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    if (done.wait_for(testing_support::hang_limit) != std::future_status::ready) {
         ADD_FAILURE() << "the audio thread waited";
         done.wait();
         return false;
@@ -237,13 +236,15 @@ TEST(pleatra_render, no_allocation_or_release_on_the_audio_thread_and_no_subnorm
     dsp::sampler::render_buffers ctx(block);
     pleatra_test::block io(2, block);
     // Wait for the first state, installed on this thread by a block.
-    for (int i = 0; i < 500 && !m->is_ready(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pitchtime_fixture::allocation_probe probe;
-        m->process_replacing(io.get(), block, ctx);
-        ASSERT_EQ(probe.count(), 0u);
-        ASSERT_EQ(probe.frees(), 0u);
-    }
+    bool allocated = false;
+    testing_support::wait_until([&] { return allocated || m->is_ready(); },
+                                [&] {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                    pitchtime_fixture::allocation_probe probe;
+                                    m->process_replacing(io.get(), block, ctx);
+                                    allocated = probe.count() != 0 || probe.frees() != 0;
+                                });
+    ASSERT_FALSE(allocated) << "a block allocated or freed while the first state was made";
     ASSERT_TRUE(m->is_ready());
     const uint32_t loud = 4, silent = uint32_t(10 * rate / block);
     bool subnormal = false;

@@ -49,10 +49,11 @@ pleatra_settings le_settings() {
 
 void wait_until_ready(pleatra_dsp_fx_module& m, pleatra_test::block& io, dsp::sampler::render_buffers& ctx,
                       uint32_t frames) {
-    for (int i = 0; i < 1000 && !m.is_ready(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        m.process_replacing(io.get(), frames, ctx);
-    }
+    testing_support::wait_until([&] { return m.is_ready(); },
+                                [&] {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                    m.process_replacing(io.get(), frames, ctx);
+                                });
 }
 
 TEST(pleatra_le_parameters, table_differences_from_the_pro_edition) {
@@ -104,8 +105,7 @@ TEST(pleatra_le_module, keeps_playing_its_state_until_the_next_one_arrives) {
     float energy = 0;
     for (uint32_t k = 129; k < 256; ++k) energy += std::fabs(io.data[0][k]);
     EXPECT_GT(energy, 0.01f);
-    for (int i = 0; i < 1000 && m->get_handover().delivered() == delivered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(pleatra_test::drain(*m->get_preparation_task()));
     EXPECT_EQ(m->get_handover().delivered(), delivered + 1);
 
     // A preset of the same impulse changes the values and prepares nothing.
@@ -118,7 +118,8 @@ TEST(pleatra_le_module, keeps_playing_its_state_until_the_next_one_arrives) {
     m->load_chunk(chunk_of(b));
     EXPECT_NEAR(m->get_wet_db(), -60.0f, 1e-4);
     EXPECT_TRUE(m->is_ready());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(m->has_preparation_request());
+    ASSERT_TRUE(pleatra_test::drain(*m->get_preparation_task()));
     EXPECT_EQ(m->get_handover().delivered(), before);
 }
 

@@ -241,10 +241,11 @@ TEST(pleatra_pro_module, blocks_go_on_while_a_preparation_waits_and_only_the_las
     m->set_impulse(impulse.hold(), "generated");
     dsp::sampler::render_buffers ctx(256);
     pleatra_test::block io(2, 256);
-    for (int i = 0; i < 500 && !m->is_ready(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        m->process_replacing(io.get(), 256, ctx);
-    }
+    testing_support::wait_until([&] { return m->is_ready(); },
+                                [&] {
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                    m->process_replacing(io.get(), 256, ctx);
+                                });
     ASSERT_TRUE(m->is_ready());
     const uint64_t delivered = m->get_handover().delivered();
 
@@ -266,8 +267,7 @@ TEST(pleatra_pro_module, blocks_go_on_while_a_preparation_waits_and_only_the_las
     }
     EXPECT_EQ(m->get_handover().delivered(), delivered);
     latch->released.signal();
-    for (int i = 0; i < 500 && m->get_handover().delivered() == delivered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(pleatra_test::drain(*m->get_preparation_task()));
     m->process_replacing(io.get(), 256, ctx);
     ASSERT_TRUE(m->is_ready());
     // The first change was cancelled while queued.
@@ -296,8 +296,7 @@ TEST(pleatra_pro_module, a_layer_reverb_prepares_tempo_sync_changes_off_the_audi
     // The block ends as the engine ends it: the tempo change is seen once.
     clock.advance();
     const uint64_t delivered = m->get_handover().delivered();
-    for (int i = 0; i < 1000 && m->get_handover().delivered() == delivered; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing_support::wait_until([&] { return m->get_handover().delivered() != delivered; });
     EXPECT_EQ(m->get_handover().delivered(), delivered + 1);
     EXPECT_FALSE(m->has_tempo_request());
     m->process_replacing(io.get(), 128, ctx);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "base/sync/event.h"
+#include "base/test_wait.h"
 #include "fx/convolution/convolution_test_support.h"
 #include "fx/convolution/pleatra_prepare_state.h"
 #include "fx/core/render_buffers.h"
@@ -49,5 +51,18 @@ struct block {
     }
     float* const* get() { return pointers.data(); }
 };
+
+// Runs a job that does nothing through the preparation task and waits for it: the task runs its
+// jobs one after the other, so every preparation queued before it has delivered by then.
+inline bool drain(dsp::sampler::async_pleatra_task& task) {
+    class marker : public synchronization::async_job {
+    public:
+        void execute() override { ran.signal(); }
+        synchronization::event ran;
+    };
+    memory::intrusive_ptr<marker> job(new marker);
+    task.add_job(job);
+    return job->ran.wait(uint32_t(std::chrono::milliseconds(testing_support::hang_limit).count()));
+}
 
 } // namespace pleatra_test

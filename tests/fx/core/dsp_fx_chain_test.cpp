@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "fx/core/test_modifiers.h"
+#include "platform/sys/lock_waits.h"
 #include "test_fx_modules.h"
 
 using namespace dsp::sampler;
@@ -161,16 +163,17 @@ TEST_F(chain_order, a_module_found_stays_until_the_operation_ends) {
     module_log& log = first;
     add(x_filter, 0, &log);
     flag(1, fx_selected);
-    std::atomic<bool> removing{false};
+    std::atomic<bool> removed{false};
     std::thread remover;
+    testing_support::lock_waits waits;
     const bool found = chain.find_by_id(1, [&](dsp_fx_module& m) {
         remover = std::thread([&] {
-            removing = true;
             chain.remove_selected();
+            removed = true;
         });
-        while (!removing) std::this_thread::yield();
-        // Time for a removal that did not wait to destroy the module under our feet.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Until the removal waits for the lookup, or did not wait and is done.
+        ASSERT_TRUE(testing_support::wait_until([&] { return waits.heard() > 0 || removed.load(); }));
+        EXPECT_FALSE(removed.load()) << "the removal did not wait for the lookup";
         EXPECT_EQ(log.destroyed, 0);
         EXPECT_EQ(m.get_id(), 1);
     });

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "base/test_wait.h"
 
 namespace {
 
@@ -14,12 +16,15 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
 
+// A program that ends by itself is given a limit only a hang reaches (a busy machine may take
+// seconds to start one); those that never end, a short one.
 TEST(run_child_program, only_a_program_that_ends_well_in_time_counts) {
     struct child_case {
         const char* name;
         std::vector<std::string> argv;
         bool succeeds;
         std::string output;
+        bool hangs = false;
     };
     const child_case cases[] = {
         {"answers", shell("printf hello"), true, "hello"},
@@ -27,8 +32,8 @@ TEST(run_child_program, only_a_program_that_ends_well_in_time_counts) {
         {"fails", shell("printf partial; exit 3"), false, "partial"},
         {"crashes", shell("printf x; kill -SEGV $$"), false, "x"},
         {"aborts", shell("kill -ABRT $$"), false, ""},
-        {"hangs", shell("while :; do :; done"), false, ""},
-        {"hangs silently in a sleep", shell("exec sleep 30"), false, ""},
+        {"hangs", shell("while :; do :; done"), false, "", true},
+        {"hangs silently in a sleep", shell("exec sleep 30"), false, "", true},
         {"talks too much", shell("head -c 100 /dev/zero"), false, ""},
         {"has no input", shell("cat; printf done"), true, "done"},
         {"stderr is not collected", shell("printf oops >&2; printf ok"), true, "ok"},
@@ -40,7 +45,8 @@ TEST(run_child_program, only_a_program_that_ends_well_in_time_counts) {
     for (const child_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string output = "stale";
-        EXPECT_EQ(platform::sys::run_child_program(c.argv, 300ms, 64, output), c.succeeds);
+        const std::chrono::milliseconds limit = c.hangs ? 300ms : testing_support::hang_limit;
+        EXPECT_EQ(platform::sys::run_child_program(c.argv, limit, 64, output), c.succeeds);
         EXPECT_EQ(output.substr(0, c.output.size()), c.output);
     }
 }
@@ -59,7 +65,7 @@ TEST(run_child_program, starts_from_a_busy_multithreaded_process) {
         });
     for (int round = 0; round < 20; ++round) {
         std::string output;
-        EXPECT_TRUE(platform::sys::run_child_program(shell("printf ok"), 5000ms, 16, output)) << round;
+        EXPECT_TRUE(platform::sys::run_child_program(shell("printf ok"), testing_support::hang_limit, 16, output)) << round;
         EXPECT_EQ(output, "ok");
     }
     busy = false;

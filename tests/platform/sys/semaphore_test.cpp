@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/test_wait.h"
+
 namespace {
 
 TEST(Semaphore, CountsSignalsAndWakesAWaiter) {
@@ -35,7 +37,7 @@ TEST(Semaphore, TimedWaitTakesAUnitOrRunsOut) {
     EXPECT_EQ(sem.wait_for(0), ETIMEDOUT);
 
     std::thread signaller([&] { EXPECT_EQ(sem.signal(), 0); });
-    EXPECT_EQ(sem.wait_for(10000), 0);
+    EXPECT_EQ(sem.wait_for(unsigned(std::chrono::milliseconds(testing_support::hang_limit).count())), 0);
     signaller.join();
     EXPECT_FALSE(sem.try_wait());
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/test_wait.h"
+
 namespace {
 
 bool exists(const std::string& path) {
@@ -22,8 +24,7 @@ TEST(Spawn, ArgumentsReachTheProgramVerbatim) {
     // Shell text in an argument is a file name here, nothing more.
     const std::string name = folder + "/a b;touch injected $(id) `id` | cat";
     ASSERT_EQ(platform::sys::spawn_detached({"touch", name}), 0);
-    for (int i = 0; i < 500 && !exists(name); ++i) usleep(2000);
-    EXPECT_TRUE(exists(name));
+    EXPECT_TRUE(testing_support::wait_until([&] { return exists(name); }));
     unlink(name.c_str());
     rmdir(folder.c_str());
 }

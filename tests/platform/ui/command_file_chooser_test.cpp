@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 
 namespace {
 
@@ -154,19 +156,22 @@ TEST(CommandFileChooser, AnswersAreSplitOnTheSeparatorOnly) {
     }
 }
 
-// An owner without a window that counts its waits and, when told, says the editor has gone.
+// An owner without a window that counts its waits and, when told, says the editor has gone:
+// after that many waits, once what it waits for (a program that has started) is there.
 class command_owner : public plain_chooser_owner {
 public:
-    explicit command_owner(int gone_after = -1) : gone_after_(gone_after) {}
+    explicit command_owner(int gone_after = -1, std::function<bool()> ready = {})
+        : gone_after_(gone_after), ready_(std::move(ready)) {}
     bool wait(std::vector<pollfd>& fds, int timeout_ms) override {
         ++waits;
-        if (gone_after_ >= 0 && waits > gone_after_) return false;
+        if (gone_after_ >= 0 && waits > gone_after_ && (!ready_ || ready_())) return false;
         return plain_chooser_owner::wait(fds, std::min(timeout_ms, 20));
     }
     int waits = 0;
 
 private:
     int gone_after_;
+    std::function<bool()> ready_;
 };
 
 // A stub zenity on PATH: it writes its arguments (each ended by a NUL) and its process id,
@@ -213,12 +218,10 @@ bool command_process_gone(pid_t pid) {
     return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
 }
 
-// Waits a little for the process to go (its new parent collects it).
+// Waits for the process to go (its new parent collects it).
 bool command_process_goes(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!command_process_gone(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return command_process_gone(pid);
+    return testing_support::wait_until([&] { return command_process_gone(pid); },
+                                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
 }
 
 TEST(CommandFileChooser, AStubOnPathAnswersWithTheBytesOfItsPaths) {
@@ -288,12 +291,17 @@ TEST(CommandFileChooser, AHangingStubIsEndedWhenTheEditorGoes) {
         std::remove(child.c_str());
         stub.body(body);
         command_file_chooser zenity(chooser_program::zenity);
-        command_owner owner(5);
+        // The editor goes once the stub runs (and the wrapper's child with it), however slowly
+        // a busy machine starts them.
+        command_owner owner(5, [&] {
+            return stub.pid() > 0 && (body != wrapper || !testing_support::temp_folder::read(child).empty());
+        });
         const auto start = std::chrono::steady_clock::now();
         const chooser_outcome outcome = zenity.run(chooser_question(dialog_kind::save_file, "", {}, "x"), owner);
         EXPECT_EQ(outcome.kind, chooser_outcome::cancelled);
         EXPECT_GT(owner.waits, 5);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Ended, not waited for: the stub sleeps far past the hang limit.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, testing_support::hang_limit);
         EXPECT_TRUE(command_process_gone(stub.pid()));
         if (body == wrapper) {
             const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));

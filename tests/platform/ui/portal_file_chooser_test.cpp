@@ -16,6 +16,7 @@
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "base/test_wait.h"
 #include "platform/ui/private_bus.h"
 #include "ui/file_uri.h"
 
@@ -235,14 +236,13 @@ TEST_F(PortalFileChooser, AHangingPortalIsLeftWhenTheEditorGoesAndItsRequestClos
         EXPECT_EQ(owner.waits_after_gone, 0) << "left at once, not at the reply's time-out";
         EXPECT_EQ(portal_open_descriptors(), descriptors);
         // The fake portal logs the Close once it reads it.
-        bool closed = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!closed && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& line : logged())
-                closed = closed || line.rfind("closed /org/freedesktop/portal/desktop/request/", 0) == 0;
-            if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(closed);
+        EXPECT_TRUE(testing_support::wait_until(
+            [&] {
+                for (const std::string& line : logged())
+                    if (line.rfind("closed /org/freedesktop/portal/desktop/request/", 0) == 0) return true;
+                return false;
+            },
+            [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }));
     }
 }
 

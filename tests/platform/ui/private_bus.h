@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_wait.h"
 #include "sys/child_process.h"
 
 namespace testing_support {
@@ -37,12 +38,12 @@ public:
                               << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
-        if (daemon_.start({program, "--config-file=" + config, "--nofork", "--print-address=1"}) != 0) {
+        if (daemon_.start(ended_with_this_thread({program, "--config-file=" + config, "--nofork", "--print-address=1"})) != 0) {
             why_not_ = "dbus-daemon does not start";
             return;
         }
         std::string line;
-        if (!read_line(daemon_, line, 20000) || line.empty()) {
+        if (!read_line(daemon_, line) || line.empty()) {
             why_not_ = "dbus-daemon printed no address";
             return;
         }
@@ -74,9 +75,9 @@ public:
         portal_.end();
         std::vector<std::string> argv{program, mode, log};
         argv.insert(argv.end(), uris.begin(), uris.end());
-        if (portal_.start(argv) != 0) return false;
+        if (portal_.start(ended_with_this_thread(argv)) != 0) return false;
         std::string line;
-        return read_line(portal_, line, 20000) && line == "ready";
+        return read_line(portal_, line) && line == "ready";
     }
     void stop_portal() { portal_.end(); }
     bool portal_running() {
@@ -93,9 +94,19 @@ public:
     }
 
 private:
-    static bool read_line(platform::sys::watched_child& child, std::string& line, int timeout_ms) {
+    // The program started so that it ends with the thread that starts it (a test killed before
+    // it could end its bus leaves no daemon behind), where setpriv can see to that.
+    static std::vector<std::string> ended_with_this_thread(std::vector<std::string> argv) {
+        const char* setpriv = "/usr/bin/setpriv";
+        if (::access(setpriv, X_OK) != 0) return argv;
+        argv.insert(argv.begin(), {setpriv, "--pdeathsig", "TERM", "--"});
+        return argv;
+    }
+
+    // The child's first line, once it writes it; false when it ends first or at the hang limit.
+    static bool read_line(platform::sys::watched_child& child, std::string& line) {
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const auto deadline = std::chrono::steady_clock::now() + hang_limit;
         while (std::chrono::steady_clock::now() < deadline) {
             const std::size_t end = text.find('\n');
             if (end != std::string::npos) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sys/critical_region.h"
+#include "base/test_wait.h"
 #include "ui/question_fiber.h"
 #include "ui/question_scope.h"
 #include "vst/audio_effect.h"
