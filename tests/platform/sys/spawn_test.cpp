@@ -31,7 +31,17 @@ TEST(Spawn, ArgumentsReachTheProgramVerbatim) {
 
 TEST(Spawn, FailuresAreReportedNotThrown) {
     EXPECT_EQ(platform::sys::spawn_detached({}), EINVAL);
+    // Searched for on a PATH of one empty folder: a PATH holding a folder the user may not
+    // enter reports EACCES for a program found nowhere.
+    char pattern[] = "/tmp/oberlune-spawn-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const char* given = std::getenv("PATH");
+    const std::string path = given != nullptr ? given : "";
+    ::setenv("PATH", pattern, 1);
     EXPECT_EQ(platform::sys::spawn_detached({"oberlune-no-such-program"}), ENOENT);
+    if (given != nullptr) ::setenv("PATH", path.c_str(), 1);
+    else ::unsetenv("PATH");
+    rmdir(pattern);
 }
 
 } // namespace
