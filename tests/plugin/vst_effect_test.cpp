@@ -950,13 +950,13 @@ TEST_F(VstEffect, AnAllNotesOffEndsEveryNoteInItsBlockWhateverProgramChangesAreP
         send(first_change);
         block(frames);
         // Loaded; no block has asked for its install yet.
-        ASSERT_TRUE(within_seconds(10, [&] { return engine.get_program_changes().has_finished(); }));
+        ASSERT_TRUE(testing_support::wait_until([&] { return engine.get_program_changes().has_finished(); }));
         {
             dsp::sampler::ranked_hold<dsp::sampler::ranked_section> walk(engine.get_critical_section());
             const int waits = g_region_waits.load();
             block(frames);
             // The install has begun and waits for the walk.
-            ASSERT_TRUE(within_seconds(10, [&] { return engine.get_outer_lock().is_locked() && g_region_waits.load() > waits; }));
+            ASSERT_TRUE(testing_support::wait_until([&] { return engine.get_outer_lock().is_locked() && g_region_waits.load() > waits; }));
             test_support::host_events second_change;
             second_change.add(0xC2, 0, 0);
             send(second_change);
@@ -981,7 +981,7 @@ TEST_F(VstEffect, AnAllNotesOffEndsEveryNoteInItsBlockWhateverProgramChangesAreP
         }
         // The walk is over: both programs go in while blocks render, and start silent.
         float peak = 0.0f;
-        EXPECT_TRUE(within_seconds(10, [&] {
+        EXPECT_TRUE(testing_support::wait_until([&] {
             peak = std::max(peak, peak_of_blocks(1, frames));
             return engine.get_program_changes().size() == 0 &&
                    layer_names(*plugin) == std::vector<std::string>{"program 0", kit_name, "program 0"};
