@@ -847,6 +847,9 @@ TEST_F(EditsAfterTheBlock, AGestureEndedWhileSwitchedOffReachesTheHostWithTheFir
 TEST_F(EditsAfterTheBlock, DragsWhileBlocksRunComeWholeFromTheAudioThread) {
     platform::gui::CControl* knob = assigned_volume_knob();
     ASSERT_NE(knob, nullptr);
+    // The assignment's value goes to the host outside any edit with the next block: that block
+    // runs before the drags, so that what follows is the drags' alone.
+    block_on_audio_thread();
     host.clear_calls();
     std::atomic<bool> stop{false};
     std::thread::id audio_id;
