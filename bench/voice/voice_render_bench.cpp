@@ -25,6 +25,7 @@
 #include "modulation/lfo_mod.h"
 #include "modulation/lfo_waveforms.h"
 #include "voice/memory_sample.h"
+#include "voice/voice_list_render.h"
 #include "voice/voice.h"
 #include "voice/zone_sample.h"
 
@@ -97,18 +98,7 @@ void render_voices(benchmark::State& state, uint32_t channels, unsigned with) {
                 dsp::modifier::dsp_lfo_mod::create_for_voice(lfo_module, nullptr, 0, -0.01f, 0.01f, {}));
         list.push_back(std::move(voice));
     }
-    dsp::sampler::render_buffers ctx(block);
-    memory::buffers<float> out(block, 2);
-    const dsp::sampler::audio_channel_info stereo(1);
-    for (auto _ : state) {
-        list.front()->render_replacing(out.channels(), block, stereo, {1.0f, 1.0f}, {0.0f, 0.0f}, ctx);
-        for (std::size_t v = 1; v < list.size(); ++v)
-            list[v]->render(out.channels(), block, stereo, {1.0f, 1.0f}, {0.0f, 0.0f}, ctx);
-        benchmark::DoNotOptimize(out[0]);
-        benchmark::ClobberMemory();
-    }
-    for (const auto& v : list)
-        if (!v->is_alive()) state.SkipWithError("a voice ended");
+    bench_voices::render_blocks(state, list, uint32_t(block));
     report(state, double(block) * voices);
 }
 
