@@ -39,9 +39,7 @@ project::values new_project_values() {
 
 } // namespace
 
-sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sample_rate, const services& with)
-    : settings_(settings), sample_rate_(sample_rate), services_(with), program_changes_(*this, job_task_, with.program_loader) {
-    job_task_.run();
+std::unique_ptr<project> sampler_engine::make_new_project() const {
     auto made = std::make_unique<project>(new_project_values(), settings_, services_.host);
     for (std::size_t i = 0; i < new_project_multis; ++i) {
         auto set = std::make_unique<dsp::sampler::multi>(services_.host);
@@ -50,9 +48,15 @@ sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sa
     }
     made->set_outputs(settings_.stereo_outputs, settings_.mono_outputs, settings_.surround_mode,
                       settings_.cache_time_ms);
-    made->set_sample_rate(sample_rate);
+    made->set_sample_rate(get_sample_rate());
     made->get_mixer().rebuild_outputs();
-    project_.store(made.release(), std::memory_order_release);
+    return made;
+}
+
+sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sample_rate, const services& with)
+    : settings_(settings), sample_rate_(sample_rate), services_(with), program_changes_(*this, job_task_, with.program_loader) {
+    job_task_.run();
+    project_.store(make_new_project().release(), std::memory_order_release);
     // Hosts that idle a plug-in only when asked (and a plug-in without an open editor) would
     // otherwise never let the engine free what its blocks let go of.
     if (services_.housekeeping_interval_ms != 0) {

@@ -133,6 +133,8 @@ public:
     // the old project or the new one, whole. The old project is deleted on the calling thread
     // once the locks are released: no block or message call can hold it any more.
     void assign_project(std::unique_ptr<project>&& loaded);
+    // A new empty project at the engine's rate and outputs: what an instance starts with.
+    std::unique_ptr<project> make_new_project() const;
     // The project's replace_multi and merge_multi.
     void replace_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
     void append_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);

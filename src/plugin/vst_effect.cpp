@@ -802,6 +802,16 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
             return 0;
         }
     }
+    if (value == vst::oberlune_request::start_empty) {
+        try {
+            replace_with_editor([&] { engine_->assign_project(engine_->make_new_project()); });
+            set_error(std::string());
+            return 1;
+        } catch (const err::exception& e) {
+            set_error(std::string("cannot start an empty project: ") + e.what());
+            return 0;
+        }
+    }
     if (!ptr) return 0;
     if (value == vst::oberlune_request::get_error_text) {
         copy_text(static_cast<char*>(ptr), get_last_error().c_str(), vst::oberlune_request::error_text_size);

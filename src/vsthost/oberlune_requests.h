@@ -14,6 +14,10 @@ inline constexpr int32_t vendor = VST_FOUR_CC('O', 'b', 'l', 'u');
 // ptr: a NUL-terminated path. A project (".qwip"), layer set (".qwis") or layer (".qwil")
 // file, told apart by its first tag, or a folder of WAV files that becomes one layer.
 inline constexpr intptr_t load_file = VST_FOUR_CC('l', 'o', 'a', 'd');
+// ptr: unused. The project becomes a new empty one, as a new instance starts without an
+// autoload project: the render tool's instrument then plays alone, whatever the user's
+// autoload project holds.
+inline constexpr intptr_t start_empty = VST_FOUR_CC('e', 'm', 'p', 't');
 // ptr: a folder_parts. The folder of WAV files as one layer for each MIDI channel asked for,
 // each hearing only its own channel, as a General MIDI player's parts do (the render tool's
 // folder instrument).

@@ -491,6 +491,10 @@ offline_render_result render_offline(const offline_render_request& request, cons
     if (folder_instrument) warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, warn);
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, float(request.sample_rate));
     plugin->dispatch(effSetBlockSize, 0, request.block_size);
+    // The instrument alone plays: the user's autoload project, the plug-in's start state, goes.
+    if (!request.instrument_path.empty() &&
+        !plugin->dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::start_empty))
+        throw err::runtime_error(plugin_error(*plugin, "Oberlune could not start an empty project"));
     if (folder_instrument) load_folder_parts(*plugin, request.instrument_path, schedule.note_channels);
     else if (!request.instrument_path.empty()) load_instrument(*plugin, request.instrument_path);
     if (!request.instrument_path.empty()) {

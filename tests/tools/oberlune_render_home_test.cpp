@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/files/wave_channels.h"
 #include "base/private_mounts.h"
 #include "modulation/smf_writer.h"
 #include "render_runner.h"
@@ -117,6 +118,34 @@ TEST_F(RenderHome, AFreshAMissingAndAnUnwritableHomeAreLeftAsTheyAre) {
     }
     if (!for_other.why_not.empty())
         GTEST_SKIP() << "ran as the test's own user only, not as a user without rights: " << for_other.why_not;
+}
+
+// A user's autoload project is the plug-in's start state: it plays when the instrument is "-",
+// and an instrument given plays alone, never on top of what the autoload project holds.
+TEST_F(RenderHome, TheUsersAutoloadProjectPlaysOnlyWhenTheInstrumentAsksForIt) {
+    const std::string home = tmp.folder("home");
+    const std::string autoload = home + "/Documents/HOLVO/Oberlune/projects/Autoload.qwip";
+    std::filesystem::create_directories(std::filesystem::path(autoload).parent_path());
+    run_options options;
+    options.environment["HOME"] = home;
+    options.environment["TMPDIR"] = tmp / "tmpdir";
+    options.folder = tmp / "input";
+    const auto render_peak = [&](const std::string& instrument, const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--plugin", OBERLUNE_PLUGIN_FILE, instrument, "one.mid", tmp / "out/one.wav"};
+        args.insert(args.end(), more.begin(), more.end());
+        const outcome o = run(OBERLUNE_RENDER_PROGRAM, args, options, tmp.folder("scratch"));
+        EXPECT_EQ(o.status, 0) << o.errors;
+        float most = 0.0f;
+        for (const std::vector<float>& side : testing_support::read_wave_channels(tmp / "out/one.wav"))
+            most = std::max(most, float(peak(side)));
+        std::filesystem::remove(tmp / "out/one.wav");
+        return most;
+    };
+    const float alone = render_peak("samples", {"--save-project", autoload});
+    ASSERT_GT(alone, 0.01f);
+    ASSERT_TRUE(std::filesystem::exists(autoload));
+    EXPECT_FLOAT_EQ(render_peak("samples", {}), alone) << "the autoload project's layers played too";
+    EXPECT_GT(render_peak("-", {}), 0.01f) << "the autoload project plays as the start state";
 }
 
 } // namespace
