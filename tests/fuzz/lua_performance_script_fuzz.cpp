@@ -18,7 +18,7 @@
 #include "engine/layer/layer_audio.h"
 #include "engine/script/lua_performance_engine.h"
 #include "fuzz_input.h"
-#include "special_files_beside.h"
+#include "non_regular_files_beside.h"
 #include "voice/voice_preparation.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "gui/view_container.h"
 #include "gui/window_port.h"
 #include "script/lua.h"
-#include "special_files_beside.h"
+#include "non_regular_files_beside.h"
 
 namespace panel_description_fuzz {
 

@@ -28,7 +28,7 @@ extern "C" {
 #include "gui/window_port.h"
 #include "script/lua_table_text.h"
 #include "script/protected_call.h"
-#include "special_files_beside.h"
+#include "non_regular_files_beside.h"
 
 namespace panel_script_fuzz {
 

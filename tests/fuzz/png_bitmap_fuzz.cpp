@@ -15,7 +15,7 @@
 
 #include "gui/bitmap.h"
 #include "gui/draw_context.h"
-#include "special_files_beside.h"
+#include "non_regular_files_beside.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "base/files/file_access.h"
 #include "fuzz_input.h"
 #include "plugin/products_items.h"
-#include "special_files_beside.h"
+#include "non_regular_files_beside.h"
 
 namespace {
 

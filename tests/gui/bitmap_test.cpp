@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/special_files.h"
+#include "base/non_regular_files.h"
 #include "gui/gui_log.h"
 #include "probe_bitmap.h"
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/special_files.h"
+#include "base/non_regular_files.h"
 #include "base/test_temp_folder.h"
 #include "base/test_wait.h"
 

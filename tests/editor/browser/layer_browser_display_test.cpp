@@ -19,7 +19,7 @@
 
 #include "base/files/file_access.h"
 #include "base/files/file_error.h"
-#include "base/special_files.h"
+#include "base/non_regular_files.h"
 #include "base/test_temp_folder.h"
 #include "editor/browser/browser_kind_support.h"
 #include "editor/browser/obl_browser_headline.h"

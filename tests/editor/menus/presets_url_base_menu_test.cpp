@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/special_files.h"
+#include "base/non_regular_files.h"
 #include "preset_menu_fixture.h"
 
 namespace {

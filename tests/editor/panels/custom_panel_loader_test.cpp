@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "../core/editor_fixture.h"
-#include "base/special_files.h"
+#include "base/non_regular_files.h"
 #include "controls/automation_controls.h"
 #include "controls/picture_controls.h"
 #include "editor/panels/custom_panel_controls.h"

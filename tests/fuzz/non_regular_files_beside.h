@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/special_files.h"
+#include "base/non_regular_files.h"
 
 namespace fuzz_input {
 
