@@ -217,12 +217,25 @@ CPoint middle_of(const CView& v) {
     return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
+// Opens the editor in its window to the first picture and lets it settle for that many idle
+// passes; false, with the benchmark skipped and why, where it cannot.
+bool open_settled(benchmark::State& state, window_instance& i, int settles) {
+    if (!i.has_display()) {
+        state.SkipWithError("no X display: run under xvfb-run");
+        return false;
+    }
+    double open_ms = 0, idle_ms = 0, total_ms = 0;
+    if (!i.open_to_first_picture(open_ms, idle_ms, total_ms)) {
+        state.SkipWithError("the editor did not open");
+        return false;
+    }
+    for (int settle = 0; settle < settles; ++settle) i.dispatch(effEditIdle);
+    return true;
+}
+
 void BM_idle_pass_nothing_changed(benchmark::State& state) {
     window_instance i(false);
-    if (!i.has_display()) return state.SkipWithError("no X display: run under xvfb-run");
-    double open_ms = 0, idle_ms = 0, total_ms = 0;
-    if (!i.open_to_first_picture(open_ms, idle_ms, total_ms)) return state.SkipWithError("the editor did not open");
-    for (int settle = 0; settle < 10; ++settle) i.dispatch(effEditIdle);
+    if (!open_settled(state, i, 10)) return;
     double total = 0;
     int64_t count = 0;
     for (auto _ : state) {
@@ -242,10 +255,7 @@ BENCHMARK(BM_idle_pass_nothing_changed)->Unit(benchmark::kMicrosecond)->UseRealT
 template <class Find, class Read>
 void wheel_steps(benchmark::State& state, Find&& find, Read&& read, bool up) {
     window_instance i(true);
-    if (!i.has_display()) return state.SkipWithError("no X display: run under xvfb-run");
-    double open_ms = 0, idle_ms = 0, total_ms = 0;
-    if (!i.open_to_first_picture(open_ms, idle_ms, total_ms)) return state.SkipWithError("the editor did not open");
-    for (int settle = 0; settle < 5; ++settle) i.dispatch(effEditIdle);
+    if (!open_settled(state, i, 5)) return;
     platform::gui::CFrame& frame = *i.editor().getFrame();
     platform::gui::CControl* view = find(frame);
     if (!view) return state.SkipWithError("no such control shown on the first page");
@@ -291,10 +301,7 @@ BENCHMARK(BM_wheel_over_a_knob_large_project)->Iterations(1)->Unit(benchmark::kM
 // steps its value: each pass edits, and the host is to be told of each.
 void BM_arrow_keys_on_a_knob_large_project(benchmark::State& state) {
     window_instance i(true);
-    if (!i.has_display()) return state.SkipWithError("no X display: run under xvfb-run");
-    double open_ms = 0, idle_ms = 0, total_ms = 0;
-    if (!i.open_to_first_picture(open_ms, idle_ms, total_ms)) return state.SkipWithError("the editor did not open");
-    for (int settle = 0; settle < 5; ++settle) i.dispatch(effEditIdle);
+    if (!open_settled(state, i, 5)) return;
     platform::gui::CFrame& frame = *i.editor().getFrame();
     auto* knob = find_shown<VST::Controls::CVSTKnob>(frame, frame);
     const Window window = i.editor_window();
