@@ -119,26 +119,26 @@ protected:
         ev.xany.window = child;
         XSendEvent(host->display(), child, False, NoEventMask, &ev);
     }
+    // What a press, a release and a move of the pointer have in common.
+    template <class Pointer_event>
+    void place(Pointer_event& ev, int type, const CPoint& at, unsigned int state) {
+        ev.type = type;
+        ev.root = host->root();
+        ev.x = int(at.x);
+        ev.y = int(at.y);
+        ev.state = state;
+        ev.same_screen = True;
+    }
     void button(int type, unsigned int number, const CPoint& at, unsigned int state) {
         XEvent ev{};
-        ev.xbutton.type = type;
-        ev.xbutton.root = host->root();
-        ev.xbutton.x = int(at.x);
-        ev.xbutton.y = int(at.y);
+        place(ev.xbutton, type, at, state);
         ev.xbutton.button = number;
-        ev.xbutton.state = state;
-        ev.xbutton.same_screen = True;
         send(ev);
     }
     void motion(const CPoint& to, unsigned int state) {
-        XEvent move{};
-        move.xmotion.type = MotionNotify;
-        move.xmotion.root = host->root();
-        move.xmotion.x = int(to.x);
-        move.xmotion.y = int(to.y);
-        move.xmotion.state = state;
-        move.xmotion.same_screen = True;
-        send(move);
+        XEvent ev{};
+        place(ev.xmotion, MotionNotify, to, state);
+        send(ev);
     }
     void wheel(const CPoint& at, bool up) {
         button(ButtonPress, up ? Button4 : Button5, at, 0);

@@ -15,6 +15,7 @@
 
 #include "base/test_wait.h"
 #include "gui/geometry.h"
+#include "xvfb_server.h"
 
 namespace x11_test {
 
@@ -117,14 +118,7 @@ public:
     std::vector<Window> children_of_root() const { return children(DefaultRootWindow(display_)); }
 
 private:
-    std::vector<Window> children(Window window) const {
-        Window root = 0, parent = 0, *list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> out;
-        if (XQueryTree(display_, window, &root, &parent, &list, &count)) out.assign(list, list + count);
-        if (list) XFree(list);
-        return out;
-    }
+    std::vector<Window> children(Window window) const { return children_of(display_, window); }
 
     Display* display_;
     std::vector<Window> seen_;
