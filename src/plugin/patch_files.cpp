@@ -2,15 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
-#include "base/files/replacement_file.h"
 #include "base/files/whole_file.h"
 #include "plugin/global_settings.h"
 #include "plugin/layer_patch.h"
@@ -79,24 +76,8 @@ std::string read_patch_file(const files::filepath& path) {
 }
 
 void write_patch_file(const std::string& target, const std::string& bytes) {
-    memory::heap_data data(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
-        // An existing file keeps its mode and the link that may name it.
-        files::write_data_to_file(files::filepath(target), data);
-        return;
-    }
-    files::replacement_file temporary(target);
-    if (!temporary.is_open())
-        throw files::error::cannot_open_file(err::with_error_id("write_patch_file() cannot create the file!", errno), target);
-    {
-        files::hdd_file out(files::filepath(temporary.get_path()), files::File_Write_Access);
-        uint64_t written = 0;
-        if (!bytes.empty()) out.write(bytes.data(), bytes.size(), written);
-        out.sync();
-    }
-    if (!temporary.replace_target())
-        throw files::error::cannot_open_file(err::with_error_id("write_patch_file() cannot put the new file in place!", errno), target);
+    // An existing file keeps its mode and the link that may name it; a missing one is made.
+    files::write_data_to_file(target, bytes.data(), bytes.size());
 }
 
 bool read_patch_file_info(const files::filepath& path, uint32_t tag, patch_info& out) {

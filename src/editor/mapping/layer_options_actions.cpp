@@ -65,14 +65,21 @@ void report_load(const void* parent) noexcept {
     }
 }
 
-void report_save(const void* parent) noexcept {
+void report_save(const void* parent, const char* unsaved) noexcept {
+    std::string message;
     try {
-        throw;
-    } catch (const err::exception& e) {
-        alert(e.what(), parent);
+        try {
+            throw;
+        } catch (const err::exception& e) {
+            message = std::string(unsaved) + e.what();
+        } catch (...) {
+            message = std::string(unsaved) + layer_actions_unknown_error;
+        }
     } catch (...) {
-        alert(layer_actions_unknown_error, parent);
+        // No room even for the text: the fixed one says at least that something failed.
+        message = layer_actions_unknown_error;
     }
+    alert(message, parent);
 }
 
 std::string base_name(const files::filepath& file) { return files::file_name(file.get_name()).get_base_name(); }
