@@ -1333,6 +1333,10 @@ private:
     // Takes the zone out of every section's key lists; the caller holds the layer lock.
     void drop_from_lookup(const zone* z) noexcept;
     void enter_lookup(const zone_ptr& z);
+    // The change on the zone list under the layer and zone locks held exclusively, then the
+    // zone change counted.
+    template <class Change>
+    void change_zone_list(Change&& change);
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);

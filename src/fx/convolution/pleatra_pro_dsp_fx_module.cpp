@@ -216,9 +216,8 @@ void pleatra_pro_dsp_fx_module::set_bit_and_prepare(uint32_t bit, float x) {
 
 void pleatra_pro_dsp_fx_module::set_sync(float x) { set_bit_and_prepare(bit_sync, x); }
 void pleatra_pro_dsp_fx_module::set_reverse(float x) { set_bit_and_prepare(bit_reverse, x); }
-void pleatra_pro_dsp_fx_module::set_matrix(float x) { set_bit_and_prepare(bit_matrix, x); }
-void pleatra_pro_dsp_fx_module::set_synthesis_option(float x) { set_bit_and_prepare(bit_synthesis, x); }
-void pleatra_pro_dsp_fx_module::set_view_flag(float x) noexcept { set_option(bit_view_page, exact_one(x) != 0.0f); }
+void pleatra_pro_dsp_fx_module::set_matrix(float x) { edit_option(bit_matrix, x); }
+void pleatra_pro_dsp_fx_module::set_synthesis_option(float x) { edit_option(bit_synthesis, x); }
 
 // ---- preparation -------------------------------------------------------------------------------
 

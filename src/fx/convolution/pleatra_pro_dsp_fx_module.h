@@ -66,11 +66,13 @@ public:
     void set_tempo_normalized(float x);
     void set_original_bpm_normalized(float x);
     void set_original_bpm(float bpm);
+    // Automation's forms of sync and reverse: stored, then prepared (on the audio thread asked
+    // of the request service).
     void set_sync(float x);
     void set_reverse(float x);
+    // The view's switches of the cross-channel paths and of pitch and time: as edit_option.
     void set_matrix(float x);
     void set_synthesis_option(float x);
-    void set_view_flag(float x) noexcept;
     // The editor's forms of pitch, tempo and the options that reshape the impulse (reverse,
     // sync, cross-channel, pitch and time): stored at once, prepared on a worker.
     void edit_pitch_normalized(float x) { edit_and_request(pitch_, x); }
