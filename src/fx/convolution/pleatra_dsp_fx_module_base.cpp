@@ -552,6 +552,29 @@ float pleatra_dsp_fx_module_base::get_parameter(int32_t index) const {
     }
 }
 
+parameter_reading pleatra_dsp_fx_module_base::read_parameter(int32_t index) const {
+    // The bands: frequency, gain and bandwidth of the two peaks, frequency and gain of the shelves.
+    if (index >= 7 && index <= 16) {
+        const int32_t k = index - 7;
+        const dsp_eq_item& band = *bands_[std::size_t(k < 6 ? k / 3 : 2 + (k - 6) / 2)];
+        const int32_t what = k < 6 ? k % 3 : (k - 6) % 2;
+        if (what == 0) return parameter_reading::of(band.get_frequency(), 0, "Hz");
+        if (what == 1) return parameter_reading::of(band.get_gain_db(), 1, "dB");
+        return parameter_reading::of(band.get_bandwidth(), 2, "");
+    }
+    switch (index) {
+    case 0: return parameter_reading::of_time(pre_delay_.get_ms());
+    case 1: return parameter_reading::of(size_.get(), 1, "%");
+    case 2: return parameter_reading::of(tail_.get(), 1, "%");
+    case 3: return parameter_reading::of(tail_curve_.get(), 1, "");
+    case 4: return parameter_reading::of(hi_cut_.get(), 0, "Hz");
+    case 5: return parameter_reading::of(dry_.get_db(), 1, "dB");
+    case 6: return parameter_reading::of(wet_.get_db(), 1, "dB");
+    case 17: return parameter_reading::of(output_.get_db(), 1, "dB");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 void pleatra_dsp_fx_module_base::set_parameter(int32_t index, float value) {
     switch (index) {
     case -1: set_bypass_value(value); return;

@@ -57,6 +57,7 @@ public:
     int32_t get_parameter_count() const override { return int32_t(parameter_count); }
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
+    parameter_reading read_parameter(int32_t index) const override;
     int32_t get_modulation_target(int32_t index) const override { return index == 5 ? 92 : index == 6 ? 93 : 0; }
 
     pleatra_prepare_values make_prepare_values() const override;
