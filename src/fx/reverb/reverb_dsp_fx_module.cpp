@@ -197,15 +197,9 @@ float reverb_base_dsp_fx_module::get_shared_parameter(int32_t index) const noexc
 }
 
 parameter_reading reverb_base_dsp_fx_module::read_shared_parameter(int32_t index) const noexcept {
-    switch (index) {
-    case 0: return parameter_reading::of(level_.get_db(), 1, "dB");
-    case 1: return parameter_reading::of_time(size_.get_ms());
-    case 2: return parameter_reading::of(spread_.get(), 1, "%");
-    case 3: return parameter_reading::of(hf_cut_.get(), 0, "Hz");
-    case 4: return parameter_reading::of_time(pre_delay_.get_ms());
-    case 5: return parameter_reading::of(dry_wet_.get(), 1, "%");
-    default: return parameter_reading::of_control(get_shared_parameter(index));
-    }
+    if (index == 5) return parameter_reading::of(dry_wet_.get(), 1, "%");
+    return saro_reverb_network::read_common_value(index, level_.get_db(), size_.get_ms(), spread_.get(), hf_cut_.get(),
+                                                  pre_delay_.get_ms(), get_shared_parameter(index));
 }
 
 bool reverb_base_dsp_fx_module::set_shared_parameter(int32_t index, float value) noexcept {

@@ -156,16 +156,10 @@ void saro_reverb_one_dsp_fx_module::set_parameter(int32_t index, float value) {
 const char* saro_reverb_one_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
 parameter_reading saro_reverb_one_dsp_fx_module::read_parameter(int32_t index) const {
-    switch (index) {
-    case 0: return parameter_reading::of(level_.get_db(), 1, "dB");
-    case 1: return parameter_reading::of_time(size_.get_ms());
-    case 2: return parameter_reading::of(spread_.get(), 1, "%");
-    case 3: return parameter_reading::of(hf_cut_.get(), 0, "Hz");
-    case 4: return parameter_reading::of_time(pre_delay_.get_ms());
-    case 5: return parameter_reading::of(wet_.get(), 1, "%");
-    case 6: return parameter_reading::of(dry_.get(), 1, "%");
-    default: return dsp_fx_module::read_parameter(index);
-    }
+    if (index == 5) return parameter_reading::of(wet_.get(), 1, "%");
+    if (index == 6) return parameter_reading::of(dry_.get(), 1, "%");
+    return saro_reverb_network::read_common_value(index, level_.get_db(), size_.get_ms(), spread_.get(), hf_cut_.get(),
+                                                  pre_delay_.get_ms(), get_parameter(index));
 }
 
 void saro_reverb_one_dsp_fx_module::set_wet_mix(float x) noexcept {
