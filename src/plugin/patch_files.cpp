@@ -4,11 +4,14 @@
 
 #include <vector>
 
+#include "audio/pools/audio_load_context.h"
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/whole_file.h"
+#include "engine/import/dropped_files.h"
+#include "engine/layer/layer_audio.h"
 #include "plugin/global_settings.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_chunk_format.h"
@@ -113,14 +116,24 @@ patch_info new_patch_info(const std::string& name, const quendel::settings::glob
     return info;
 }
 
-bool load_layer_file(sampler_engine& engine, const files::filepath& path, int32_t replace_id,
-                     quendel::filez::audio_load_context* context, bool skip_missing) {
-    const std::string bytes = read_patch_file(path);
+std::unique_ptr<dsp::sampler::layer_audio> read_layer_file(sampler_engine& engine, const std::string& bytes,
+                                                           quendel::filez::audio_load_context* context,
+                                                           bool skip_missing) {
     layer_patch_reader reader(bytes, engine.get_services().host, layer_patch_reader::layer_chunk, skip_missing, context);
-    if (reader.failed()) throw err::runtime_error(reader.get_error() + " (" + path.get_path() + ")");
-    const bool whole = !reader.is_incomplete();
-    engine.insert_layer(replace_id, reader.release_layer());
-    return whole;
+    if (reader.failed()) throw err::runtime_error(reader.get_error());
+    if (context && context->aborted) return nullptr;
+    return reader.release_layer();
+}
+
+int32_t load_layer_file(sampler_engine& engine, int32_t replace_id, const std::string& bytes, const std::string& url,
+                        const std::string& name, quendel::filez::audio_load_context* context,
+                        const std::function<void()>& before_insert) {
+    std::unique_ptr<dsp::sampler::layer_audio> layer = read_layer_file(engine, bytes, context);
+    // A dialog of the load may have let the layer to replace go.
+    if (!layer || (replace_id != 0 && !engine.get_layer(replace_id))) return 0;
+    if (!name.empty()) layer->set_name(name);
+    if (before_insert) before_insert();
+    return dsp::sampler::replace_layer_with_loaded(engine, replace_id, std::move(layer), url);
 }
 
 void release_sample_data(sampler_engine& engine, quendel::filez::audio_pools& pools) {
