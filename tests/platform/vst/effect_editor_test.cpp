@@ -190,7 +190,7 @@ public:
     }
     void processReplacing(float**, float**, int32_t) override {}
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override {
-        gate.pass(opcode);
+        if (gate) gate->pass(opcode);
         return audio_effect::dispatcher(opcode, index, value, ptr, opt);
     }
     // As the plug-in object puts a state in place: inside the editor's region.
@@ -203,7 +203,8 @@ public:
 
     asking_editor* editor;
     int questions_at_set_chunk = -1;
-    entry_gate gate;
+    // The test's, outliving the instance.
+    entry_gate* gate = nullptr;
     // What the host calls from inside audioMasterIdle: effEditIdle, effEditKeyDown, or nothing.
     std::atomic<int32_t> called_inside_idle{0};
 };
@@ -497,17 +498,19 @@ TEST(effect_editor, a_state_and_an_idle_admitted_just_before_effclose_leave_no_w
     plugin p;
     p.open();
     editor_effect& effect = *p.effect;
+    entry_gate gate;
+    effect.gate = &gate;
     const auto answers = effect.editor->answers;
     const auto questions_left = effect.editor->questions_left;
     // The idle would ask at once.
     effect.editor->questions_to_ask = 1;
-    effect.gate.hold(effSetChunk);
-    effect.gate.hold(effEditIdle);
+    gate.hold(effSetChunk);
+    gate.hold(effEditIdle);
     char chunk[4] = {};
     std::thread state([&] { p.call(effSetChunk, 0, sizeof chunk, chunk); });
     std::thread idle([&] { p.call(effEditIdle); });
-    effect.gate.wait_arrived(effSetChunk);
-    effect.gate.wait_arrived(effEditIdle);
+    gate.wait_arrived(effSetChunk);
+    gate.wait_arrived(effEditIdle);
     std::promise<void> closed;
     std::future<void> close_returned = closed.get_future();
     std::thread closer([&] {
@@ -516,9 +519,9 @@ TEST(effect_editor, a_state_and_an_idle_admitted_just_before_effclose_leave_no_w
     });
     // effClose has ended the questions and waits for the two calls.
     ASSERT_TRUE(comes([&] { return effect.refuses_calls(); }));
-    effect.gate.let_go(effSetChunk);
+    gate.let_go(effSetChunk);
     state.join();
-    effect.gate.let_go(effEditIdle);
+    gate.let_go(effEditIdle);
     idle.join();
     if (close_returned.wait_for(60s) != std::future_status::ready) {
         std::cerr << "effClose never returned: the host hangs" << std::endl;
