@@ -149,6 +149,30 @@ protected:
         e->dispatcher(e, effGetParamName, index, 0, text, 0.0f);
         return text;
     }
+    // The open editor, running at 44.1 kHz in blocks of 256, with the layer file in the user's
+    // layers and as program 5 of bank 0.
+    void start_running() {
+        with_standard_areas();
+        ASSERT_TRUE(open());
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, 256);
+        dispatch(effMainsChanged, 0, 1);
+        tmp.file("docs/HOLVO/Oberlune/layers/Keys.qwil", layer_file_bytes());
+        tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/005 keys.qwil", layer_file_bytes());
+    }
+    // The host's MIDI of the next block: a program change on channel 1.
+    void send_program_change(int program) {
+        VstMidiEvent change{};
+        change.type = kVstMidiType;
+        change.byteSize = int32_t(sizeof change);
+        change.midiData[0] = char(0xC0);
+        change.midiData[1] = char(program);
+        std::vector<intptr_t> list((sizeof(VstEvents) + sizeof(VstEvent*)) / sizeof(intptr_t) + 1, 0);
+        auto* events = reinterpret_cast<VstEvents*>(list.data());
+        events->numEvents = 1;
+        VstEventSlots(events)[0] = reinterpret_cast<VstEvent*>(&change);
+        dispatch(effProcessEvents, 0, 0, events);
+    }
     // One host block of 256 frames.
     static void block(AEffect* e) {
         std::vector<float> left(256), right(256);
@@ -169,15 +193,9 @@ protected:
 TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndEveryLoad) {
     gui_test::menu_responder answers;
     const platform::ui::scoped_back_end installed{answers};
-    with_standard_areas();
-    ASSERT_TRUE(open());
-    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, 0, 256);
-    dispatch(effMainsChanged, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_running());
     const std::string project_bytes = project_file_bytes(true);
     const std::string blank_bytes = project_file_bytes(false);
-    tmp.file("docs/HOLVO/Oberlune/layers/Keys.qwil", layer_file_bytes());
-    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/005 keys.qwil", layer_file_bytes());
     AEffect* mine = plugin->getAeffect();
 
     struct load_row {
@@ -233,21 +251,10 @@ TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndE
         {"a program change",
          [&] {
              const int32_t shown = add_layer()->get_id();
-             VstMidiEvent change{};
-             change.type = kVstMidiType;
-             change.byteSize = int32_t(sizeof change);
-             change.midiData[0] = char(0xC0);
-             change.midiData[1] = 5;
-             std::vector<intptr_t> list((sizeof(VstEvents) + sizeof(VstEvent*)) / sizeof(intptr_t) + 1, 0);
-             auto* events = reinterpret_cast<VstEvents*>(list.data());
-             events->numEvents = 1;
-             VstEventSlots(events)[0] = reinterpret_cast<VstEvent*>(&change);
-             dispatch(effProcessEvents, 0, 0, events);
+             send_program_change(5);
              // The host's blocks run while the engine's worker loads and installs the layer.
-             std::vector<float> left(256), right(256);
-             float* outputs[2] = {left.data(), right.data()};
              EXPECT_TRUE(test_support::eventually([&] {
-                 mine->processReplacing(mine, nullptr, outputs, 256);
+                 block(mine);
                  return in_engine_section(engine(), [&] { return engine().get_layer(shown); }) == nullptr &&
                         all_follow(mine);
              }));
@@ -295,15 +302,9 @@ TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndE
 TEST_F(HostParametersInEditor, AHostValueThatWaitsForItsBlockOutlivesEveryLoad) {
     gui_test::menu_responder answers;
     const platform::ui::scoped_back_end installed{answers};
-    with_standard_areas();
-    ASSERT_TRUE(open());
-    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, 0, 256);
-    dispatch(effMainsChanged, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_running());
     const std::string project_bytes = project_file_bytes(true);
     const std::string blank_bytes = project_file_bytes(false);
-    tmp.file("docs/HOLVO/Oberlune/layers/Keys.qwil", layer_file_bytes());
-    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/005 keys.qwil", layer_file_bytes());
     AEffect* e = plugin->getAeffect();
     // The host's lanes, one value for each of the three targets, none of them what the load brings.
     const float played[std::size(targets)] = {0.9f, 0.4f, 0.1f};
@@ -318,16 +319,7 @@ TEST_F(HostParametersInEditor, AHostValueThatWaitsForItsBlockOutlivesEveryLoad) 
         {"a program's layer installed on the engine's worker",
          [&] {
              shown = add_layer()->get_id();
-             VstMidiEvent change{};
-             change.type = kVstMidiType;
-             change.byteSize = int32_t(sizeof change);
-             change.midiData[0] = char(0xC0);
-             change.midiData[1] = 5;
-             std::vector<intptr_t> list((sizeof(VstEvents) + sizeof(VstEvent*)) / sizeof(intptr_t) + 1, 0);
-             auto* events = reinterpret_cast<VstEvents*>(list.data());
-             events->numEvents = 1;
-             VstEventSlots(events)[0] = reinterpret_cast<VstEvent*>(&change);
-             dispatch(effProcessEvents, 0, 0, events);
+             send_program_change(5);
              // The install waits for the editor's region, held here, until the load below.
              editor->link_enter_region();
              EXPECT_TRUE(test_support::eventually([&] {
@@ -403,8 +395,10 @@ TEST_F(HostParametersInEditor, HostValuesFromAnyThreadWhileLayersGoInEndWithEach
     });
     // Until the last layer is in: its look at the targets meets the host's values on their way.
     std::thread host_thread([&] {
-        for (int i = 0; !loaded; ++i)
+        for (int i = 0; !loaded; ++i) {
             for (const target_row& t : targets) e->setParameter(e, t.parameter, float(i % 10) / 10.0f);
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < 40; ++i) {
         auto layer = keys_layer(true);
