@@ -371,8 +371,11 @@ TEST_F(HostParametersInEditor, AHostValueThatWaitsForItsBlockOutlivesEveryLoad) 
             float target = -1.0f;
             EXPECT_TRUE(engine().read_host_parameter(targets[i].parameter, target));
             EXPECT_NEAR(target, played[i], 1e-5f) << "the target took the host's value";
-            for (const auto& [index, value] : told)
-                if (index == targets[i].parameter) EXPECT_FLOAT_EQ(value, played[i]) << "the host heard another value";
+            for (const auto& [index, value] : told) {
+                if (index == targets[i].parameter) {
+                    EXPECT_FLOAT_EQ(value, played[i]) << "the host heard another value";
+                }
+            }
         }
     }
 }
