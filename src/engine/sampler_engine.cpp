@@ -213,7 +213,12 @@ void sampler_engine::set_host_parameter(int32_t number, float value) {
 
 void sampler_engine::stamp_host_value(int32_t number) noexcept {
     const uint64_t count = host_values_set_.fetch_add(1, std::memory_order_acq_rel) + 1;
-    host_value_counts_[std::size_t(number)].store(count, std::memory_order_release);
+    // Two threads setting the parameter at once: the later count stands.
+    std::atomic<uint64_t>& stamp = host_value_counts_[std::size_t(number)];
+    uint64_t before = stamp.load(std::memory_order_relaxed);
+    while (before < count && !stamp.compare_exchange_weak(before, count, std::memory_order_release,
+                                                           std::memory_order_relaxed)) {
+    }
 }
 
 bool sampler_engine::host_value_waits(int32_t number) const noexcept {
