@@ -114,11 +114,19 @@ void sampler_engine::process(float* const* outputs, int32_t frames, bool offline
                 std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
                 if (midi.owns_lock()) deliver_waiting_midi();
             }
-            if (has_waiting_parameters()) {
+            // Every host value counted by now was queued for its layers, or waits here; with the
+            // parameter lock free no other thread is still queueing one of them.
+            const uint64_t host_values = host_values_set_.load(std::memory_order_acquire);
+            bool host_values_in = false;
+            {
                 std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_, std::try_to_lock);
-                if (parameters.owns_lock()) deliver_waiting_parameters();
+                if (parameters.owns_lock()) {
+                    if (has_waiting_parameters()) deliver_waiting_parameters();
+                    host_values_in = true;
+                }
             }
             current().process(outputs, frames);
+            if (host_values_in) host_values_taken_.store(host_values, std::memory_order_release);
         } else {
             clear_outputs(outputs, frames);
         }
@@ -188,15 +196,35 @@ void sampler_engine::receive_midi(int32_t port, const midi::midi_message& messag
 
 void sampler_engine::set_host_parameter(int32_t number, float value) {
     if (number < 0 || number >= host_parameter_count) return;
-    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(parameter_lock_, std::try_to_lock);
-    if (!hold.owns_lock()) {
-        waiting_parameters_.note(std::size_t(number), value);
-        return;
+    host_values_[std::size_t(number)].store(value, std::memory_order_relaxed);
+    {
+        std::unique_lock<dsp::sampler::ranked_spin_lock> hold(parameter_lock_, std::try_to_lock);
+        if (!hold.owns_lock()) {
+            waiting_parameters_.note(std::size_t(number), value);
+        } else {
+            // A value that waited for this parameter is older than this one: it goes.
+            waiting_parameters_.forget(std::size_t(number));
+            deliver_waiting_parameters();
+            current().set_host_parameter(number, value);
+        }
     }
-    // A value that waited for this parameter is older than this one: it goes.
-    waiting_parameters_.forget(std::size_t(number));
-    deliver_waiting_parameters();
-    current().set_host_parameter(number, value);
+    stamp_host_value(number);
+}
+
+void sampler_engine::stamp_host_value(int32_t number) noexcept {
+    const uint64_t count = host_values_set_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    // Two threads setting the parameter at once: the later count stands.
+    std::atomic<uint64_t>& stamp = host_value_counts_[std::size_t(number)];
+    uint64_t before = stamp.load(std::memory_order_relaxed);
+    while (before < count && !stamp.compare_exchange_weak(before, count, std::memory_order_release,
+                                                           std::memory_order_relaxed)) {
+    }
+}
+
+bool sampler_engine::host_value_waits(int32_t number) const noexcept {
+    if (number < 0 || number >= host_parameter_count) return false;
+    return host_value_counts_[std::size_t(number)].load(std::memory_order_acquire) >
+           host_values_taken_.load(std::memory_order_acquire);
 }
 
 void sampler_engine::deliver_waiting_parameters() {
@@ -297,6 +325,9 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
         program_changes_.forget_project(paused);
         if (const host_setup now{get_sample_rate(), get_output_channel_count(), block_size_}; !(now == prepared))
             apply(now);
+        // The host's values still on their way reach the new project's targets with the next
+        // block, as they would have reached the old one's.
+        give_waiting_host_values([&](int32_t n, float v) { loaded->set_host_parameter(n, v); });
         old.reset(project_.exchange(loaded.release(), std::memory_order_acq_rel));
         dsp::sampler::note_layer_change();
     }
@@ -321,6 +352,7 @@ void sampler_engine::replace_layer_set(std::size_t index, std::unique_ptr<dsp::s
     std::unique_ptr<dsp::sampler::multi> replaced;
     {
         auto hold = hold_all();
+        give_waiting_host_values([&](int32_t n, float v) { set->set_host_parameter(n, v); });
         replaced = current().replace_multi(index, std::move(set));
         bump_change_counter();
     }
@@ -333,6 +365,7 @@ void sampler_engine::append_layer_set(std::size_t index, std::unique_ptr<dsp::sa
     if (!set) return;
     {
         auto hold = hold_all();
+        give_waiting_host_values([&](int32_t n, float v) { set->set_host_parameter(n, v); });
         current().merge_multi(index, std::move(set));
         bump_change_counter();
     }
@@ -371,6 +404,12 @@ int32_t sampler_engine::place_layer(int32_t replace_id, std::unique_ptr<layer_au
     }
     // A layer that went to the job task is no longer ours to touch.
     if (!in_place) return 0;
+    {
+        // Linked first: a host value queued meanwhile reaches the layer either way, and one
+        // that came before still waits for its block, which the new layer takes it in.
+        spin_hold parameters(parameter_lock_);
+        give_waiting_host_values([&](int32_t n, float v) { placed.queue_host_parameter(n, v); });
+    }
     current().update_layer_channel(replace_id, placed);
     // Still under the outer lock, so no other edit can delete the layer meanwhile. Its modified
     // mark was cleared when it was readied: other threads read it once it is linked.

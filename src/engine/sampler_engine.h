@@ -10,6 +10,7 @@
 // audio thread renders silence while they run instead of waiting for them. A layer put in
 // (a program change's above all) is the exception: it leaves the three the block and the
 // host's messages try free, so that every voice plays on and every message reaches its block.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +112,10 @@ public:
     // parameter order. Other numbers are ignored.
     void set_host_parameter(int32_t number, float value);
     bool has_waiting_parameters() const noexcept { return waiting_parameters_.any(); }
+    // Any thread: the host's last value of the parameter still waits for a block to take it into
+    // its targets. Until then the parameter is the host's: what a load or an assignment puts in
+    // place takes that value with the next block, and no target's older value replaces it.
+    bool host_value_waits(int32_t number) const noexcept;
     // The editor's on-screen keyboard and the custom-control buttons.
     void receive_keyboard_midi(const midi::midi_message& message);
 
@@ -238,7 +243,9 @@ public:
     // (read_host_parameter), through the automation receiver's host_parameter_follows. The
     // installs of projects, layer sets and layers, the deletion of layers and the automation
     // commands call it once their locks are let go, so that a parameter reads its target's
-    // value from the moment it is assigned or loaded.
+    // value from the moment it is assigned or loaded. A parameter whose host value still waits
+    // for its block (host_value_waits, or queued for its target's layer) keeps the host's value,
+    // as does one the host or an edit sets while its target is read.
     void follow_host_parameter_targets();
 
     // ---- members read directly --------------------------------------------------------------
@@ -302,6 +309,23 @@ private:
     void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
     // insert_layer's install, which returns under the outer lock.
     int32_t place_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
+    // Any thread, once the value is queued for the block (or waits for the parameter lock): the
+    // parameter's value counts as set now.
+    void stamp_host_value(int32_t number) noexcept;
+    // The parameter lock held: every host value that still waits for its block goes to what is
+    // put in place now (give(number, value): a layer, a set or a project its queueing never
+    // reached), and waits again for the next block.
+    template <class Give>
+    void give_waiting_host_values(Give&& give) {
+        for (int32_t n = 0; n < host_parameter_count; ++n) {
+            if (!host_value_waits(n)) continue;
+            give(n, host_values_[std::size_t(n)].load(std::memory_order_relaxed));
+            stamp_host_value(n);
+        }
+    }
+    // Outer lock only: the parameter's target value, unless a host value of it waits in the
+    // target's layer for the layer's next block (false, as without a value).
+    bool read_followed_target(const dsp::sampler::automation_item& assigned, float& value);
 
     const sampler_engine_settings settings_;
     std::atomic<float> sample_rate_;
@@ -322,6 +346,13 @@ private:
     std::atomic<std::size_t> waiting_midi_count_{0};
     static constexpr int32_t host_parameter_count = 128;
     Container::latest_values<float, host_parameter_count> waiting_parameters_;
+    // The host's latest value of each parameter, and the count of host values set so far when it
+    // was queued; a block takes every value counted before it began, and stores that count when
+    // it has (host_values_taken_).
+    std::array<std::atomic<float>, host_parameter_count> host_values_{};
+    std::array<std::atomic<uint64_t>, host_parameter_count> host_value_counts_{};
+    std::atomic<uint64_t> host_values_set_{0};
+    std::atomic<uint64_t> host_values_taken_{0};
     uint64_t block_size_ = 0; // under all locks
     synchronization::async_task_ex job_task_;
     // Its load jobs point into it: the destructor stops the task before the queue goes.

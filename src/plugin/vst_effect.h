@@ -20,6 +20,7 @@
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
 #include "plugin/host_edit_relay.h"
+#include "plugin/host_parameter_values.h"
 #include "plugin/host_parameter_texts.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
@@ -203,7 +204,8 @@ private:
     } loop_rest_;
     // The host's output pointers moved past the part of a block before its loop's end.
     std::vector<float*> loop_outputs_;
-    std::array<std::atomic<float>, parameter_count> parameter_values_{};
+    VST::quendel::host_parameter_values parameter_values_;
+    static_assert(parameter_count <= int32_t(VST::quendel::host_parameter_values::count));
     VST::quendel::effect_automation_receiver receiver_;
     // Set once, before the editor exists, from the host's names.
     bool edits_after_block_ = false;
