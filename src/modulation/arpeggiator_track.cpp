@@ -58,7 +58,8 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
     velocity_ = std::clamp(velocity, 0, 127);
     held_.clear();
 
-    double t = double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat();
+    const double key = double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat();
+    double t = key;
     if (module->has_option(arpeggiator_dsp_module::option_sync)) t += clock_->beats_to_next_beat(sync_tolerance_ms, t);
     const int32_t delay = module->get_start_delay();
     if (delay != -1) t += midi::region_note_length_beats(delay);
@@ -104,6 +105,9 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
     sounding_ = false;
     sounding_note_ = 0;
     next_step_ = t;
+    // A beat struck a moment before the key is the first step's place on the grid; the step
+    // itself sounds at the key.
+    not_before_ = key;
     unswung_ = -t;
     swing_offset_ = 0.0;
     stop_position_ = 0.0;
@@ -247,17 +251,33 @@ void arpeggiator_track::process_block() {
         active_ = false;
         return;
     }
-    // A track started in this block took its times from the block's clock already.
-    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
+    // A track started in this block took its times from the block's clock already. Otherwise
+    // a host that moved takes the steps to their place in its song time, and one whose tempo
+    // changed inside the last block shifts them by what that made of its position.
+    if (clock_->get_block_count() != started_in_) {
+        if (clock_->is_relocated()) {
+            keep_place(clock_->get_relocation());
+        } else if (const double drift = clock_->get_drift(); drift != 0.0) {
+            next_step_ -= drift;
+            unswung_ += drift;
+        }
+    }
     const int32_t velocity = std::clamp(velocity_ + module_->get_velocity_offset(), 0, 127);
     const double shortest = shortest_step_ms / clock_->get_ms_per_beat();
     // Each step's frame from the block start: adding the truncated frames of each step would
     // move later steps of a block by a frame.
     double at = 0.0;
     int32_t frame = 0;
+    // No step before this point (beats from the step before, the block start at first).
+    double earliest = not_before_;
+    not_before_ = 0.0;
 
     while (next_step_ < b - margin) {
-        const double t = std::max(next_step_, 0.0);
+        // A step whose time has passed (a beat just before its key, a block start after a
+        // drift) sounds at once; the steps after it keep their places on the grid.
+        const double t = std::max(next_step_, earliest);
+        const double late = t - next_step_;
+        earliest = 0.0;
         at += t;
         frame = int32_t(at * frames_per_beat + frame_rounding);
         unswung_ += t;
@@ -273,9 +293,9 @@ void arpeggiator_track::process_block() {
         length = std::max(length, shortest);
 
         // Swing: h is the straight time of the next step since the first.
-        const double h = unswung_ - swing_offset_ + length;
+        const double h = unswung_ - late - swing_offset_ + length;
         const double offset = swing_shift(h - std::floor(h), swing_factor_);
-        const double next = length - swing_offset_ + offset;
+        const double next = length - swing_offset_ + offset - late;
         swing_offset_ = offset;
 
         if (++counter_ >= note_count_) {

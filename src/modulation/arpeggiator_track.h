@@ -86,6 +86,9 @@ private:
     midi::midi_base* layer_ = nullptr;
     arpeggiator_dsp_module* module_ = nullptr;
     double next_step_ = 0.0;
+    // Beats from the block start of the key that started the track: in its first block no
+    // step sounds before it.
+    double not_before_ = 0.0;
     uint64_t started_in_ = 0; // the clock's block count at the start
     int32_t velocity_ = 127;
     midi::note_list held_;

@@ -122,8 +122,9 @@ TEST(media_synchronization, queries_in_each_mode) {
              c.clock_tick(441); // the interval gives the tempo
              c.clock_tick(882);
          },
+         // The block starts on the bar line: its first beat is there.
          msync::mode_midi_clock, 250.0, 0.0, 0.0, 2.0 / 24.0 + (1024.0 - 882.0) / 10584.0, 0.0, 4.0,
-         {{"beat", 0, 0.0, 0, 1.0}}},
+         {{"beat", 0, 0.0, 0, 0.0}, {"beat", 0, 0.01, 0, 0.99}}},
     };
     for (const clock_case& k : cases) {
         msync c;
