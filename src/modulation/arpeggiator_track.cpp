@@ -57,6 +57,8 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
     note_table_ = note_table;
     velocity_ = std::clamp(velocity, 0, 127);
     held_.clear();
+    playing_.clear();
+    key_change_count_ = 0;
 
     const double key = double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat();
     double t = key;
@@ -133,20 +135,48 @@ void arpeggiator_track::stop_at(double position) noexcept {
     release_count();
 }
 
-void arpeggiator_track::note_on(int32_t key, int32_t velocity, int32_t, int32_t channel) {
+void arpeggiator_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || stopped_ || !hears(key)) return;
     held_.press_key(key, velocity, channel);
+    take_key_change({frame_offset, key, velocity, channel, true});
 }
 
 void arpeggiator_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || !hears(key)) return;
     held_.lift_key(key, channel, release_velocity);
+    take_key_change({frame_offset, key, release_velocity, channel, false});
     if (held_.size() == 0 && !stopped_) stop_at(double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat());
+}
+
+void arpeggiator_track::take_key_change(const key_change& change) noexcept {
+    // The block's keys come in frame order: one at its start, with none waiting, plays at once.
+    if (key_change_count_ == 0 && change.frame <= 0) return change_key(change);
+    if (key_change_count_ == key_changes_.size()) change_keys_until(INT32_MAX);
+    key_changes_[key_change_count_++] = change;
+}
+
+void arpeggiator_track::change_key(const key_change& change) noexcept {
+    if (change.press) playing_.press_key(change.key, change.velocity, change.channel);
+    else playing_.lift_key(change.key, change.channel, change.velocity);
+}
+
+void arpeggiator_track::change_keys_until(int32_t frame) noexcept {
+    std::size_t taken = 0;
+    while (taken < key_change_count_ && key_changes_[taken].frame <= frame) change_key(key_changes_[taken++]);
+    std::copy(key_changes_.begin() + std::ptrdiff_t(taken), key_changes_.begin() + std::ptrdiff_t(key_change_count_),
+              key_changes_.begin());
+    key_change_count_ -= taken;
 }
 
 bool arpeggiator_track::sound_off(int32_t channel) {
     if (!active_) return false;
+    // The channel's keys go, those still to come in this block as well.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < key_change_count_; ++i)
+        if (!same_channel(channel, key_changes_[i].channel)) key_changes_[kept++] = key_changes_[i];
+    key_change_count_ = kept;
     held_.lift_channel(channel);
+    playing_.lift_channel(channel);
     // The note sounding ends where the block begins.
     if (held_.size() == 0 && !stopped_) stop_at(0.0);
     return false;
@@ -184,7 +214,11 @@ void arpeggiator_track::end_sounding(int32_t frame) noexcept {
 void arpeggiator_track::finish(int32_t frame, bool one_cycle_end) noexcept {
     end_sounding(frame);
     active_ = false;
-    if (one_cycle_end) held_.clear();
+    if (one_cycle_end) {
+        held_.clear();
+        playing_.clear();
+        key_change_count_ = 0;
+    }
 }
 
 int32_t arpeggiator_track::sort_held() noexcept {
@@ -192,7 +226,7 @@ int32_t arpeggiator_track::sort_held() noexcept {
     if (order == order_by_step) order = step_orders[std::size_t(step_index_)] == 2 ? order_descending : order_ascending;
     std::array<bool, 128> present{};
     int32_t count = 0;
-    for (const midi::held_note& n : held_.get_notes()) {
+    for (const midi::held_note& n : playing_.get_notes()) {
         if (!n.is_held() || n.note > 127 || present[n.note]) continue;
         present[n.note] = true;
         // As played: the first entry of each note, in list order.
@@ -276,10 +310,13 @@ void arpeggiator_track::process_block() {
         // A step whose time has passed (a beat just before its key, a block start after a
         // drift) sounds at once; the steps after it keep their places on the grid.
         const double t = std::max(next_step_, earliest);
+        const int32_t step_frame = int32_t((at + t) * frames_per_beat + frame_rounding);
+        // The step plays the keys as they are at its frame.
+        if (key_change_count_ != 0) change_keys_until(step_frame);
         const double late = t - next_step_;
         earliest = 0.0;
         at += t;
-        frame = int32_t(at * frames_per_beat + frame_rounding);
+        frame = step_frame;
         unswung_ += t;
 
         double length = speed_factor_ * sixteenth;
@@ -324,6 +361,7 @@ void arpeggiator_track::process_block() {
     }
     next_step_ -= b;
     unswung_ += b;
+    change_keys_until(INT32_MAX);
 
     if (stopped_) {
         if (stop_position_ >= block) {

@@ -271,7 +271,9 @@ void arranger_track::process_block() {
         }
         if (!change_due) break;
 
-        const double t = change_time_ > cursor_ ? change_time_ : cursor_;
+        // Never before a pass this block started; before the block start (a beat just before
+        // the key at its first frame) the pattern keeps that beat's grid.
+        const double t = change_time_ > cursor_ || started == 0 ? change_time_ : cursor_;
         position_ = slot_ != 0 && continue_ ? position_ + (t - cursor_) : 0.0;
         cursor_ = t;
         const bool same = now.signature == signature_ && module_->playing_bank_ == bank_;
