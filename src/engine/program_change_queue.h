@@ -135,6 +135,11 @@ public:
     // Audio thread, after a block that saw has_finished: the poster installs the loaded
     // layers on its next round.
     void request_install() noexcept { install_requested_.store(true, std::memory_order_release); }
+    // An offline block's change, on its thread between the parts of the block, no engine lock
+    // held: the program loads at once and goes in place of the layer as an install does, so
+    // that it is there from the change's frame. Jobs still queued for the layer (live blocks
+    // before) are cancelled: this change is newer. How many layers went in (0 or 1).
+    std::size_t install_now(int32_t layer_id, int32_t bank, int32_t program);
     // Outside the audio thread (the poster does it when asked): every finished job's layer
     // goes to the engine in place of the layer that asked for it (an error there drops that
     // layer), unless the job was cancelled; finished jobs are removed and deleted, others
@@ -162,6 +167,10 @@ private:
     using job_list = Container::owning_list<program_change_job>;
     // post_lock_ held.
     void queue_locked(int32_t layer_id, int32_t bank, int32_t program);
+    std::size_t post_requests_locked();
+    // The loaded layer in place of the one with that id; true when it went in.
+    bool install_layer(int32_t replaced, std::unique_ptr<layer_audio>&& layer);
+    void cancel_jobs_of(int32_t layer_id) noexcept;
     int32_t current_layer_id(int32_t layer_id) const noexcept;
     struct program_request {
         int32_t layer_id;
