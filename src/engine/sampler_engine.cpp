@@ -105,14 +105,14 @@ void sampler_engine::process(float* const* outputs, int32_t frames, bool offline
         if (hold.owns_lock()) {
             // Messages held back and those that met an edit come first, in the order they came;
             // an edit holding the MIDI lock keeps them for a later block.
-            if (holding_midi_ || waiting_midi_count_.load(std::memory_order_acquire) != 0) {
+            if (holding_midi_.load(std::memory_order_relaxed) || waiting_midi_count_.load(std::memory_order_acquire) != 0) {
                 std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
                 if (midi.owns_lock()) {
                     release_held_midi(true);
                     deliver_waiting_midi();
                     release_held_midi(true);
                     // The messages for the next block go to the layers as they come.
-                    holding_midi_ = false;
+                    holding_midi_.store(false, std::memory_order_relaxed);
                     change_pending_ = false;
                 }
             }
@@ -159,7 +159,7 @@ void sampler_engine::process_offline(float* const* outputs, int32_t frames) {
                 // the part ends at its frame (a change past this call's frames waits for the next).
                 std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
                 if (midi.owns_lock()) {
-                    holding_midi_ = true;
+                    holding_midi_.store(true, std::memory_order_relaxed);
                     deliver_waiting_midi();
                     if (!change_pending_) release_held_midi(false);
                     if (change_pending_ && change_at_ - std::min(change_at_, now) < uint64_t(part)) {
@@ -183,7 +183,7 @@ void sampler_engine::process_offline(float* const* outputs, int32_t frames) {
 }
 
 void sampler_engine::release_held_midi(bool all) {
-    holding_midi_ = false;
+    holding_midi_.store(false, std::memory_order_relaxed);
     const uint64_t now = frames_rendered_.load(std::memory_order_relaxed);
     while (held_head_ < held_midi_.size()) {
         held_midi& held = held_midi_[held_head_++];
@@ -291,7 +291,7 @@ void sampler_engine::deliver_waiting_parameters() {
 }
 
 void sampler_engine::deliver_midi(int32_t port, const midi::midi_message& message) {
-    if (!holding_midi_ || !hold_midi(port, message)) pass_midi(port, message);
+    if (!holding_midi_.load(std::memory_order_relaxed) || !hold_midi(port, message)) pass_midi(port, message);
     if ((current().get_flags() & project::flag_midi_thru) != 0 && services_.host.automation != nullptr)
         services_.host.automation->send_midi(port, message);
 }
@@ -312,7 +312,7 @@ bool sampler_engine::hold_midi(int32_t port, const midi::midi_message& message) 
 void sampler_engine::pass_midi(int32_t port, const midi::midi_message& message) {
     if (is_midi_port_enabled(port)) current().receive_midi(port, message);
     if (message.kind() != 0xC0) return;
-    holding_midi_ = true;
+    holding_midi_.store(true, std::memory_order_relaxed);
     change_pending_ = true;
     change_at_ = frames_rendered_.load(std::memory_order_relaxed) + uint64_t(std::max(message.offset, 0));
 }

@@ -347,7 +347,8 @@ private:
     // room reserved for held_midi_capacity), and whether the next ones are held too.
     std::vector<held_midi> held_midi_;
     std::size_t held_head_ = 0;
-    bool holding_midi_ = false;
+    // Read without the lock too, as a hint, like the waiting count.
+    std::atomic<bool> holding_midi_{false};
     // A program change that went to the project, at that frame of the frames rendered: an
     // offline block's part ends there.
     bool change_pending_ = false;

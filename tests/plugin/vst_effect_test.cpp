@@ -971,7 +971,10 @@ TEST_F(VstEffect, OfflineProgramChangesAreInPlaceAtTheirFramesAndARenderRepeats)
         const char* name;
         std::vector<int32_t> sizes;
     };
-    const plan_case plans[] = {{"one block of 8192", {8192}}, {"blocks of 100", {100}}, {"changing blocks", {1000, 17, 4096, 1}}};
+    const plan_case plans[] = {{"one block of 8192", {8192}},
+                               {"blocks of 100", {100}},
+                               {"changing blocks", {1000, 17, 4096, 1}},
+                               {"blocks that begin at the changes", {first_change, second_change - first_change, 1000}}};
     std::vector<float> first;
     for (const plan_case& p : plans) {
         SCOPED_TRACE(p.name);
