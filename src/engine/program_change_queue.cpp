@@ -182,7 +182,8 @@ void program_change_queue::cancel_jobs_of(int32_t layer_id) noexcept {
 
 std::size_t program_change_queue::install_now(int32_t layer_id, int32_t bank, int32_t program) {
     job_list own;
-    const auto position = own.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
+    const auto position =
+        own.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
     program_change_job& job = *position;
     {
         std::lock_guard<std::mutex> one_poster(post_lock_);

@@ -105,7 +105,8 @@ void sampler_engine::process(float* const* outputs, int32_t frames, bool offline
         if (hold.owns_lock()) {
             // Messages held back and those that met an edit come first, in the order they came;
             // an edit holding the MIDI lock keeps them for a later block.
-            if (holding_midi_.load(std::memory_order_relaxed) || waiting_midi_count_.load(std::memory_order_acquire) != 0) {
+            if (holding_midi_.load(std::memory_order_relaxed) ||
+                waiting_midi_count_.load(std::memory_order_acquire) != 0) {
                 std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
                 if (midi.owns_lock()) {
                     release_held_midi(true);
@@ -170,7 +171,8 @@ void sampler_engine::process_offline(float* const* outputs, int32_t frames) {
                 }
             }
             if (has_waiting_parameters()) {
-                std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_, std::try_to_lock);
+                std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_,
+                                                                            std::try_to_lock);
                 if (parameters.owns_lock()) deliver_waiting_parameters();
             }
             current().process_part(outputs, done, part);
@@ -211,7 +213,8 @@ void sampler_engine::install_program_changes_now() {
             return true;
         });
     }
-    for (const change& c : changes) program_changes_.install_now(c.layer_id, c.bank, c.program);
+    for (const change& c : changes)
+        program_changes_.install_now(c.layer_id, c.bank, c.program);
 }
 
 void sampler_engine::housekeeping() {
@@ -305,7 +308,8 @@ bool sampler_engine::hold_midi(int32_t port, const midi::midi_message& message) 
     // Full (more than many blocks send): the message goes on at once, ahead of those held.
     if (held_midi_.size() == held_midi_capacity) return false;
     held_midi_.push_back(
-        {port, message, frames_rendered_.load(std::memory_order_relaxed) + uint64_t(std::max(message.offset, 0))});
+        {port, message,
+         frames_rendered_.load(std::memory_order_relaxed) + uint64_t(std::max(message.offset, 0))});
     return true;
 }
 

@@ -156,15 +156,18 @@ void arpeggiator_track::take_key_change(const key_change& change) noexcept {
 }
 
 void arpeggiator_track::change_key(const key_change& change) noexcept {
-    if (change.press) playing_.press_key(change.key, change.velocity, change.channel);
-    else playing_.lift_key(change.key, change.channel, change.velocity);
+    if (change.press)
+        playing_.press_key(change.key, change.velocity, change.channel);
+    else
+        playing_.lift_key(change.key, change.channel, change.velocity);
 }
 
 void arpeggiator_track::change_keys_until(int32_t frame) noexcept {
     std::size_t taken = 0;
-    while (taken < key_change_count_ && key_changes_[taken].frame <= frame) change_key(key_changes_[taken++]);
-    std::copy(key_changes_.begin() + std::ptrdiff_t(taken), key_changes_.begin() + std::ptrdiff_t(key_change_count_),
-              key_changes_.begin());
+    while (taken < key_change_count_ && key_changes_[taken].frame <= frame)
+        change_key(key_changes_[taken++]);
+    std::copy(key_changes_.begin() + std::ptrdiff_t(taken),
+              key_changes_.begin() + std::ptrdiff_t(key_change_count_), key_changes_.begin());
     key_change_count_ -= taken;
 }
 

@@ -133,8 +133,10 @@ void live_zone_track::process_block() {
     // (the passes playing shift themselves).
     const bool first_block = clock_->get_block_count() == started_in_;
     if (!first_block) {
-        if (clock_->is_relocated()) keep_place(clock_->get_relocation());
-        else next_start_ -= clock_->get_drift();
+        if (clock_->is_relocated())
+            keep_place(clock_->get_relocation());
+        else
+            next_start_ -= clock_->get_drift();
     }
     const double block = clock_->get_position_advance();
     double b = block;

@@ -135,8 +135,10 @@ void media_synchronization::clock_tick(int32_t frame_offset) noexcept {
 }
 
 void media_synchronization::advance() noexcept {
-    if (mode_ == mode_midi_clock) last_clock_tick_ -= block_length_;
-    else frames_since_update_ += update_frames_;
+    if (mode_ == mode_midi_clock)
+        last_clock_tick_ -= block_length_;
+    else
+        frames_since_update_ += update_frames_;
     block_start_phase_ = fraction(block_end_phase_);
     position_ += position_advance_;
     block_start_position_ = block_end_position_;

@@ -234,8 +234,10 @@ void midi_play_back_track::process_block() {
     // blocks made of it: the pass goes on from there. A pass started in this block took its
     // times from the block's clock already.
     if (const double drift = clock_->get_drift(); drift != 0.0 && !first_block) {
-        if (begun_) position_ += drift * double(resolution_) * speed_;
-        else start_delay_ -= drift;
+        if (begun_)
+            position_ += drift * double(resolution_) * speed_;
+        else
+            start_delay_ -= drift;
     }
     const double b = clock_->get_position_advance();
     const double frames_per_beat = clock_->get_frames_per_beat();

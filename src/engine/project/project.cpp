@@ -103,7 +103,8 @@ void project::process_part(float* const* outputs, int32_t from, int32_t frames) 
     if (frames <= 0) {
         // At one frame with the part before: what is due there acts (a program change among
         // it), in the order it came, before anything renders on.
-        for (multi& set : multis_) set.for_each_layer_in_block([](layer_audio& layer) { layer.idle_block(0); });
+        for (multi& set : multis_)
+            set.for_each_layer_in_block([](layer_audio& layer) { layer.idle_block(0); });
         return;
     }
     largest_block_ = std::max(largest_block_, static_cast<uint64_t>(from + frames));
