@@ -86,8 +86,8 @@ TEST(midi_play_back_track, start_mode_7_waits_for_the_bar_line) {
     };
     const int64_t bar = 4 * 22050;
     for (const int32_t block : {64, 1000}) {
-        for (const key_case k : {key_case{0, 0.0}, key_case{441, 4.0}, key_case{bar - 5000, 4.0}, key_case{bar - 1, 4.0},
-                                 key_case{bar + 441, 8.0}}) {
+        for (const key_case k : {key_case{0, 0.0}, key_case{441, 4.0}, key_case{bar - 5000, 4.0},
+                                 key_case{bar - 1, 4.0}, key_case{bar + 441, 8.0}}) {
             SCOPED_TRACE(k.press_frame);
             midi::midi_region_ex region;
             rig r;

@@ -163,7 +163,8 @@ public:
     // A bar of sixteenths of the key, looping.
     static midi::midi_region sixteenths_of(uint8_t key) {
         midi::midi_region pattern(960);
-        for (int32_t t = 0; t < 3840; t += 240) pattern.add_event(midi::region_event::kind_note, t, t + 120, 0, key, 100);
+        for (int32_t t = 0; t < 3840; t += 240)
+            pattern.add_event(midi::region_event::kind_note, t, t + 120, 0, key, 100);
         pattern.start = 0;
         pattern.end = 3840;
         pattern.play_mode = midi::midi_region::play_loop;
@@ -224,8 +225,8 @@ std::string transport_frames_text(const std::vector<int64_t>& frames, std::size_
 
 // Both lists alike (each frame within `frames` of the expected one, where one is expected
 // to the frame: -1 takes any), or where they part.
-void expect_transport_frames(const std::vector<int64_t>& got, const std::vector<int64_t>& expected, const std::string& what,
-                             int64_t frames = 0, const std::vector<bool>& any = {}) {
+void expect_transport_frames(const std::vector<int64_t>& got, const std::vector<int64_t>& expected,
+                             const std::string& what, int64_t frames = 0, const std::vector<bool>& any = {}) {
     std::size_t i = 0;
     while (i < got.size() && i < expected.size() &&
            ((i < any.size() && any[i]) || std::abs(got[i] - expected[i]) <= frames))
@@ -238,7 +239,8 @@ void expect_transport_frames(const std::vector<int64_t>& got, const std::vector<
 // The song frames of steps a sixteenth apart from a position (beats) on, up to a song frame.
 std::vector<int64_t> sixteenths_from(const recording_host& host, double position, int64_t until) {
     std::vector<int64_t> frames;
-    for (double b = position; host.transport.frame_at(b) < until; b += 0.25) frames.push_back(host.transport.frame_at(b));
+    for (double b = position; host.transport.frame_at(b) < until; b += 0.25)
+        frames.push_back(host.transport.frame_at(b));
     return frames;
 }
 

@@ -793,7 +793,9 @@ void write_program(const temp_folder& tmp, layer_audio& layer, const std::string
 }
 
 // Program 0 of bank 0 is the layer, named "program 0".
-void write_program_zero(const temp_folder& tmp, layer_audio& layer) { write_program(tmp, layer, "000 kit.qwil", "program 0"); }
+void write_program_zero(const temp_folder& tmp, layer_audio& layer) {
+    write_program(tmp, layer, "000 kit.qwil", "program 0");
+}
 
 // Whatever a host sends, no note is left sounding: each row plays host events, blocks and
 // other host calls through the dispatcher, then every note it started must have ended (the
@@ -958,7 +960,8 @@ TEST_F(VstEffect, OfflineProgramChangesAreInPlaceAtTheirFramesAndARenderRepeats)
             const int32_t frames = std::min(plan[turn % plan.size()], length - start);
             test_support::host_events events;
             for (const message& m : played)
-                if (m.frame >= start && m.frame < start + frames) events.add(m.status, m.data1, m.data2, m.frame - start);
+                if (m.frame >= start && m.frame < start + frames)
+                    events.add(m.status, m.data1, m.data2, m.frame - start);
             if (events.size() != 0) send(events);
             const std::vector<float> left = block(frames).at(0);
             heard.insert(heard.end(), left.begin(), left.end());
@@ -974,7 +977,8 @@ TEST_F(VstEffect, OfflineProgramChangesAreInPlaceAtTheirFramesAndARenderRepeats)
     const plan_case plans[] = {{"one block of 8192", {8192}},
                                {"blocks of 100", {100}},
                                {"changing blocks", {1000, 17, 4096, 1}},
-                               {"blocks that begin at the changes", {first_change, second_change - first_change, 1000}}};
+                               {"blocks that begin at the changes",
+                                {first_change, second_change - first_change, 1000}}};
     std::vector<float> first;
     for (const plan_case& p : plans) {
         SCOPED_TRACE(p.name);
