@@ -542,6 +542,11 @@ void sampler_engine::remove_unused_bus_and_custom_channels() {
 void sampler_engine::reset_hard() {
     auto hold = hold_all();
     current().reset_hard();
+    // The layers' queues are cleared: what waits behind a program change goes with them.
+    held_midi_.clear();
+    held_head_ = 0;
+    holding_midi_.store(false, std::memory_order_relaxed);
+    change_pending_ = false;
 }
 
 void sampler_engine::reset_all_layers() {
