@@ -536,8 +536,12 @@ TEST(SamplerEngine, OfflineAProgramChangeIsInPlaceAtItsFrameWithTheMessagesAfter
         EXPECT_EQ(now.get_name(), r.layer);
         EXPECT_EQ(now.get_frame_counter(), r.since_note);
         EXPECT_TRUE(now.is_key_held(r.held));
-        if (r.not_held >= 0) EXPECT_FALSE(now.is_key_held(r.not_held));
-        if (r.offline) EXPECT_EQ(engine.get_program_changes().size(), 0u) << "nothing left for the worker";
+        if (r.not_held >= 0) {
+            EXPECT_FALSE(now.is_key_held(r.not_held));
+        }
+        if (r.offline) {
+            EXPECT_EQ(engine.get_program_changes().size(), 0u) << "nothing left for the worker";
+        }
     }
 }
 
