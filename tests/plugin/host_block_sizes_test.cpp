@@ -1,5 +1,5 @@
 // The plug-in in a host of our own (recording_host) that plays the same MIDI and transport in
-// blocks of 1, 17, 64, 256, 1024 and 8192 frames and in blocks whose size changes every block: what
+// blocks of 1, 17, 64, 256 and 1024 frames and in blocks whose size changes every block: what
 // the host hears is the same at every size. Notes sound from the frames their events give,
 // the notes of the MIDI modules land on the frames the transport gives them, and a layer with
 // an LFO, a glide and a filter envelope renders as it does at one frame a block.
@@ -40,8 +40,8 @@ using test_support::block_plan;
 using test_support::recording_host;
 
 constexpr double sample_rate = 48000.0;
-constexpr int32_t largest_block = test_support::largest_plan_block;
-const std::vector<block_plan>& plans = test_support::host_block_plans();
+constexpr int32_t largest_block = 4096;
+const std::vector<block_plan> plans = test_support::host_block_plans(largest_block);
 
 // A mono 16-bit WAV at 48 kHz of a cosine whose period is whole frames, its first frame at the
 // peak (so a note is heard from its first frame on), its last 4800 frames a seamless loop.

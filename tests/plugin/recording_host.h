@@ -30,10 +30,11 @@ struct block_plan {
     const char* name;
     std::vector<int32_t> sizes; // taken in turn
 };
-// The plans a host's blocks are tried at; none larger than largest_plan_block.
+// The plans a host's blocks are tried at whose blocks fit the largest block it told the
+// plug-in of (at most largest_plan_block).
 inline constexpr int32_t largest_plan_block = 8192;
-inline const std::vector<block_plan>& host_block_plans() {
-    static const std::vector<block_plan> plans = {
+inline std::vector<block_plan> host_block_plans(int32_t largest_block = largest_plan_block) {
+    const block_plan plans[] = {
         {"1", {1}},
         {"17", {17}},
         {"64", {64}},
@@ -42,7 +43,10 @@ inline const std::vector<block_plan>& host_block_plans() {
         {"8192", {8192}},
         {"changing every block", {1, 100, 7, 333, 64, 1000, 2, 4096, 513, 31}},
     };
-    return plans;
+    std::vector<block_plan> fitting;
+    for (const block_plan& plan : plans)
+        if (*std::max_element(plan.sizes.begin(), plan.sizes.end()) <= largest_block) fitting.push_back(plan);
+    return fitting;
 }
 
 class recording_host {
