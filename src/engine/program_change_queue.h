@@ -2,7 +2,9 @@
 // MIDI program changes: after a block the engine requests a load for every layer that
 // received a program change; the queue's poster thread turns the requests into jobs for the
 // engine's job task, which loads the program's layer; after a later block the plug-in object
-// installs each loaded layer in place of the layer that asked for it.
+// installs each loaded layer in place of the layer that asked for it. A block rendered
+// offline, which may wait, loads and installs its changes itself (install_now), each at its
+// frame, so that a render repeats.
 //
 // The audio thread only writes requests into a ring made with the queue and raises a flag
 // when a loaded layer waits: no allocation, no free, no system call, no blocking lock. The
