@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "base/err/exception.h"
 #include "base/files/file_kind.h"
@@ -242,8 +243,13 @@ void CVSTEffect::replace_with_editor(Replace&& replace) {
     replace();
 }
 
-void CVSTEffect::before_install() {
+void CVSTEffect::before_install(bool in_host_call) {
     if (editor_link* link = get_editor_link()) {
+        // A host's offline render waits for no question: as a program the host sets, the
+        // question ends and the editor's work finishes here first. Once the region is held,
+        // no new work can take it until the install is done.
+        std::optional<platform::vst::effect_editor::work_hold> work;
+        if (in_host_call) work.emplace(editor_.get());
         link->link_enter_region();
         link->link_event(editor_events::clear_sample_editor, nullptr);
     }

@@ -137,8 +137,9 @@ private:
     // and the events after it (the open editor's views let go first and rebind after).
     template <class Replace>
     void replace_with_editor(Replace&& replace);
-    // The program-change queue's install, on its poster thread.
-    void before_install() override;
+    // The program-change queue's install, on its poster thread, or offline in the host's
+    // process call.
+    void before_install(bool in_host_call) override;
     void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     // A silent load's context, which the instance's close cancels.
