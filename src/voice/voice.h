@@ -168,10 +168,22 @@ public:
     void init_start_values() noexcept;
 
     // ---- fade-outs, each at most once per voice ------------------------------------------------
-    void fade_out_for_voice_limit(uint64_t frames) { fade_out(fade_voice_limit, 0, frames, 0.0f); }
-    void fade_out_for_key_limit(uint64_t frames) { fade_out(fade_key_limit, 0, frames, 0.0f); }
-    void fade_out_for_group_limit(uint64_t frames) { fade_out(fade_group_limit, 0, frames, 0.0f); }
-    void fade_out_for_key_group_limit(uint64_t frames) { fade_out(fade_key_group_limit, 0, frames, 0.0f); }
+    // A limit that a note at event_offset (a frame of the block to come) meets: the voice sounds
+    // up to that frame and fades from there over the frames.
+    void fade_out_for_voice_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_voice_limit, event_offset, frames, 0.0f);
+    }
+    void fade_out_for_key_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_key_limit, event_offset, frames, 0.0f);
+    }
+    void fade_out_for_group_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_group_limit, event_offset, frames, 0.0f);
+    }
+    void fade_out_for_key_group_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_key_group_limit, event_offset, frames, 0.0f);
+    }
+    // A voice that a limit pushes out before it has sounded ends without a sound.
+    void end_unheard() noexcept { alive_ = false; }
     // A legato transition: the fade starts at the event's offset and runs over the legato
     // definition's fade time, shaped by its fade level (percent).
     void fade_out_for_legato(int64_t event_offset, uint64_t fade_frames, float fade_level_percent) {

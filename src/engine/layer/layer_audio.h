@@ -1623,8 +1623,9 @@ private:
     void legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
                         const section_stack& stack, bool passes, Start start);
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
-    void apply_section_voice_limit(const keygroup& s);
-    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s);
+    // The section's limits for a note at frame_offset.
+    void apply_section_voice_limit(const keygroup& s, int32_t frame_offset);
+    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s, int32_t frame_offset);
     // The first other zone of the section that would play the key at that velocity.
     zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
                                    bool solo) const;
