@@ -63,6 +63,10 @@ bool layer_audio::silent_before_receiving() const noexcept {
            !voices_.sounds_before(receiving_at_);
 }
 
+int32_t layer_audio::block_frame() const noexcept {
+    return t_block_layer == this ? std::max(receiving_at_, 0) : -1;
+}
+
 void layer_audio::take_outside_touches() noexcept {
     for (std::size_t word = 0; word < outside_touches_.size(); ++word) {
         if (outside_touches_[word].load(std::memory_order_relaxed) == 0) continue;
