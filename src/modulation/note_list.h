@@ -44,7 +44,9 @@ class note_list {
 public:
     // Bit 1 of a pedal state: the sustain pedal is down.
     static constexpr uint8_t pedal_sustain = held_note::sustained;
-    static constexpr std::size_t reserved_notes = 128;
+    // Room for every key on every channel and for the notes without one, made with the list:
+    // the list never grows on the thread that plays it.
+    static constexpr std::size_t capacity = 17 * 128;
 
     note_list();
     note_list(const note_list&) = delete;
@@ -61,8 +63,14 @@ public:
 
     // A key goes down: flags gain its channel's sustain bit and key_down. An entry with the same
     // note and key (and channel, for a player that hears every channel, whose channels each end
-    // their own notes) only gets key_down again; otherwise the note is appended.
-    void press(held_note note, bool per_channel = false);
+    // their own notes) only gets key_down again; otherwise the note is appended. False when the
+    // list is full (only notes transposed anew while thousands are held fill it): the note is
+    // not held.
+    bool press(held_note note, bool per_channel = false);
+    // Makes room in a full list: the oldest entry that a pedal alone holds is announced to
+    // note_off(const held_note&) and leaves. False when every entry's key is down.
+    template <class NoteOff>
+    bool release_oldest_pedal_held(NoteOff&& note_off);
     // The first entry of this key and channel that is down goes up with this velocity.
     // False when there is none.
     bool lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noexcept;
@@ -114,6 +122,19 @@ void note_list::release(NoteOff&& note_off) {
         if (!n.is_held() && !(n.flags & held_note::rejected)) note_off(n);
     }
     remove_released();
+}
+
+template <class NoteOff>
+bool note_list::release_oldest_pedal_held(NoteOff&& note_off) {
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+        const held_note n = notes_[i];
+        if (!n.is_held() || (n.flags & held_note::key_down) != 0 || (n.flags & held_note::rejected) != 0) continue;
+        note_off(n);
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+        notes_.erase(notes_.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
 }
 
 template <class NoteOff>

@@ -255,8 +255,13 @@ void layer_audio::note_on(const midi::midi_message& message) {
 
     const bool in_range = k >= 0 && k <= 127 && (k >= key_low_ || key_low_ == -10) && (k <= key_high_ || key_high_ == -10);
     if (in_range || (generated && k >= 0 && k <= 127)) {
-        held_notes_.press(note, hears_every_channel());
-        process_note_on(note, message.offset);
+        // A full record of held notes lets go of its oldest note that a pedal alone holds, at
+        // this note's frame; with every key of it down, the new note is not played.
+        const bool every = hears_every_channel();
+        const auto pedal_release = [&](const midi::held_note& n) { process_note_off(n, message.offset); };
+        if (held_notes_.press(note, every) ||
+            (held_notes_.release_oldest_pedal_held(pedal_release) && held_notes_.press(note, every)))
+            process_note_on(note, message.offset);
     }
     if (keyswitches_.count_note(sections_.begin(), sections_.end())) keyboard_display_changed_ = 1;
     previous_note_ = k;
