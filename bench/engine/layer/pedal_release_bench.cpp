@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int32_t frames = 64;
-constexpr double budget_ns = double(frames) / layer_bench::rate * 1e9;
+constexpr int32_t block_frames = 64;
+constexpr double budget_ns = double(block_frames) / layer_bench::rate * 1e9;
 constexpr int32_t notes = 2000;
 constexpr int32_t notes_per_block = 8;
 
@@ -32,7 +32,7 @@ bench_sample::memory_pages& tone() {
 }
 
 struct pedal_project : layer_bench::one_layer_project {
-    explicit pedal_project(int32_t polyphony) : one_layer_project("pedal", frames) {
+    explicit pedal_project(int32_t polyphony) : one_layer_project("pedal", block_frames) {
         {
             auto hold = this->hold();
             add_looped_zone(&tone(), "tone", 60, 0, 127, 1000, int32_t(bench_sample::frames - 1000));
@@ -47,13 +47,14 @@ struct pedal_project : layer_bench::one_layer_project {
 };
 
 void pedal_release(benchmark::State& state) {
-    const audio::audio_thread_scope audio_thread;
     std::vector<double> release, plain;
     std::size_t allocations = 0;
     int32_t voices = 0;
     for (auto _ : state) {
         state.PauseTiming();
         pedal_project project(int32_t(state.range(0)));
+        // The notes come and the blocks render on the host's audio thread.
+        const audio::audio_thread_scope audio_thread;
         project.send(0xB0, 64, 127, 0);
         for (int32_t n = 0; n < notes; n += notes_per_block) {
             for (int32_t k = n; k < n + notes_per_block; ++k) {
@@ -68,11 +69,15 @@ void pedal_release(benchmark::State& state) {
         project.process();
         plain.push_back(layer_bench::thread_cpu_ns() - t0);
         project.send(0xB0, 64, 0, 0);
-        pitchtime_fixture::allocation_probe probe;
-        t0 = layer_bench::thread_cpu_ns();
-        project.process();
-        release.push_back(layer_bench::thread_cpu_ns() - t0);
-        allocations += probe.count() + probe.frees();
+        {
+            pitchtime_fixture::allocation_probe probe;
+            t0 = layer_bench::thread_cpu_ns();
+            project.process();
+            const double t1 = layer_bench::thread_cpu_ns();
+            allocations += probe.count() + probe.frees();
+            t0 = t1 - t0;
+        }
+        release.push_back(t0);
         benchmark::DoNotOptimize(project.host.data());
         state.ResumeTiming();
     }
