@@ -6,7 +6,7 @@ namespace midi {
 
 using guard = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
-note_list::note_list() { notes_.reserve(capacity); }
+note_list::note_list(std::size_t capacity) : capacity_(capacity) { notes_.reserve(capacity); }
 
 bool note_list::holds_note(uint8_t note) const noexcept {
     return std::any_of(notes_.begin(), notes_.end(), [note](const held_note& n) { return n.note == note && n.is_held(); });
@@ -21,7 +21,7 @@ bool note_list::press(held_note note, bool per_channel) {
             return true;
         }
     }
-    if (notes_.size() >= capacity) return false;
+    if (notes_.size() >= capacity_) return false;
     notes_.push_back(note);
     return true;
 }

@@ -44,17 +44,20 @@ class note_list {
 public:
     // Bit 1 of a pedal state: the sustain pedal is down.
     static constexpr uint8_t pedal_sustain = held_note::sustained;
-    // Room for every key on every channel and for the notes without one, made with the list:
-    // the list never grows on the thread that plays it.
-    static constexpr std::size_t capacity = 17 * 128;
+    // The room a list is made with, so that it never grows on the thread that plays it: every
+    // key once, or (a player's own notes, on a player that may hear every channel) every key on
+    // every channel and on none.
+    static constexpr std::size_t keys = 128;
+    static constexpr std::size_t every_channel_capacity = 17 * keys;
 
-    note_list();
+    explicit note_list(std::size_t capacity = keys);
     note_list(const note_list&) = delete;
     note_list& operator=(const note_list&) = delete;
 
     // The pedals of the channel (held_note::no_channel: of the notes without one).
     uint8_t get_pedal_state(uint8_t channel) const noexcept { return pedal_states_[slot(channel)]; }
     std::size_t size() const noexcept { return notes_.size(); }
+    std::size_t capacity() const noexcept { return capacity_; }
     const held_note& operator[](std::size_t i) const noexcept { return notes_[i]; }
     held_note& operator[](std::size_t i) noexcept { return notes_[i]; }
     const std::vector<held_note>& get_notes() const noexcept { return notes_; }
@@ -64,8 +67,8 @@ public:
     // A key goes down: flags gain its channel's sustain bit and key_down. An entry with the same
     // note and key (and channel, for a player that hears every channel, whose channels each end
     // their own notes) only gets key_down again; otherwise the note is appended. False when the
-    // list is full (only notes transposed anew while thousands are held fill it): the note is
-    // not held.
+    // list is full (a list of every channel only with notes transposed anew while thousands are
+    // held): the note is not held.
     bool press(held_note note, bool per_channel = false);
     // Makes room in a full list: the oldest entry that a pedal alone holds is announced to
     // note_off(const held_note&) and leaves. False when every entry's key is down.
@@ -111,6 +114,7 @@ private:
     void remove_released() noexcept;
 
     platform::sys::spin_lock lock_;
+    std::size_t capacity_;
     std::vector<held_note> notes_;
     std::array<uint8_t, pedal_slots> pedal_states_{};
 };

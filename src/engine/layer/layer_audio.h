@@ -1670,7 +1670,7 @@ private:
     std::atomic<uint64_t> midi_clock_{0};
     std::array<std::atomic<uint64_t>, delay_slot_count> delay_slots_{};
 
-    midi::note_list held_notes_;
+    midi::note_list held_notes_{midi::note_list::every_channel_capacity};
     note_event_record note_events_;
     std::vector<automation_item> spare_note_learns_;
     // The key of a note that met the learn lock held, learned at the next block (-1 none).

@@ -593,12 +593,12 @@ TEST(LayerNotes, AFullRecordOfHeldNotesLetsGoOfItsOldestPedalHeldNoteForANewOne)
         }
         n.block();
     }
-    ASSERT_EQ(held.size(), midi::note_list::capacity);
+    ASSERT_EQ(held.size(), midi::note_list::every_channel_capacity);
     EXPECT_EQ(held[0].note, 0);
     n.layer.set_transpose_semitones(19);
     n.send(0x90, 0, 100, 9);
     n.block();
-    ASSERT_EQ(held.size(), midi::note_list::capacity);
+    ASSERT_EQ(held.size(), midi::note_list::every_channel_capacity);
     EXPECT_EQ(held[0].key, 1) << "the oldest note the pedal held has gone";
     EXPECT_EQ(held[held.size() - 1].note, 19);
     EXPECT_NE(held[held.size() - 1].flags & held_note::key_down, 0) << "the new note is held";
