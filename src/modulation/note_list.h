@@ -9,6 +9,7 @@
 // A list has its own spin lock for appending and removing entries; flags, release velocities
 // and the pedal states are written by the one thread that plays the notes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
