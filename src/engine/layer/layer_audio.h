@@ -33,6 +33,7 @@
 #include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_legato.h"
 #include "engine/layer/layer_modules.h"
+#include "engine/layer/layer_level.h"
 #include "engine/layer/layer_playback.h"
 #include "engine/layer/layer_script_calls.h"
 #include "engine/layer/locked_pointer_list.h"
@@ -83,6 +84,9 @@ class file_access;
 }
 
 namespace dsp::sampler {
+
+// The layer's level over the block being rendered (layer_render.cpp).
+struct level_pass;
 
 class deferred_release_queue;
 class lua_performance;
@@ -205,6 +209,9 @@ public:
     // its frame (no voice, no effect that may ring), so a value it sets is where the notes
     // start, not a glide into them.
     bool silent_before_receiving() const noexcept;
+    // Inside the layer's block: the frame a value it sets takes effect at (the received
+    // message's, else the block's first); -1 outside it.
+    int32_t block_frame() const noexcept;
 
     // Any exception of the render: the layer is silent for the block and keeps its locks free.
     // The MIDI input, the modules and the alternates' timers move on even when nothing renders.
@@ -1410,6 +1417,8 @@ private:
     // ---- layer values (layer_audio.cpp, copies in layer_settings_transfer.cpp) ------------------
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
+    // The block's changes of the layer's level, each at its frame.
+    layer_level layer_level_;
     // The volume gain and pan target asked for from outside the block (NaN: none), taken by the
     // next block before it advances the ramps: only the audio thread writes the two ramps.
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
@@ -1595,6 +1604,17 @@ private:
     // ---- playback ----
     // The section routine of the render: one section's voices into its target.
     struct mix_target;
+    // The layer's level over the block being rendered.
+    level_pass* level_pass_ = nullptr;
+    // The level's four ramps: the layer's and the layer section's volume and pan, and back.
+    layer_level::ramps level_ramps(const keygroup& layer_section) const noexcept;
+    void set_level_ramps(const layer_level::ramps& g, keygroup& layer_section) noexcept;
+    layer_level::lengths level_lengths(const keygroup& layer_section) const noexcept;
+    // Nothing but the level between the voices and the layer's output: no layer effect, no
+    // insert or send of the layer section.
+    bool level_acts_on_voices_only(keygroup& layer_section);
+    // A block that renders nothing: the level's changes are set at once.
+    void hold_level_changes() noexcept;
     void render_section(keygroup& s, mix_target& target, value_ramp::segment target_gain,
                         value_ramp::segment target_pan, value_ramp::segment full_gain, value_ramp::segment full_pan,
                         int32_t frames, render_buffers& scratch);
@@ -1639,8 +1659,9 @@ private:
     void legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
                         const section_stack& stack, bool passes, Start start);
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
-    void apply_section_voice_limit(const keygroup& s);
-    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s);
+    // The section's limits for a note at frame_offset.
+    void apply_section_voice_limit(const keygroup& s, int32_t frame_offset);
+    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s, int32_t frame_offset);
     // The first other zone of the section that would play the key at that velocity.
     zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
                                    bool solo) const;
@@ -1665,7 +1686,7 @@ private:
     std::atomic<uint64_t> midi_clock_{0};
     std::array<std::atomic<uint64_t>, delay_slot_count> delay_slots_{};
 
-    midi::note_list held_notes_;
+    midi::note_list held_notes_{midi::note_list::every_channel_capacity};
     note_event_record note_events_;
     std::vector<automation_item> spare_note_learns_;
     // The key of a note that met the learn lock held, learned at the next block (-1 none).

@@ -63,6 +63,10 @@ bool layer_audio::silent_before_receiving() const noexcept {
            !voices_.sounds_before(receiving_at_);
 }
 
+int32_t layer_audio::block_frame() const noexcept {
+    return t_block_layer == this ? std::max(receiving_at_, 0) : -1;
+}
+
 void layer_audio::take_outside_touches() noexcept {
     for (std::size_t word = 0; word < outside_touches_.size(); ++word) {
         if (outside_touches_[word].load(std::memory_order_relaxed) == 0) continue;
@@ -337,6 +341,8 @@ void layer_audio::idle_block(int32_t frames) {
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     route_pending(frames);
     dispatch_pending(frames);
+    // The level changes this dispatch recorded act now: the next block starts from them.
+    hold_level_changes();
     advance_midi_clock(frames);
     publish_held_keys();
     for (alternate& a : alternates_) a.advance_timers(frames);
