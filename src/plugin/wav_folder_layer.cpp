@@ -311,8 +311,12 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
                                                                quendel::filez::audio_load_context& context) {
     // A part of one channel follows it as a General MIDI player does.
     std::unique_ptr<dsp::sampler::layer_audio> layer;
-    if (channel >= 0) layer = std::make_unique<general_midi_part>(name, 0, host, &context);
-    else layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
+    if (channel >= 0) {
+        layer = std::make_unique<general_midi_part>(name, 0, host, &context);
+        layer->set_controller_ramp_ms(general_midi_controller_ramp_ms);
+    } else {
+        layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
+    }
     layer->set_midi_input(0, channel);
     std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
     dsp::sampler::keygroup* section = layer->get_default_section();
