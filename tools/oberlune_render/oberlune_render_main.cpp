@@ -39,13 +39,13 @@ namespace fs = std::filesystem;
 
 const char* const usage_text =
     "usage: oberlune-render [options] <instrument> <midi file> <output.wav>\n"
-    "  <output.wav>          the WAV file to write, or \"-\" for standard output (a pipe or a file)\n"
     "  <instrument>          a project (.qwip), layer set (.qwis) or layer (.qwil) file, a folder of WAV\n"
     "                        files whose names end with their root key, or \"-\" for the plug-in's start\n"
     "                        state (the autoload project). The root key is the last word of the name\n"
     "                        (after \"_\", \"-\", \" \" or \".\"): a note name with its octave, C3 being\n"
     "                        key 60, a \"#\" or \"b\" for sharp or flat (\"piano_C3.wav\", \"piano_Db3.wav\",\n"
     "                        \"Piano-F#2.wav\", \"bass A#-1.wav\"), or a key number 0..127 (\"pad 60.wav\")\n"
+    "  <output.wav>          the WAV file to write, or \"-\" for standard output (a pipe or a file)\n"
     "  --plugin <file>       the plug-in, an instrument (default: $OBERLUNE_PLUGIN, else Oberlune.so\n"
     "                        beside or above this program, else the installed Oberlune/Oberlune.so in\n"
     "                        the VST folder it was installed into (@VST@), ~/.vst,\n"
