@@ -189,6 +189,7 @@ parameter_reading doubler_dsp_fx_module::read_parameter(int32_t index) const {
     case 1: return parameter_reading::of_pan(panorama_.get());
     case 2: return parameter_reading::of(mix_.get(), 1, "%");
     case 3: return parameter_reading::of_switch((mode_.load() & mode_sync) != 0);
+    case 4: return parameter_reading::of_note(note_.load());
     default: return dsp_fx_module::read_parameter(index);
     }
 }

@@ -241,6 +241,11 @@ parameter_reading echo_dsp_fx_module::read_parameter(int32_t index) const {
     case 3: return parameter_reading::of(hf_damp_.get(), 0, "Hz");
     case 4: return parameter_reading::of(mix_.get(), 1, "%");
     case 5: return parameter_reading::of_switch((sync_.load() & sync_on) != 0);
+    case 6: return parameter_reading::of_note(note_.load());
+    case 7: {
+        const int32_t t = type_.load();
+        return parameter_reading::of_choice(type_labels, t == ramp_up ? 0 : t == ramp_down ? 1 : 2, get_parameter(index));
+    }
     default: return dsp_fx_module::read_parameter(index);
     }
 }
