@@ -14,6 +14,7 @@ namespace dsp::sampler {
 namespace {
 
 constexpr const char* k_names[] = {"delay", "echos", "de pan", "hf damp", "dry wet mix", "sync", "delay", "type"};
+constexpr const char* k_short_names[] = {"delay", "echos", "de pan", "hf damp", "mix", "sync", "note", "type"};
 constexpr int32_t k_codes[] = {echo_dsp_fx_module::ramp_up, echo_dsp_fx_module::ramp_down,
                                echo_dsp_fx_module::constant};
 
@@ -232,6 +233,10 @@ void echo_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* echo_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* echo_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
 
 parameter_reading echo_dsp_fx_module::read_parameter(int32_t index) const {
     switch (index) {
