@@ -12,15 +12,13 @@
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
 #include "controls/param_display_deluxe.h"
-#include "every_effect_panel.h"
+#include "every_panel_alone.h"
 #include "fx/core/parameter_reading.h"
-#include "pleatra_panels_support.h"
 #include "plugin/host_parameter_texts.h"
 
 namespace {
 
 using namespace effect_test;
-using dsp::sampler::audio_channel_info;
 
 std::string display_text(const VST::Controls::CVSTParamDisplayDeluxe& d) {
     char text[VST::Controls::formatter_buffer_size] = {};
@@ -89,46 +87,27 @@ void expect_panel_reads_as_host(effect_list_fixture& f, module_fx_edit_view& vie
 }
 
 TEST(EffectPanelsHostTexts, EveryAutomatedDisplayAndMenuReadsToAHostAsItsPanelShowsIt) {
-    pleatra_test::pleatra_content content;
-    pleatra_test::services_scope services(content);
-    dsp::sampler::fx_load_context context;
-    context.engine = &content.pools;
     comparison_counter counter;
-    std::vector<int32_t> panels_checked;
-    for (const audio_channel_info layout : {audio_channel_info(1), audio_channel_info::from_channel_count(6)}) {
-        for (const int32_t type : panel_types()) {
-            std::unique_ptr<dsp::sampler::dsp_fx_module> made = new_panel_module(type, context);
-            ASSERT_NE(made, nullptr) << type;
-            SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(layout.get_channel_count()) + " ch.");
-            effect_list_fixture f;
-            f.chain.set_sample_rate(48000.0f);
-            f.chain.set_channel_info(layout);
-            f.add(std::move(made));
-            f.show();
-            f.settle();
-            module_fx_edit_view* view = f.view(0);
-            ASSERT_NE(view, nullptr);
-            dsp_fx_module& module = *view->get_module();
-            {
-                SCOPED_TRACE("at the start values");
-                expect_panel_reads_as_host(f, *view, module, counter);
-            }
-            // Each parameter in turn at its bottom, between and at its top, as a host moves it.
-            for (int32_t p = 0; p < module.get_parameter_count(); ++p) {
-                const float before = module.get_parameter(p);
-                for (const float x : {0.0f, 0.37f, 1.0f}) {
-                    SCOPED_TRACE("parameter " + std::to_string(p) + " at " + std::to_string(x));
-                    module.set_parameter(p, x);
-                    f.settle();
-                    expect_panel_reads_as_host(f, *view, module, counter);
-                }
-                module.set_parameter(p, before);
-                f.settle();
-            }
-            panels_checked.push_back(type);
+    const std::size_t panels = for_each_panel_alone([&](effect_list_fixture& f, module_fx_edit_view& view) {
+        dsp_fx_module& module = *view.get_module();
+        {
+            SCOPED_TRACE("at the start values");
+            expect_panel_reads_as_host(f, view, module, counter);
         }
-    }
-    EXPECT_EQ(panels_checked.size(), 2 * panel_types().size());
+        // Each parameter in turn at its bottom, between and at its top, as a host moves it.
+        for (int32_t p = 0; p < module.get_parameter_count(); ++p) {
+            const float before = module.get_parameter(p);
+            for (const float x : {0.0f, 0.37f, 1.0f}) {
+                SCOPED_TRACE("parameter " + std::to_string(p) + " at " + std::to_string(x));
+                module.set_parameter(p, x);
+                f.settle();
+                expect_panel_reads_as_host(f, view, module, counter);
+            }
+            module.set_parameter(p, before);
+            f.settle();
+        }
+    });
+    EXPECT_EQ(panels, 2 * panel_types().size());
     EXPECT_GE(counter.compared, 1000);
 }
 
