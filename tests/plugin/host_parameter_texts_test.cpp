@@ -261,12 +261,15 @@ TEST(HostParameterTexts, EveryEffectTypesParametersReadApartAndInTheirOwnForms) 
             EXPECT_STRNE(m->get_parameter_short_name(i), "");
             const effect_parameter_view view = view_of_parameter(*m, i);
             names.push_back(oberlune::texts_of_host_parameter(7, &item, 0.5f, &view).name.data());
-            for (int32_t j = 0; j < i; ++j)
-                if (std::strcmp(m->get_parameter_name(i), m->get_parameter_name(j)) != 0)
+            for (int32_t j = 0; j < i; ++j) {
+                if (std::strcmp(m->get_parameter_name(i), m->get_parameter_name(j)) != 0) {
                     EXPECT_NE(names.back(), names[std::size_t(j)]) << "as parameter " << j;
+                }
+            }
             // Only a reserved parameter, which nothing shows, keeps the control value.
-            if (std::strcmp(m->get_parameter_name(i), "reserved") != 0)
+            if (std::strcmp(m->get_parameter_name(i), "reserved") != 0) {
                 EXPECT_NE(view.reading.form, parameter_reading::control);
+            }
         }
     }
     EXPECT_EQ(types, dsp::sampler::fx_type_count - 1);

@@ -81,8 +81,11 @@ void expect_panel_reads_as_host(effect_list_fixture& f, module_fx_edit_view& vie
         if (!label.empty() && value.size() > label.size() && value.ends_with(" " + label))
             value.resize(value.size() - label.size() - 1);
         // A text longer than a host's room reads fitted into it (the tables of each family say how).
-        if (value.size() <= std::size_t(kVstMaxParamStrLen)) EXPECT_EQ(label.empty() ? display : display + " " + label, shown);
-        else EXPECT_FALSE(display.empty());
+        if (value.size() <= std::size_t(kVstMaxParamStrLen)) {
+            EXPECT_EQ(label.empty() ? display : display + " " + label, shown);
+        } else {
+            EXPECT_FALSE(display.empty());
+        }
     }
 }
 
