@@ -36,24 +36,12 @@
 
 namespace host_block_sizes {
 
+using test_support::block_plan;
 using test_support::recording_host;
 
 constexpr double sample_rate = 48000.0;
 constexpr int32_t largest_block = 4096;
-
-// How a host cuts its blocks: one size, or sizes that change every block.
-struct block_plan {
-    const char* name;
-    std::vector<int32_t> sizes; // taken in turn
-};
-const block_plan plans[] = {
-    {"1", {1}},
-    {"17", {17}},
-    {"64", {64}},
-    {"256", {256}},
-    {"1024", {1024}},
-    {"changing every block", {1, 100, 7, 333, 64, 1000, 2, 4096, 513, 31}},
-};
+const std::vector<block_plan> plans = test_support::host_block_plans(largest_block);
 
 // A mono 16-bit WAV at 48 kHz of a cosine whose period is whole frames, its first frame at the
 // peak (so a note is heard from its first frame on), its last 4800 frames a seamless loop.
@@ -145,12 +133,7 @@ public:
     // what the first output heard.
     std::vector<float> play(const block_plan& plan, const std::vector<timed_message>& messages, int64_t frames) {
         for (const timed_message& m : messages) host.queue_note(m.status, m.data1, m.data2, int32_t(m.frame));
-        std::size_t turn = 0;
-        for (int64_t done = 0; done < frames;) {
-            const int32_t n = int32_t(std::min<int64_t>(plan.sizes[turn++ % plan.sizes.size()], frames - done));
-            host.play(effect, n);
-            done += n;
-        }
+        host.play_plan(effect, plan, frames);
         return host.heard().at(0);
     }
 

@@ -384,6 +384,11 @@ public:
 
     // From the layer set when the host changes a parameter; applied at the next block.
     void queue_host_parameter(int32_t index, float value);
+    // Any thread: a queued value of the host's parameter waits for the block to apply it.
+    bool host_parameter_waits(int32_t index) const noexcept {
+        return index >= 0 && index < controller_count &&
+               host_values_waiting_[std::size_t(index)].load(std::memory_order_acquire) != 0;
+    }
     // The render's side: swaps the queues and drives each pair (kind 0 items, learn kind 1).
     // It only tries the locks: pairs that meet a held one wait for the next block.
     void apply_host_parameters(int32_t frame_offset);
@@ -1563,6 +1568,8 @@ private:
     std::vector<std::pair<int32_t, float>> host_queue_in_;
     std::vector<std::pair<int32_t, float>> host_queue_out_;
     std::size_t host_queue_next_ = 0; // the first pair of host_queue_out_ not yet applied
+    // Per host parameter: the pairs queued and not yet applied.
+    std::array<std::atomic<uint32_t>, controller_count> host_values_waiting_{};
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
     std::vector<learn_request> learns_;
     // MIDI controllers whose learn requests and assignments met their locks held by another

@@ -212,6 +212,9 @@ void layer_audio::complete_learn_requests_locked(int32_t kind, int32_t number) {
 // ---- host parameters ------------------------------------------------------------------------------
 
 void layer_audio::queue_host_parameter(int32_t index, float value) {
+    // Counted first: whoever sees the host's value as set sees it waiting here.
+    if (index >= 0 && index < controller_count)
+        host_values_waiting_[std::size_t(index)].fetch_add(1, std::memory_order_acq_rel);
     push_outside_growth(host_queue_lock_, host_queue_in_, std::pair<int32_t, float>(index, value));
 }
 
@@ -241,6 +244,7 @@ void layer_audio::apply_host_parameters(int32_t frame_offset) {
             drive_automation(automation_item::kind_host, index, value);
         }
         touch(host_base + std::size_t(index), frame_offset, value);
+        host_values_waiting_[std::size_t(index)].fetch_sub(1, std::memory_order_release);
     }
 }
 
