@@ -1,8 +1,10 @@
 #include "modulation/ahdsr_segment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -35,10 +37,44 @@ inline void linear_run(float* buf, uint32_t k, float a, float b, uint32_t length
     for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], a + float(first + j) * step);
 }
 
-// The same by a constant ratio r per frame from e0: the frames before `from` are stepped over
-// by the same products, so a piece rendered in parts is the piece whole.
+uint32_t bits_of(float v) noexcept { return std::bit_cast<uint32_t>(v); }
+
+// Whether the products e0 r, (e0 r) r, ... of `count` values (e0 the first) go up or down by
+// one and the same number c of units in the last place at every step, staying in e0's binade:
+// then the value at step j has the bits of e0 plus j c. The increment of a product whose
+// mantissa is m, round(m r) - m, moves monotonically with m, so where it is c at the first
+// and the last step, it is c at every step between.
+bool even_steps(float e0, float r, uint32_t count, int32_t& c) noexcept {
+    const uint32_t b0 = bits_of(e0);
+    if (!(b0 >= 0x00800000u && b0 < 0x7F800000u) || !(r > 0.0f && r < std::numeric_limits<float>::infinity()))
+        return false;
+    const uint32_t binade = b0 & 0x7F800000u;
+    const double lo = double(std::bit_cast<float>(binade)), hi = 2.0 * lo;
+    // The exact products, in double, where every product of two floats is exact.
+    const auto in_binade = [&](float e) { return double(e) * double(r) >= lo && double(e) * double(r) < hi; };
+    if (!in_binade(e0)) return false;
+    c = int32_t(bits_of(e0 * r) - b0);
+    if (count <= 2) return true;
+    const int64_t last = int64_t(b0) + int64_t(count - 2) * c;
+    if (last < int64_t(binade) || last >= int64_t(binade) + (int64_t(1) << 23)) return false;
+    const float l = std::bit_cast<float>(uint32_t(last));
+    return in_binade(l) && int64_t(bits_of(l * r)) - last == c;
+}
+
+// The same by a constant ratio r per frame from e0: each value is the product of the one
+// before and r, frames before `from` included, so a piece rendered in parts is the piece whole.
+// Where those products step evenly (even_steps) they come from their frames' indices, with
+// no chain of products from frame to frame.
 template <block_op Op>
 inline void geometric_run(float* buf, uint32_t k, float e0, float r, uint32_t from) noexcept {
+    int32_t c = 0;
+    if (from + k > 1 && even_steps(e0, r, from + k, c)) {
+        const uint32_t b = bits_of(e0) + from * uint32_t(c);
+        // Signed: a conversion the vector units have.
+        const int32_t count = int32_t(k);
+        for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], std::bit_cast<float>(b + uint32_t(j) * uint32_t(c)));
+        return;
+    }
     float e = e0;
     for (uint32_t j = 0; j < from; ++j) e *= r;
     for (uint32_t j = 0; j < k; ++j) {
