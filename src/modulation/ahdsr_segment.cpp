@@ -44,7 +44,7 @@ uint32_t bits_of(float v) noexcept { return std::bit_cast<uint32_t>(v); }
 // then the value at step j has the bits of e0 plus j c. The increment of a product whose
 // mantissa is m, round(m r) - m, moves monotonically with m, so where it is c at the first
 // and the last step, it is c at every step between.
-bool even_steps(float e0, float r, uint32_t count, int32_t& c) noexcept {
+inline bool even_steps(float e0, float r, uint32_t count, int32_t& c) noexcept {
     const uint32_t b0 = bits_of(e0);
     if (!(b0 >= 0x00800000u && b0 < 0x7F800000u) || !(r > 0.0f && r < std::numeric_limits<float>::infinity()))
         return false;
@@ -69,10 +69,10 @@ template <block_op Op>
 inline void geometric_run(float* buf, uint32_t k, float e0, float r, uint32_t from) noexcept {
     int32_t c = 0;
     if (from + k > 1 && even_steps(e0, r, from + k, c)) {
-        const uint32_t b = bits_of(e0) + from * uint32_t(c);
-        // Signed: a conversion the vector units have.
-        const int32_t count = int32_t(k);
-        for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], std::bit_cast<float>(b + uint32_t(j) * uint32_t(c)));
+        // Counted up by c rather than multiplied out: a 32-bit product is slow on the oldest
+        // vector units.
+        uint32_t b = bits_of(e0) + from * uint32_t(c);
+        for (uint32_t j = 0; j < k; ++j, b += uint32_t(c)) put<Op>(buf[j], std::bit_cast<float>(b));
         return;
     }
     float e = e0;
