@@ -83,6 +83,13 @@ inline void geometric_run(float* buf, uint32_t k, float e0, float r, uint32_t fr
     }
 }
 
+void exp_run(block_op op, float* buf, uint32_t k, exp_line line, float x, uint32_t from) noexcept {
+    if (op == block_op::multiply_exp)
+        geometric_run<block_op::multiply_exp>(buf, k, line.start, line.ratio, from);
+    else
+        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * line.start, line.ratio, from);
+}
+
 // k frames, from frame `from` on, of a piece of `length` frames between two levels (exp forms:
 // between e^a and e^b, the ratio taken from the exponents so a factor of 0 cannot make it 0/0).
 void run(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length, uint32_t from) noexcept {
@@ -94,12 +101,7 @@ void run(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_
         linear_run<block_op::replacing_multiply>(buf, k, a * x, b * x, length, from);
         break;
     case block_op::multiply_exp:
-        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), std::exp((b - a) / float(length)), from);
-        break;
-    case block_op::replacing_multiply_exp:
-        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), std::exp((b - a) / float(length)),
-                                                        from);
-        break;
+    case block_op::replacing_multiply_exp: exp_run(op, buf, k, exp_line_of(a, b, length), x, from); break;
     }
 }
 
@@ -209,6 +211,15 @@ void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) 
 void apply_line_part(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length,
                      uint32_t from) noexcept {
     if (k > 0 && length > 0) run(op, buf, k, a, b, x, length, from);
+}
+
+// The ratio taken from the exponents, so a factor of 0 cannot make it 0/0.
+exp_line exp_line_of(float a, float b, uint32_t length) noexcept {
+    return {std::exp(a), std::exp((b - a) / float(length))};
+}
+
+void apply_exp_line_part(block_op op, float* buf, uint32_t k, exp_line line, float x, uint32_t from) noexcept {
+    if (k > 0 && is_exp(op)) exp_run(op, buf, k, line, x, from);
 }
 
 void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept {
