@@ -14,8 +14,6 @@ namespace audiofiles::cache {
 
 namespace {
 
-using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
-
 constexpr int waiting_log_level = err::log_level_debug;
 constexpr int held_pages_log_level = err::log_level_error;
 constexpr int late_pages_log_level = err::log_level_warning;
@@ -106,25 +104,28 @@ direct_from_disk_async_ex::direct_from_disk_async_ex(synchronization::async_task
       page_frames_(page_frames), page_count_(pages_for(*this, page_frames)),
       table_(new float_buffers_data_page*[page_count_]()) {}
 
-direct_from_disk_async_ex::~direct_from_disk_async_ex() {
-    clear();
-    // What is left is held by page references, lists or read jobs that outlive their source:
-    // the pages are theirs now, and the holder that lets go last deletes each.
-    bool held = false;
-    {
-        scoped_lock hold(budget_.lock());
-        for (uint64_t i = 0; i < page_count_; ++i) {
-            float_buffers_data_page* page = table_[i];
-            if (!page) continue;
-            budget_.remove(*page);
-            table_[i] = nullptr;
-            if (page->leave_to_holders())
-                delete page;
-            else
-                held = true;
-        }
-        resident_ = 0;
+template <class Visit>
+void direct_from_disk_async_ex::for_each_slot(Visit visit) {
+    for (uint64_t first = 0; first < page_count_; first += streamed_page_budget::pages_per_hold) {
+        streamed_page_budget::locked hold(budget_);
+        const uint64_t end = std::min(page_count_, first + streamed_page_budget::pages_per_hold);
+        for (uint64_t i = first; i < end; ++i)
+            if (float_buffers_data_page* page = table_[i]) visit(i, *page);
     }
+}
+
+direct_from_disk_async_ex::~direct_from_disk_async_ex() {
+    // Pages nobody holds go with the source. The others are held by page references, lists or
+    // read jobs that outlive it: they are theirs now, and the holder that lets go last deletes each.
+    bool held = false;
+    for_each_slot([&](uint64_t index, float_buffers_data_page& page) {
+        budget_.remove(page);
+        table_[index] = nullptr;
+        if (page.leave_to_holders())
+            budget_.let_go(page);
+        else
+            held = true;
+    });
     if (held)
         err::log("direct_from_disk_async_ex::~direct_from_disk_async_ex() some pages are still held! they are left to "
                  "their holders",
@@ -145,9 +146,13 @@ void direct_from_disk_async_ex::keep_every_page_ready(quendel::filez::paged_memo
     if (ready_ || page_count_ == 0) return;
     auto shares = std::make_unique<ready_shares>(memory, *this);
     {
-        scoped_lock hold(budget_.lock());
-        for (uint64_t i = 0; i < page_count_; ++i)
-            if (table_[i]) shares->count(i, 1);
+        // The pages made so far take their shares at once: a walk over the table would hold
+        // the lock for every slot of a long sample.
+        streamed_page_budget::locked hold(budget_);
+        const uint64_t last = page_count_ - 1;
+        const int64_t last_made = table_[last] != nullptr ? 1 : 0;
+        shares->count(last, last_made);
+        shares->count(0, int64_t(resident_) - last_made);
         ready_ = std::move(shares);
     }
     ready_->top_up();
@@ -176,15 +181,13 @@ void direct_from_disk_async_ex::report_late_pages() noexcept {
 }
 
 void direct_from_disk_async_ex::clear() {
-    scoped_lock hold(budget_.lock());
-    for (uint64_t i = 0; i < page_count_; ++i) {
-        float_buffers_data_page* page = table_[i];
-        if (!page || page->get_reference_count() != 0 || !page->is_done()) continue;
-        budget_.remove(*page);
-        delete page;
-        table_[i] = nullptr;
-        count_resident(i, -1);
-    }
+    for_each_slot([&](uint64_t index, float_buffers_data_page& page) {
+        if (page.get_reference_count() != 0 || !page.is_done()) return;
+        budget_.remove(page);
+        table_[index] = nullptr;
+        count_resident(index, -1);
+        budget_.let_go(page);
+    });
 }
 
 void direct_from_disk_async_ex::forget_page(uint64_t index) noexcept {
@@ -193,7 +196,7 @@ void direct_from_disk_async_ex::forget_page(uint64_t index) noexcept {
 }
 
 direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(uint64_t index) {
-    scoped_lock hold(budget_.lock());
+    streamed_page_budget::locked hold(budget_);
     const float_buffers_data_page* page = index < page_count_ ? table_[index] : nullptr;
     if (!page) return page_state::absent;
     if (page->is_loaded()) return page_state::loaded;
@@ -201,7 +204,7 @@ direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(
 }
 
 uint64_t direct_from_disk_async_ex::get_resident_pages() {
-    scoped_lock hold(budget_.lock());
+    streamed_page_budget::locked hold(budget_);
     return resident_;
 }
 
@@ -214,7 +217,7 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
     const uint64_t index = uint64_t(frame) / page_frames_;
     ::audio::counted_hold<float_buffers_data_page> page;
     try {
-        scoped_lock hold(budget_.lock());
+        streamed_page_budget::locked hold(budget_);
         page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
         // A late page on the audio thread is not handed out: it stays in the use order.
         if (!audio_thread || page->is_done()) budget_.hold(*page);
@@ -234,7 +237,7 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
             } catch (...) {
                 return late_page(uint64_t(frame));
             }
-            scoped_lock hold(budget_.lock());
+            streamed_page_budget::locked hold(budget_);
             budget_.hold(*page);
         }
     }
@@ -264,7 +267,7 @@ void direct_from_disk_async_ex::pre_read_pages(::audio::page_reference_list* pag
     const int64_t length = get_length();
     if (first_frame < 0 || first_frame >= length) return;
     frames = std::max<int64_t>(frames, 0);
-    scoped_lock hold(budget_.lock());
+    streamed_page_budget::locked hold(budget_);
     uint64_t index = uint64_t(first_frame) / page_frames_;
     try {
         if (forward) {
@@ -318,7 +321,7 @@ float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first,
             new async_read_job(*this, *page, *audio_file_)));
     } catch (...) {
         // The job went with the refusal and gave its count of the page back.
-        delete page;
+        budget_.let_go(*page);
         throw;
     }
     table_[index] = page;

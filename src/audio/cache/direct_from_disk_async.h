@@ -64,7 +64,7 @@ public:
     void pre_read(::audio::page_reference_list& pages, int64_t first_frame, int64_t frames, bool forward) override;
 
     // A new page for frames [first, first + count) with its read job queued; stored in the
-    // table. Called with the budget's lock held; a refused job throws (nothing is stored).
+    // table. Called under the budget's `locked`; a refused job throws (nothing is stored).
     virtual float_buffers_data_page* request_page(uint64_t first, uint64_t count);
     // The page holding frame, requested through request_page. Called with the table lock held.
     float_buffers_data_page* append(int64_t frame);
@@ -116,6 +116,10 @@ private:
     void wait_until_done(const float_buffers_data_page& page, uint64_t index);
     // Under the budget's lock: the page of that slot was made (+1) or went (-1).
     void count_resident(uint64_t index, int64_t change) noexcept;
+    // visit(index, page) for every slot that holds a page, under the budget's lock, which is
+    // let go of every pages_per_hold slots.
+    template <class Visit>
+    void for_each_slot(Visit visit);
 
     synchronization::async_task& audio_task_;
     streamed_page_budget& budget_;
