@@ -199,7 +199,9 @@ TEST_F(StreamedPageBudget, PagesTakenOutAreDeletedOutsideTheLockAFewAtATime) {
         r.take_out(source, other, budget);
         settle(other);
         EXPECT_EQ(heap.freed_under_lock, 0) << "a page buffer was freed under the lock";
-        if (source) EXPECT_EQ(source->get_resident_pages(), r.resident_after);
+        if (source) {
+            EXPECT_EQ(source->get_resident_pages(), r.resident_after);
+        }
         EXPECT_LE(heap.largest_step(pages), streamed_page_budget::pages_per_hold);
         source.reset();
         other.clear();
