@@ -906,7 +906,7 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
 
 // Region waits noted by the spin lock's observer: a thread found a critical section taken.
 std::atomic<int> g_region_waits{0};
-void count_region_waits(platform::sys::wait_kind kind) noexcept {
+void count_region_waits(platform::sys::wait_kind kind, const void*) noexcept {
     if (kind == platform::sys::wait_kind::region) g_region_waits.fetch_add(1);
 }
 
