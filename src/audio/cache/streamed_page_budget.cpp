@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/cache/direct_from_disk_async.h"
+#include "base/memory/never_destroyed.h"
 
 namespace audiofiles::cache {
 
@@ -11,9 +12,11 @@ streamed_page_budget::streamed_page_budget(uint64_t idle_bytes) noexcept : idle_
 // Sources left to their holders at exit may still list pages here: nothing is touched.
 streamed_page_budget::~streamed_page_budget() = default;
 
+// Never destroyed: a source that goes during the exit (one a host never closed, or one of a
+// static's) still takes its lock.
 streamed_page_budget& streamed_page_budget::process_wide() {
-    static streamed_page_budget budget;
-    return budget;
+    static memory::never_destroyed<streamed_page_budget> budget;
+    return budget.get();
 }
 
 // --- the lock, and what is deleted after it ---------------------------------------------------

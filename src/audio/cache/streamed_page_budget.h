@@ -45,7 +45,7 @@ public:
     };
 
     explicit streamed_page_budget(uint64_t idle_bytes = default_idle_bytes) noexcept;
-    // Its sources must have gone first (the process-wide one goes at exit).
+    // Its sources must have gone first (the process-wide one is never destroyed).
     ~streamed_page_budget();
     streamed_page_budget(const streamed_page_budget&) = delete;
     streamed_page_budget& operator=(const streamed_page_budget&) = delete;
