@@ -1465,14 +1465,20 @@ TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) 
         };
         std::atomic<bool> playing{true}, idling{true}, reopen{false}, asked{false}, ask{false};
         std::atomic<Window> shown_in{parent_};
+        // Held by the audio thread over each block and by the main thread while the plug-in is
+        // switched off: the host renders nothing then, as the format wants.
+        std::mutex switched_on;
         std::thread audio([&] {
             std::vector<std::vector<float>> channels(std::size_t(effect_->numOutputs), std::vector<float>(64));
             std::vector<float*> outputs;
             for (auto& c : channels) outputs.push_back(c.data());
             for (int n = 0; playing; ++n) {
-                if (n % 8 == 0) send_note(0x90, 48 + n % 24, 100);
-                if (n % 8 == 4) send_note(0x80, 48 + (n - 4) % 24, 0);
-                effect_->processReplacing(effect_, nullptr, outputs.data(), 64);
+                {
+                    std::lock_guard<std::mutex> rendering(switched_on);
+                    if (n % 8 == 0) send_note(0x90, 48 + n % 24, 100);
+                    if (n % 8 == 4) send_note(0x80, 48 + (n - 4) % 24, 0);
+                    effect_->processReplacing(effect_, nullptr, outputs.data(), 64);
+                }
                 std::this_thread::sleep_for(1ms);
             }
         });
@@ -1521,17 +1527,21 @@ TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) 
                     break;
                 }
                 case 1: host_call([&] { plugin_.call(effSetProgram, 0, intptr_t(random() % 4)); }); break;
-                case 2:
+                case 2: {
+                    std::lock_guard<std::mutex> off(switched_on);
                     host_call([&] {
                         plugin_.call(effMainsChanged, 0, 0);
                         plugin_.call(effSetBlockSize, 0, random() % 2 ? 256 : 512);
                         plugin_.call(effMainsChanged, 0, 1);
                     });
                     break;
-                case 3:
+                }
+                case 3: {
+                    std::lock_guard<std::mutex> off(switched_on);
                     host_call([&] { plugin_.call(effMainsChanged, 0, 0); });
                     host_call([&] { plugin_.call(effMainsChanged, 0, 1); });
                     break;
+                }
                 default:
                     // The editor closes with the dialog waiting; the GUI thread opens it again.
                     ask_for_the_dialog();

@@ -507,6 +507,13 @@ void RealTimeHost::run_host(const run_plan& plan) {
                                 usage_after.ru_minflt - usage_before.ru_minflt + usage_after.ru_majflt -
                                     usage_before.ru_majflt});
             }
+            // A schedule a whole period behind (a sanitizer's slow blocks) starts again from now,
+            // as hosts do: late blocks run one after another no longer than that, and the GUI
+            // thread, which shares the processor, still gets its turns.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const auto ns_of = [](const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+            if (ns_of(now) - ns_of(next) > period_ns) next = now;
             next.tv_nsec += period_ns;
             while (next.tv_nsec >= 1'000'000'000) {
                 next.tv_nsec -= 1'000'000'000;
