@@ -217,12 +217,19 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
     const uint64_t index = uint64_t(frame) / page_frames_;
     ::audio::counted_hold<float_buffers_data_page> page;
     try {
-        streamed_page_budget::locked hold(budget_);
-        page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
-        // A late page on the audio thread is not handed out: it stays in the use order.
-        if (!audio_thread || page->is_done()) budget_.hold(*page);
+        if (!audio_thread) {
+            // A refused read (a full job ring, no memory) passes to the caller.
+            with_page(index, [&](float_buffers_data_page& found) {
+                page = ::audio::counted_hold<float_buffers_data_page>(&found);
+                budget_.hold(found);
+            });
+        } else {
+            streamed_page_budget::locked hold(budget_);
+            page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
+            // A late page on the audio thread is not handed out: it stays in the use order.
+            if (page->is_done()) budget_.hold(*page);
+        }
     } catch (...) {
-        // A refused read (a full job ring, no memory): elsewhere the caller hears of it.
         if (!audio_thread) throw;
         return late_page(uint64_t(frame));
     }
@@ -267,21 +274,24 @@ void direct_from_disk_async_ex::pre_read_pages(::audio::page_reference_list* pag
     const int64_t length = get_length();
     if (first_frame < 0 || first_frame >= length) return;
     frames = std::max<int64_t>(frames, 0);
-    streamed_page_budget::locked hold(budget_);
-    uint64_t index = uint64_t(first_frame) / page_frames_;
+    const uint64_t first = uint64_t(first_frame) / page_frames_;
+    // Every page whose first frame lies below the end, starting with the page of the first; or
+    // backward from it down to the page of the lowest frame.
+    const uint64_t end = forward ? (uint64_t(frames > length - first_frame ? length : first_frame + frames) +
+                                    page_frames_ - 1) / page_frames_
+                                 : first + 1;
+    const uint64_t lowest = forward ? first : uint64_t(std::max<int64_t>(first_frame - frames, 0)) / page_frames_;
+    const auto index_at = [&](uint64_t step) { return forward ? first + step : first - step; };
+    const uint64_t steps = std::min(end, page_count_) - lowest;
     try {
-        if (forward) {
-            const uint64_t end = uint64_t(frames > length - first_frame ? length : first_frame + frames);
-            // Every page whose first frame lies below the end, starting with the page of the first.
-            for (; index < page_count_ && index * page_frames_ < end; ++index) pin(pages, page_for(index));
+        if (::audio::audio_thread_scope::active()) {
+            // The pools keep the memory of new pages ready: one hold for the range.
+            streamed_page_budget::locked hold(budget_);
+            for (uint64_t step = 0; step < steps; ++step) pin(pages, page_for(index_at(step)));
             return;
         }
-        const int64_t lowest = std::max<int64_t>(first_frame - frames, 0);
-        for (;;) {
-            pin(pages, page_for(index));
-            if (index == 0 || int64_t(index * page_frames_) - 1 < lowest) return;
-            --index;
-        }
+        for (uint64_t step = 0; step < steps; ++step)
+            with_page(index_at(step), [&](float_buffers_data_page& page) { pin(pages, page); });
     } catch (...) {
         // A refused read or a full list: the rest is asked for again when it is needed.
     }
@@ -310,24 +320,57 @@ float_buffers_data_page* direct_from_disk_async_ex::append(int64_t frame) {
 }
 
 float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first, uint64_t count) {
-    const uint64_t index = first / page_frames_;
+    return &install_page(*make_page(first, count));
+}
+
+float_buffers_data_page* direct_from_disk_async_ex::make_page(uint64_t first, uint64_t count) {
     // Not zeroed: the read job fills every frame or, failing, zeroes the page before it is done.
-    auto* page = new float_buffers_data_page(first, count, get_channels(), memory::virtual_allocator<char>(*allocator_),
-                                             0, false, false);
+    return new float_buffers_data_page(first, count, get_channels(), memory::virtual_allocator<char>(*allocator_), 0,
+                                       false, false);
+}
+
+float_buffers_data_page& direct_from_disk_async_ex::install_page(float_buffers_data_page& page) {
+    const uint64_t index = page.get_first() / page_frames_;
+    note_page_request(page.get_size());
     // Room for the new page once it is idle too, so the budget is a bound and not one page less.
-    budget_.trim(streamed_page_budget::trim_steps_per_request, page->block_bytes() * page->get_buffer_count());
+    budget_.trim(streamed_page_budget::trim_steps_per_request, page.block_bytes() * page.get_buffer_count());
     try {
         audio_task_.add_job(memory::intrusive_ptr<synchronization::async_job>(
-            new async_read_job(*this, *page, *audio_file_)));
+            new async_read_job(*this, page, *audio_file_)));
     } catch (...) {
         // The job went with the refusal and gave its count of the page back.
-        budget_.let_go(*page);
+        budget_.let_go(page);
         throw;
     }
-    table_[index] = page;
+    table_[index] = &page;
     count_resident(index, 1);
-    budget_.add(*page, *this, index);
+    budget_.add(page, *this, index);
     return page;
+}
+
+// Off the audio thread a new page's memory may come from the system: it is made before the lock
+// is taken, and the lock is held to look up and to put it in place.
+template <class Use>
+void direct_from_disk_async_ex::with_page(uint64_t index, Use use) {
+    {
+        streamed_page_budget::locked hold(budget_);
+        if (float_buffers_data_page* page = table_[index]) {
+            budget_.touch(*page);
+            use(*page);
+            return;
+        }
+    }
+    const uint64_t first = index * page_frames_;
+    float_buffers_data_page* made = make_page(first, std::min(page_frames_, uint64_t(get_length()) - first));
+    streamed_page_budget::locked hold(budget_);
+    if (float_buffers_data_page* page = table_[index]) {
+        // Another reader made it meanwhile: ours goes once the lock is released.
+        budget_.let_go(*made);
+        budget_.touch(*page);
+        use(*page);
+        return;
+    }
+    use(install_page(*made));
 }
 
 void direct_from_disk_async_ex::wait_until_done(const float_buffers_data_page& page, uint64_t index) {

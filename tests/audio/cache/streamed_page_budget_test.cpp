@@ -120,14 +120,15 @@ TEST_F(StreamedPageBudget, ARequestEvictsAFewPagesAtMost) {
     EXPECT_EQ(source.get_resident_pages(), 0u);
 }
 
-// The heap for page buffers, noting the budget's lock whenever a buffer comes back: a buffer
-// freed under it was freed while the audio thread may wait for it, and the resident pages seen
-// between frees tell how many pages one hold of the lock let go of.
+// The heap for page buffers, noting the budget's lock whenever a buffer is taken or comes back:
+// a buffer taken or freed under it was while the audio thread may wait for it, and the resident
+// pages seen between frees tell how many pages one hold of the lock let go of.
 class lock_watching_memory : public memory::dynamic_memory {
 public:
     explicit lock_watching_memory(streamed_page_budget& budget) : budget_(budget) {}
     void* allocate(std::size_t bytes) override {
         ++in_use;
+        if (budget_.lock().is_locked()) ++taken_under_lock;
         return ::operator new(bytes);
     }
     void free(void* block, std::size_t) override {
@@ -154,6 +155,7 @@ public:
     }
 
     int64_t in_use = 0;
+    int taken_under_lock = 0;
     int freed_under_lock = 0;
     std::vector<uint64_t> resident_seen;
 
@@ -218,6 +220,24 @@ TEST_F(StreamedPageBudget, PagesTakenOutAreDeletedOutsideTheLockAFewAtATime) {
     EXPECT_EQ(heap.freed_under_lock, 0);
     EXPECT_EQ(heap.in_use, 1) << "the refused page's buffer came back";
     full.reset();
+}
+
+// Off the audio thread (a layer's loader pre-reading its zones' starts, a reader that waits) a
+// new page's buffers may come from the system: they are taken before the lock, which is held only
+// to look the page up and to put it in place.
+TEST_F(StreamedPageBudget, ALoadersNewPagesTakeTheirMemoryOutsideTheLock) {
+    constexpr uint64_t n = 1024;
+    streamed_page_budget budget;
+    lock_watching_memory heap(budget);
+    direct_from_disk_async_ex source(task, memory_stream_wav(20 * n), heap, n, 0, budget);
+    audio::page_reference_list pinned;
+    source.pre_read(pinned, 0, int64_t(8 * n), true);
+    source.pre_read(int64_t(12 * n), int64_t(3 * n), false);
+    EXPECT_EQ(source.get(int64_t(18 * n)).get_buffer(0)[5], stream_sample(18 * n + 5));
+    settle(source);
+    EXPECT_EQ(source.get_resident_pages(), 8u + 4u + 1u);
+    EXPECT_EQ(heap.taken_under_lock, 0) << "a page buffer was taken under the lock";
+    pinned.clear();
 }
 
 } // namespace
