@@ -1426,15 +1426,16 @@ TEST_F(FileDialogsInHost, ASaveIntoAFolderThatCannotBeWrittenShowsOneAlert) {
     EXPECT_GT(loudest(play()), 0.01f);
 }
 
-// A badly behaved host, round after round, through its three threads and a loader: the audio
-// thread plays notes in 64-frame blocks; the GUI thread idles the editor (under a lock of its
-// own in every other round, which the main thread's calls take too); the main thread restores
-// states, changes programs (each loads a layer file), changes the block size, switches the
-// plug-in off and on, and closes the editor while a person keeps the layer menu's save-as
-// dialog waiting, and the GUI thread opens the editor again; a loader loads the sample folder
-// meanwhile. Then effClose with the dialog waiting (effClose during loads has a stress test of
-// its own, in the plug-in's tests). Every call returns, and nothing is destroyed while it is
-// still held or used after it went (the sanitizer build's checks end the run where one is).
+// A badly behaved host, round after round, through its three threads and two loaders: the
+// audio thread plays notes in 64-frame blocks; the GUI thread idles the editor (under a lock of
+// its own in every other round, which the main thread's calls take too); the main thread
+// restores states, changes programs (each loads a layer file), changes the block size, switches
+// the plug-in off and on, and closes the editor while a person keeps the layer menu's save-as
+// dialog waiting, and the GUI thread opens the editor again; meanwhile two loaders load one new
+// sample folder at once. Then effClose with the dialog waiting (effClose during loads has a
+// stress test of its own, in the plug-in's tests). Every call returns, and nothing is destroyed
+// while it is still held or used after it went (the sanitizer build's checks end the run where
+// one is: a sample made by both loaders was destroyed while its first read still held it).
 // OBERLUNE_BAD_HOST_ROUNDS sets the rounds (4 unless said; scripts/soak runs 100).
 TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) {
     const char* text = std::getenv("OBERLUNE_BAD_HOST_ROUNDS");
@@ -1509,17 +1510,22 @@ TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) 
             ask = true;
             testing_support::wait_until([&] { return asked.load(); });
         };
-        std::thread loader;
+        // A folder of samples no source was made for yet, which two loaders load at once: each
+        // lookup of a sample may make its own source, and one of the two is left over.
+        const std::string fresh = tmp_.folder("fresh " + std::to_string(round));
+        for (int n = 0; n < 8; ++n) dialogs_write_wav(fresh + "/tone " + std::to_string(n) + ".wav", 220.0 + 40.0 * n);
+        std::thread loaders[2];
         std::thread main_thread([&] {
             const int calls = 6 + int(random() % 10);
             const int load_at = int(random() % calls);
             for (int call = 0; call < calls; ++call) {
                 if (call == load_at)
-                    loader = std::thread([&] {
-                        std::string path = samples_;
-                        plugin_.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
-                                     path.data());
-                    });
+                    for (std::thread& loader : loaders)
+                        loader = std::thread([&] {
+                            std::string path = fresh;
+                            plugin_.call(effVendorSpecific, vst::oberlune_request::vendor,
+                                         vst::oberlune_request::load_file, path.data());
+                        });
                 switch (random() % 6) {
                 case 0: {
                     std::string copy = state;
@@ -1553,7 +1559,8 @@ TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) 
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
             }
-            if (loader.joinable()) loader.join();
+            for (std::thread& loader : loaders)
+                if (loader.joinable()) loader.join();
             ask_for_the_dialog();
             idling = false;
         });
