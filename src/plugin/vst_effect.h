@@ -20,6 +20,7 @@
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
 #include "plugin/host_edit_relay.h"
+#include "plugin/host_parameter_values.h"
 #include "plugin/host_parameter_texts.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
@@ -136,8 +137,9 @@ private:
     // and the events after it (the open editor's views let go first and rebind after).
     template <class Replace>
     void replace_with_editor(Replace&& replace);
-    // The program-change queue's install, on its poster thread.
-    void before_install() override;
+    // The program-change queue's install, on its poster thread, or offline in the host's
+    // process call.
+    void before_install(bool in_host_call) override;
     void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     // A silent load's context, which the instance's close cancels.
@@ -156,8 +158,12 @@ private:
     // The audio thread only notes an error; the next call from the host logs it.
     void note_process_error(const char* message) noexcept;
     void log_process_error();
-    // The texts of a host parameter, formed with no engine lock held.
-    oberlune::host_parameter_texts parameter_texts(int32_t index);
+    // The texts of a host parameter, formed with no engine lock held; named apart from the
+    // others when asked (only its name needs the others looked at).
+    oberlune::host_parameter_texts parameter_texts(int32_t index, bool named_apart = false);
+    // Whether another host parameter drives an effect's parameter whose name reads like this
+    // one's: then both carry their effects' initials.
+    bool is_named_alike(int32_t index, const oberlune::host_parameter_texts& texts);
     // The musical clock for the block from what the host's time information gives: its
     // position while its transport plays (or the position moves), its tempo alone while it
     // stops or gives no position, the project's own tempo when it gives neither. Returns the
@@ -199,7 +205,8 @@ private:
     } loop_rest_;
     // The host's output pointers moved past the part of a block before its loop's end.
     std::vector<float*> loop_outputs_;
-    std::array<std::atomic<float>, parameter_count> parameter_values_{};
+    VST::quendel::host_parameter_values parameter_values_;
+    static_assert(parameter_count <= int32_t(VST::quendel::host_parameter_values::count));
     VST::quendel::effect_automation_receiver receiver_;
     // Set once, before the editor exists, from the host's names.
     bool edits_after_block_ = false;

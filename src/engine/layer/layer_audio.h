@@ -33,12 +33,14 @@
 #include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_legato.h"
 #include "engine/layer/layer_modules.h"
+#include "engine/layer/layer_level.h"
 #include "engine/layer/layer_playback.h"
 #include "engine/layer/layer_script_calls.h"
 #include "engine/layer/locked_pointer_list.h"
 #include "engine/layer/preview_voice_list.h"
 #include "engine/mixer/layer_output_lookup.h"
 #include "fx/core/audio_channel_info.h"
+#include "fx/core/parameter_reading.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/value_ramp.h"
 #include "modulation/arranger_settings.h"
@@ -82,6 +84,9 @@ class file_access;
 }
 
 namespace dsp::sampler {
+
+// The layer's level over the block being rendered (layer_render.cpp).
+struct level_pass;
 
 class deferred_release_queue;
 class lua_performance;
@@ -204,6 +209,9 @@ public:
     // its frame (no voice, no effect that may ring), so a value it sets is where the notes
     // start, not a glide into them.
     bool silent_before_receiving() const noexcept;
+    // Inside the layer's block: the frame a value it sets takes effect at (the received
+    // message's, else the block's first); -1 outside it.
+    int32_t block_frame() const noexcept;
 
     // Any exception of the render: the layer is silent for the block and keeps its locks free.
     // The MIDI input, the modules and the alternates' timers move on even when nothing renders.
@@ -383,6 +391,11 @@ public:
 
     // From the layer set when the host changes a parameter; applied at the next block.
     void queue_host_parameter(int32_t index, float value);
+    // Any thread: a queued value of the host's parameter waits for the block to apply it.
+    bool host_parameter_waits(int32_t index) const noexcept {
+        return index >= 0 && index < controller_count &&
+               host_values_waiting_[std::size_t(index)].load(std::memory_order_acquire) != 0;
+    }
     // The render's side: swaps the queues and drives each pair (kind 0 items, learn kind 1).
     // It only tries the locks: pairs that meet a held one wait for the next block.
     void apply_host_parameters(int32_t frame_offset);
@@ -423,6 +436,10 @@ public:
     void set_target_value(const automation_item& item, float value);
     // The current value of the item's target; none when it does not exist.
     tagged_value get_automation_value(const automation_item& item) const;
+    // What a host shows of the item's target when it is a parameter of an effect (a section's
+    // insert, the layer's filter or reverb; not a bypass): false for any other target, or when
+    // the effect is gone. A bounded copy under the chain's lock.
+    bool read_effect_parameter(const automation_item& item, effect_parameter_view& view) const;
     // Takes the automation lock.
     void apply_automation_item(const automation_item& request);
     void set_automation_value(const automation_item& item, float value);
@@ -1263,6 +1280,12 @@ public:
     void set_sample_rate(float rate);
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
+    // How long a new controller value (the bend, the wheel, a CC, pressure) takes to reach the
+    // voices: default_controller_ramp_ms, which smooths a musician's controllers. Not stored:
+    // a layer loaded from a file has the default.
+    static constexpr float default_controller_ramp_ms = 100.0f;
+    void set_controller_ramp_ms(float ms);
+    float get_controller_ramp_ms() const noexcept { return controller_ramp_ms_; }
 
     // ---- the layer set's context, voices, locks and meters -----------------------------------------
     // The shared context a layer set hands to every layer it holds.
@@ -1299,6 +1322,7 @@ public:
 
 private:
     void construct();
+    void apply_controller_ramp() noexcept;
     modifier::external_mod_source& value_at(std::size_t index) const noexcept { return *values_[index]; }
     // Lists the value (index into values_) as changed in this block and enters the point; off
     // the layer's block the listing waits for the next block.
@@ -1333,6 +1357,10 @@ private:
     // Takes the zone out of every section's key lists; the caller holds the layer lock.
     void drop_from_lookup(const zone* z) noexcept;
     void enter_lookup(const zone_ptr& z);
+    // The change on the zone list under the layer and zone locks held exclusively, then the
+    // zone change counted.
+    template <class Change>
+    void change_zone_list(Change&& change);
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);
@@ -1389,6 +1417,7 @@ private:
     // Written under the layer lock; read by editors and loaders without it.
     std::atomic<float> sample_rate_{44100.0f};
     float render_sample_rate_ = 44100.0f;
+    float controller_ramp_ms_ = default_controller_ramp_ms;
     media_synchronization* clock_ = nullptr;
     automation_receiver* receiver_ = nullptr;
     oberlune::global_data* global_data_ = nullptr;
@@ -1396,6 +1425,8 @@ private:
     // ---- layer values (layer_audio.cpp, copies in layer_settings_transfer.cpp) ------------------
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
+    // The block's changes of the layer's level, each at its frame.
+    layer_level layer_level_;
     // The volume gain and pan target asked for from outside the block (NaN: none), taken by the
     // next block before it advances the ramps: only the audio thread writes the two ramps.
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
@@ -1554,6 +1585,8 @@ private:
     std::vector<std::pair<int32_t, float>> host_queue_in_;
     std::vector<std::pair<int32_t, float>> host_queue_out_;
     std::size_t host_queue_next_ = 0; // the first pair of host_queue_out_ not yet applied
+    // Per host parameter: the pairs queued and not yet applied.
+    std::array<std::atomic<uint32_t>, controller_count> host_values_waiting_{};
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
     std::vector<learn_request> learns_;
     // MIDI controllers whose learn requests and assignments met their locks held by another
@@ -1579,6 +1612,17 @@ private:
     // ---- playback ----
     // The section routine of the render: one section's voices into its target.
     struct mix_target;
+    // The layer's level over the block being rendered.
+    level_pass* level_pass_ = nullptr;
+    // The level's four ramps: the layer's and the layer section's volume and pan, and back.
+    layer_level::ramps level_ramps(const keygroup& layer_section) const noexcept;
+    void set_level_ramps(const layer_level::ramps& g, keygroup& layer_section) noexcept;
+    layer_level::lengths level_lengths(const keygroup& layer_section) const noexcept;
+    // Nothing but the level between the voices and the layer's output: no layer effect, no
+    // insert or send of the layer section.
+    bool level_acts_on_voices_only(keygroup& layer_section);
+    // A block that renders nothing: the level's changes are set at once.
+    void hold_level_changes() noexcept;
     void render_section(keygroup& s, mix_target& target, value_ramp::segment target_gain,
                         value_ramp::segment target_pan, value_ramp::segment full_gain, value_ramp::segment full_pan,
                         int32_t frames, render_buffers& scratch);
@@ -1623,8 +1667,9 @@ private:
     void legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
                         const section_stack& stack, bool passes, Start start);
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
-    void apply_section_voice_limit(const keygroup& s);
-    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s);
+    // The section's limits for a note at frame_offset.
+    void apply_section_voice_limit(const keygroup& s, int32_t frame_offset);
+    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s, int32_t frame_offset);
     // The first other zone of the section that would play the key at that velocity.
     zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
                                    bool solo) const;
@@ -1649,7 +1694,7 @@ private:
     std::atomic<uint64_t> midi_clock_{0};
     std::array<std::atomic<uint64_t>, delay_slot_count> delay_slots_{};
 
-    midi::note_list held_notes_;
+    midi::note_list held_notes_{midi::note_list::every_channel_capacity};
     note_event_record note_events_;
     std::vector<automation_item> spare_note_learns_;
     // The key of a note that met the learn lock held, learned at the next block (-1 none).

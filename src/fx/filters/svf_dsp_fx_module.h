@@ -17,6 +17,11 @@ namespace dsp::sampler {
 
 class svf_dsp_fx_module : public dsp_fx_module {
 public:
+    // The slope menu of the x filter and the types that offer its slopes: long label and the
+    // control's short one.
+    static constexpr const char* x_filter_slope_labels[] = {"2-pole (12 dB)|12 dB", "4-pole (24 dB)|24 dB",
+                                                            "6-pole (36 dB)|36 dB"};
+
     static constexpr uint32_t max_channels = 10;
     static constexpr int max_stages = 6;
 
@@ -73,6 +78,10 @@ protected:
 
     // Parameters 0 and 1 as control values.
     float frequency_parameter() const noexcept { return frequency_.get_normalized(); }
+    // Parameters 0 and 1 as the views show them (whole hertz; percent in tenths), and the slope
+    // by the short labels of the x filter's slope menu, for the types that offer those slopes.
+    parameter_reading read_svf_parameter(int32_t index) const noexcept;
+    parameter_reading read_x_filter_slope(float control) const noexcept;
     float resonance_parameter() const noexcept { return resonance_.get_normalized(); }
     void store_slope(int32_t slope) noexcept { slope_ = slope; }
 

@@ -13,6 +13,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"volume", "frequency"};
+constexpr const char* k_short_names[] = {"vol.", "freq."};
 int32_t clamp_key(int32_t key) noexcept { return std::clamp(key, 0, 127); }
 } // namespace
 
@@ -67,13 +68,13 @@ void reference_tone_dsp_fx_module::set_sample_rate(float rate) {
     tune();
 }
 
-float reference_tone_dsp_fx_module::get_tone_frequency() const noexcept {
+float reference_tone_dsp_fx_module::get_key_frequency() const noexcept {
     const double power = std::exp(double(key_.load() - reference_key) * std::numbers::ln2 / 12.0);
     return concert_pitch_.get() * float(power);
 }
 
 void reference_tone_dsp_fx_module::tune() noexcept {
-    const double hz = get_tone_frequency();
+    const double hz = get_key_frequency();
     const double rate = get_sample_rate();
     tone_frequency_ = hz;
     // A rate that is not a positive number holds the tone still rather than run it to infinity.
@@ -130,5 +131,17 @@ void reference_tone_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* reference_tone_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* reference_tone_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading reference_tone_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(volume_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of(concert_pitch_.get(), 2, "Hz");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

@@ -53,6 +53,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The view's volume display: the volume and the gain to glide to, without the changed flag.
     void set_volume_normalized(float x) noexcept;
@@ -63,9 +65,8 @@ public:
     void set_key(int32_t key) noexcept;
     int32_t get_key() const noexcept { return key_.load(); }
 
-    // Concert pitch x 2^((key - 69) / 12), in single precision.
-    float get_tone_frequency() const noexcept;
-    float get_key_frequency() const noexcept { return get_tone_frequency(); }
+    // Concert pitch x 2^((key - 69) / 12), in single precision: the tone's frequency.
+    float get_key_frequency() const noexcept;
 
     const values::volume<-120, 0, 10>& get_volume() const noexcept { return volume_; }
     float get_concert_pitch() const noexcept { return concert_pitch_.get(); }
