@@ -1383,7 +1383,8 @@ TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) 
                 }
                 // Window ids come again once their windows went: only those standing now are old.
                 p.note_present();
-                const Window menu = open_layer_menu_within(p, shown_in, hang_ms);
+                const Window menu =
+                    open_layer_menu_within(p, shown_in, int(std::chrono::milliseconds(hang_limit).count()));
                 if (menu) {
                     p.keys(XK_Down, menu_save_as);
                     p.key(XK_Return);
