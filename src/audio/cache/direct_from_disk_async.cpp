@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sched.h>
 #include <string>
 
@@ -285,8 +286,12 @@ void direct_from_disk_async_ex::pre_read_pages(::audio::page_reference_list* pag
     const uint64_t steps = std::min(end, page_count_) - lowest;
     try {
         if (::audio::audio_thread_scope::active()) {
-            // The pools keep the memory of new pages ready: one hold for the range.
-            streamed_page_budget::locked hold(budget_);
+            // The pools keep the memory of new pages ready: one hold for the range. A pre-read
+            // into no list is a hint: while another thread holds the lock, the block goes on
+            // without waiting and the voice asks again at its next pre-read.
+            streamed_page_budget::locked hold = pages ? streamed_page_budget::locked(budget_)
+                                                      : streamed_page_budget::locked(budget_, std::try_to_lock);
+            if (!hold.owns()) return;
             for (uint64_t step = 0; step < steps; ++step) pin(pages, page_for(index_at(step)));
             return;
         }

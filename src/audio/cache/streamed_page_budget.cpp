@@ -23,7 +23,11 @@ streamed_page_budget& streamed_page_budget::process_wide() {
 
 streamed_page_budget::locked::locked(streamed_page_budget& budget) noexcept : budget_(budget) { budget.lock_.lock(); }
 
+streamed_page_budget::locked::locked(streamed_page_budget& budget, std::try_to_lock_t) noexcept
+    : budget_(budget), owns_(budget.lock_.try_lock()) {}
+
 streamed_page_budget::locked::~locked() {
+    if (!owns_) return;
     float_buffers_data_page* gone = budget_.let_go_;
     budget_.let_go_ = nullptr;
     budget_.lock_.unlock();

@@ -16,6 +16,7 @@
 // source that goes, a clear, trim_all) lets go of it every pages_per_hold pages.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/cache/float_buffers_data_page.h"
 #include "sys/spin_lock.h"
@@ -36,12 +37,16 @@ public:
     class locked {
     public:
         explicit locked(streamed_page_budget& budget) noexcept;
+        // Takes the lock only if it is free now: owns() says whether it did.
+        locked(streamed_page_budget& budget, std::try_to_lock_t) noexcept;
         ~locked();
+        bool owns() const noexcept { return owns_; }
         locked(const locked&) = delete;
         locked& operator=(const locked&) = delete;
 
     private:
         streamed_page_budget& budget_;
+        bool owns_ = true;
     };
 
     explicit streamed_page_budget(uint64_t idle_bytes = default_idle_bytes) noexcept;
