@@ -13,7 +13,8 @@
 //
 // The audio thread takes the lock, so other threads hold it only for a few steps: pages taken
 // out under it are deleted once it is released (by `locked`), and a walk over many pages (a
-// source that goes, a clear, trim_all) lets go of it every pages_per_hold pages.
+// source that goes, a clear, trim_all) lets go of it every pages_per_hold pages. The audio
+// thread's pre-reads, mere hints, take it only when it is free.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
