@@ -26,7 +26,7 @@ public:
         const uint32_t ticket = draw_ticket();
         unsigned round = 0;
         while (byte_of(word_.load(std::memory_order_acquire), write_shift) != ticket)
-            platform::sys::spin_pause(round);
+            platform::sys::spin_pause(round, this);
     }
     void unlock() noexcept {
         // The write and read counters both advance, each within its byte.
@@ -40,7 +40,7 @@ public:
         const uint32_t ticket = draw_ticket();
         unsigned round = 0;
         while (byte_of(word_.load(std::memory_order_acquire), read_shift) != ticket)
-            platform::sys::spin_pause(round);
+            platform::sys::spin_pause(round, this);
         // Admit the next ticket at once, so a reader queued behind this one runs alongside.
         update([ticket](uint32_t w) { return with_byte(w, read_shift, ticket + 1); }, std::memory_order_acq_rel);
     }
