@@ -22,6 +22,7 @@
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
+#include "gui/ticks.h"
 #include "plugin/vst_effect.h"
 
 using VST::quendel::clamp_unit;
@@ -72,6 +73,9 @@ enum tag : int32_t {
 
 // Section envelope displays: attack time, hold level, decay time, sustain level, release time.
 constexpr int32_t envelope_tags[] = {-62, -64, -66, -69, -70};
+
+// How long after the last edit made the state the host heard of is written to be noted.
+constexpr int32_t seen_state_quiet_ms = 500;
 
 std::string megabytes(int64_t bytes) {
     // Not the process's locale: a host with a decimal comma still reads "0.0 MB".
@@ -149,9 +153,21 @@ void CVSTEffectEditor::tell_host_of_edits() {
         // A drag goes on: its release is input too, and the comparison waits for it.
         if (frame->getMouseDownView() != nullptr) return;
     }
-    if (!edits_to_check.exchange(false, std::memory_order_relaxed)) return;
+    auto* effect = static_cast<App::CVSTEffect*>(getEffect());
+    const int32_t now = platform::gui::current_ticks();
+    const bool made = edits_made.exchange(false, std::memory_order_relaxed);
+    const bool to_check = edits_to_check.exchange(false, std::memory_order_relaxed);
+    // Once the edits made pause (a held arrow key repeats far faster), one write notes the state
+    // the host heard of, so that the next input that changes nothing tells it nothing.
+    const int32_t since_made = platform::gui::ticks_between(edit_made_ticks, now);
+    const bool note_seen = effect->is_seen_state_unknown() && (since_made >= seen_state_quiet_ms || since_made < 0);
     try {
-        static_cast<App::CVSTEffect*>(getEffect())->tell_host_if_state_changed();
+        if (made) {
+            effect->tell_host_of_edit_made();
+            edit_made_ticks = now;
+        } else if (to_check || note_seen) {
+            effect->tell_host_if_state_changed();
+        }
     } catch (const err::exception& e) {
         alerts.log_once(std::string("telling the host of an edit: ") + e.what());
     } catch (const std::exception& e) {

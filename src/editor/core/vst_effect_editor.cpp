@@ -26,6 +26,7 @@
 #include "gui/control.h"
 #include "editor/sample/audio_edit_view.h"
 #include "gui/frame.h"
+#include "gui/ticks.h"
 #include "plugin/vst_effect.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"
 
@@ -188,6 +189,8 @@ bool CVSTEffectEditor::open(void* parent) {
             alerts.post("Unknown error while initializing the editor controls!");
         }
         set_editor_open(true);
+        // An edit made before a reopening waits its quiet time from here, not in the first passes.
+        edit_made_ticks = platform::gui::current_ticks();
     }
     // Outside the region: a loader waiting for it must never wait on a person.
     alerts.show_pending();

@@ -128,14 +128,20 @@ public:
     int32_t message(int32_t id, void* data) override;
 
     // ---- telling the host of edits (editor_idle.cpp) ------------------------------------------
-    // At the end of an idle pass, outside every region and engine lock: once the musician's
-    // input, a control's change or an event came since the last look, and no press is being
-    // dragged, the plug-in compares its state with the host's and tells the host of a change.
-    // So the host hears of every edit that changes the state, at most once a pass, and only
-    // from the GUI thread.
+    // At the end of an idle pass, outside every region and engine lock, once no press is being
+    // dragged: after an edit made (a control's change that moved its target's value) the host
+    // is told at once, without the state written; else, once the musician's input, a control's
+    // change or an event came since the last look, the plug-in compares its state with the
+    // host's and tells the host of a change. So the host hears of every edit that changes the
+    // state, at most once a pass, and only from the GUI thread. The state the host saw is noted
+    // again (written, nothing told) in the first pass half a second after the last edit made.
     void tell_host_of_edits();
     // Set by controls' changes and the editor's own events; taken by the pass.
     std::atomic<bool> edits_to_check{false};
+    // Set by a control's change that moved the value its automation target reads.
+    std::atomic<bool> edits_made{false};
+    // When the last edit made reached the host (the frame's ticks).
+    int32_t edit_made_ticks = 0;
     // Set first in the destructor: a field that commits as its view goes sends no event then
     // (the regions and views an event reaches are being taken apart).
     bool tearing_down = false;
