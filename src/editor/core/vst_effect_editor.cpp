@@ -25,6 +25,7 @@
 #include "gui/bitmap.h"
 #include "gui/control.h"
 #include "editor/sample/audio_edit_view.h"
+#include "gui/fonts.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
 #include "plugin/vst_effect.h"
@@ -170,6 +171,9 @@ bool CVSTEffectEditor::getRect(ERect** rect) {
 bool CVSTEffectEditor::open(void* parent) {
     log_step("open editor");
     if (is_open) close();
+    // The first opening of a process would wait for fontconfig at its first text: it reads its
+    // configuration while the window and the views are made.
+    const platform::gui::font_setup fonts;
     {
         busy_hold editor_hold(editor_region, editor_busy);
         alerts.reset();
