@@ -94,7 +94,13 @@ void CVSTEffectEditor::idle() {
     if (!pass.owns_lock()) return;
     retired_set retired;
     {
-        busy_hold editor_hold(editor_region, editor_busy);
+        // Another thread in the editor's regions (a state the host restores, a program change's
+        // install, work a question left) makes this pass wait for a load: it is left to the next
+        // one, and the host's GUI thread goes on.
+        busy_hold editor_hold(editor_region, editor_busy, std::try_to_lock);
+        if (!editor_hold.owns()) return;
+        busy_hold controller_hold(controller_region, controller_busy, std::try_to_lock);
+        if (!controller_hold.owns()) return;
         struct regions_flag {
             bool& flag;
             explicit regions_flag(bool& f) : flag(f) { flag = true; }
@@ -102,7 +108,6 @@ void CVSTEffectEditor::idle() {
         } held(in_idle_regions_);
         // What was replaced before this pass goes after it, once its views are rebound.
         retired = take_retired();
-        busy_hold controller_hold(controller_region, controller_busy);
         bool resized = false;
         // An error ends the pass here; the next one runs as usual.
         run_logging_errors(alerts, "idle: ", [&] {

@@ -171,9 +171,6 @@ bool CVSTEffectEditor::getRect(ERect** rect) {
 bool CVSTEffectEditor::open(void* parent) {
     log_step("open editor");
     if (is_open) close();
-    // The first opening of a process would wait for fontconfig at its first text: it reads its
-    // configuration while the window and the views are made.
-    const platform::gui::font_setup fonts;
     {
         busy_hold editor_hold(editor_region, editor_busy);
         alerts.reset();
@@ -184,6 +181,9 @@ bool CVSTEffectEditor::open(void* parent) {
         ERect* size = nullptr;
         getRect(&size);
         if (!AEffGUIEditor::open(parent)) return false;
+        // The first opening of a process would wait for fontconfig at its first text: it reads
+        // its configuration while the views are made (not for a window that never opened).
+        const platform::gui::font_setup fonts;
         frame_->setBackground(bitmaps->get(1));
         try {
             initializeGui();

@@ -353,16 +353,24 @@ private:
             region_.enter();
             busy_.store(true, std::memory_order_relaxed);
         }
+        // Only a region free to this execution at once is held; owns() tells.
+        busy_hold(platform::sys::critical_region& region, std::atomic<bool>& busy, std::try_to_lock_t)
+            : region_(region), busy_(busy), owned_(region.try_enter()) {
+            if (owned_) busy_.store(true, std::memory_order_relaxed);
+        }
         ~busy_hold() {
+            if (!owned_) return;
             busy_.store(false, std::memory_order_relaxed);
             region_.leave();
         }
         busy_hold(const busy_hold&) = delete;
         busy_hold& operator=(const busy_hold&) = delete;
+        bool owns() const noexcept { return owned_; }
 
     private:
         platform::sys::critical_region& region_;
         std::atomic<bool>& busy_;
+        const bool owned_ = true;
     };
 
     // Sets a control's value when the control exists.

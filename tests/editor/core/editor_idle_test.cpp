@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "audio/cache/qw_direct_from_disk_async.h"
@@ -14,6 +16,7 @@
 #include "base/test_wait.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor_fixture.h"
+#include "engine/fake_layers.h"
 #include "engine/layer/layer_fixtures.h"
 #include "fx/utility/volume_dsp_fx_module.h"
 #include "controls/automation_access.h"
@@ -85,6 +88,44 @@ TEST_F(EditorIdle, AClosedEditorOrARunningPassReturnsAtOnceWithoutARegion) {
     EXPECT_EQ(value(-408), value_control::initial);
     idle();
     EXPECT_EQ(value(-408), 1.0f);
+}
+
+// Another thread in the editor's region (a state the host restores, a file loaded, a program
+// change's install) never holds the host's GUI thread: the pass returns at once, and the next
+// one after it does what the pass would have done.
+TEST_F(EditorIdle, APassWhileAnotherThreadHoldsTheEditorsRegionReturnsAtOnceAndTheNextOneRuns) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    current().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+    {
+        region_holder install(editor->get_editor_region());
+        idle();
+        EXPECT_TRUE(install.finish()) << "the pass waited for the region";
+    }
+    EXPECT_EQ(value(-408), value_control::initial) << "nothing of the pass ran";
+    idle();
+    EXPECT_EQ(value(-408), 1.0f);
+}
+
+// The project a restored state replaced waits for the pass that rebinds the views, then goes on
+// the engine's job task: no pass deletes a whole project on the host's GUI thread.
+TEST_F(EditorIdle, TheProjectARestoreReplacedGoesAfterThePassOffTheGuiThread) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    add_layer();
+    idle();
+    void* data = nullptr;
+    const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    std::string state(static_cast<const char*>(data), std::size_t(size));
+    std::atomic<bool> deleted{false};
+    std::atomic<std::thread::id> deleted_on{};
+    engine().add_layer(std::make_unique<test_support::watched_layer>(&deleted, &deleted_on));
+    ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(state.size()), state.data()), 1);
+    EXPECT_FALSE(deleted.load()) << "kept while views may show it";
+    idle();
+    EXPECT_TRUE(testing_support::wait_until([&] { return deleted.load(); }));
+    EXPECT_NE(deleted_on.load(), std::this_thread::get_id());
 }
 
 TEST_F(EditorIdle, PageRequestsFlashTheDiskMeterAndAreTaken) {
