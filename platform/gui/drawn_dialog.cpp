@@ -36,7 +36,9 @@ drawn_dialog::drawn_dialog(const std::string& title, const std::string& message,
 
     COffscreenContext measure(1, 1);
     measure.setFont(alias_font_family, text_size);
-    lines_ = wrap_to_width(measure, message, width - 2 * margin);
+    const drawn_button_row row(measure, buttons);
+    width_ = std::clamp(row.one_line_width(margin), least_width, most_width);
+    lines_ = wrap_to_width(measure, message, width_ - 2 * margin);
     // A message of any length keeps the window on the screen.
     if (lines_.size() > max_message_lines) {
         lines_.resize(max_message_lines);
@@ -45,22 +47,10 @@ drawn_dialog::drawn_dialog(const std::string& title, const std::string& message,
     CCoord y = margin + title_size + 8 + CCoord(lines_.size()) * line_height + 8;
     if (list_) {
         visible_rows_ = std::clamp(int32_t(rows_.size()), 1, max_visible_rows);
-        list_rect_ = CRect(margin, y, width - margin, y + visible_rows_ * row_height + 2);
+        list_rect_ = CRect(margin, y, width_ - margin, y + visible_rows_ * row_height + 2);
         y = list_rect_.bottom + 12;
     }
-    CCoord right = width - margin;
-    std::vector<CCoord> widths;
-    for (const std::string& label : buttons)
-        widths.push_back(std::min<CCoord>(width - 2 * margin, std::max<CCoord>(72, measure.getStringWidth(valid_utf8(label)) + 24)));
-    // In order from left to right, the group ending at the right margin; too many for one line
-    // run off the left and stay answerable by keys.
-    for (int i = count; i-- > 0;) right -= widths[std::size_t(i)] + (i + 1 < count ? 8 : 0);
-    CCoord x = right;
-    for (int i = 0; i < count; ++i) {
-        buttons_.push_back({buttons[std::size_t(i)], CRect(x, y, x + widths[std::size_t(i)], y + button_height)});
-        x += widths[std::size_t(i)] + 8;
-    }
-    height_ = y + button_height + margin;
+    height_ = row.lay(width_, margin, y, buttons_) + margin;
 }
 
 int drawn_dialog::run(const ui::alert& question, modal_host& host) {
@@ -75,7 +65,7 @@ ui::list_dialog_answer drawn_dialog::run(const ui::list_dialog& question, modal_
 }
 
 int drawn_dialog::run_in(modal_host& host) {
-    const CRect where = centred_over(host.owner_area(), host.screen(), width, height_);
+    const CRect where = centred_over(host.owner_area(), host.screen(), width_, height_);
     std::unique_ptr<modal_window> window = host.open(where, modal_role::dialog);
     run_modal(*window, *this);
     return button_;
@@ -166,10 +156,10 @@ void drawn_dialog::draw(CDrawContext* context) {
 
     context->setFontColor(text_colour);
     context->setFont(alias_font_family, title_size, kBoldFace);
-    CRect line(margin, margin, width - margin, margin + title_size + 4);
+    CRect line(margin, margin, width_ - margin, margin + title_size + 4);
     context->drawString(cut_to_width(*context, title_, line.width()), line, false, kLeftText);
     context->setFont(alias_font_family, text_size);
-    line = CRect(margin, margin + title_size + 8, width - margin, margin + title_size + 8 + line_height);
+    line = CRect(margin, margin + title_size + 8, width_ - margin, margin + title_size + 8 + line_height);
     for (const std::string& text : lines_) {
         context->drawString(cut_to_width(*context, text, line.width()), line, false, kLeftText);
         line.offset(0, line_height);
@@ -195,7 +185,7 @@ void drawn_dialog::draw(CDrawContext* context) {
     }
 
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const button_place& b = buttons_[i];
+        const drawn_button& b = buttons_[i];
         const bool is_default = int(i) == default_;
         context->setFillColor(is_default ? default_colour : button_colour);
         context->fillRect(b.rect);

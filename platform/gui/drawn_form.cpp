@@ -48,29 +48,9 @@ drawn_form::drawn_form(const ui::form_dialog& question)
     }
     status_top_ = y + 4;
     if (status_of_) y += line_height + 8;
-    y += 8;
     // The buttons in order, right-aligned, onto as many lines as they need.
-    std::vector<CCoord> widths;
-    for (const std::string& label : question.buttons)
-        widths.push_back(std::min<CCoord>(width_ - 2 * margin,
-                                          std::max<CCoord>(72, measure.getStringWidth(valid_utf8(label)) + 24)));
-    std::size_t first = 0;
-    while (first < widths.size()) {
-        CCoord line = 0;
-        std::size_t last = first;
-        while (last < widths.size() && (last == first || line + 8 + widths[last] <= width_ - 2 * margin)) {
-            line += (last == first ? 0 : 8) + widths[last];
-            ++last;
-        }
-        CCoord x = width_ - margin - line;
-        for (std::size_t i = first; i < last; ++i) {
-            buttons_.push_back({question.buttons[i], CRect(x, y, x + widths[i], y + button_height)});
-            x += widths[i] + 8;
-        }
-        y += button_height + 8;
-        first = last;
-    }
-    height_ = y - 8 + margin;
+    const drawn_button_row row(measure, question.buttons);
+    height_ = (question.buttons.empty() ? y : row.lay(width_, margin, y + 8, buttons_)) + margin;
     if (question.height > height_) height_ = std::min<CCoord>(question.height, 720);
     // The first text field takes the typing, its text chosen; without one the first field
     // that is no heading has the focus.
@@ -261,7 +241,7 @@ void drawn_form::draw(CDrawContext* context) {
         context->drawString(cut_to_width(*context, status_, status.width()), status, false, kLeftText);
     }
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const button_place& b = buttons_[i];
+        const drawn_button& b = buttons_[i];
         const bool is_default = int(i) == default_;
         context->setFillColor(is_default ? default_colour : button_colour);
         context->fillRect(b.rect);

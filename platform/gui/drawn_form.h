@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/drawn_button_row.h"
 #include "gui/geometry.h"
 #include "gui/line_edit.h"
 #include "gui/modal_window.h"
@@ -27,7 +28,6 @@ public:
     static constexpr CCoord row_height = 28;
     static constexpr CCoord field_height = 22;
     static constexpr CCoord label_width = 170;
-    static constexpr CCoord button_height = 24;
     static constexpr std::size_t max_message_lines = 12;
 
     explicit drawn_form(const ui::form_dialog& question);
@@ -51,11 +51,6 @@ private:
         line_edit edit;
         CRect rect;  // the text field, or the check box
     };
-    struct button_place {
-        std::string label;
-        CRect rect;
-    };
-
     void press(int index);
     void focus(std::size_t index);
     // The next field that takes the focus, forward or back from the focused one.
@@ -68,7 +63,7 @@ private:
     std::string title_;
     std::vector<std::string> lines_;
     std::vector<field_place> fields_;
-    std::vector<button_place> buttons_;
+    std::vector<drawn_button> buttons_;
     std::function<std::string(const std::vector<ui::form_field>&)> status_of_;
     std::string status_;
     CCoord status_top_ = 0;

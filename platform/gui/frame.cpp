@@ -165,7 +165,9 @@ int32_t CFrame::getCurrentMouseButtons() {
     if (closed_ || !port_) return 0;
     const pointer_state state = port_->query_pointer();
     pointer_ = state.where;
-    return (state.buttons & button_bits) | (last_buttons_ & modifier_bits);
+    // A port that knows the keys held now answers them; otherwise those of the last event count.
+    const int32_t modifiers = state.has_modifiers ? state.buttons : last_buttons_;
+    return (state.buttons & button_bits) | (modifiers & modifier_bits);
 }
 
 void CFrame::setCursor(CCursorType cursor) {

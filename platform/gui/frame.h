@@ -70,7 +70,8 @@ public:
     // Milliseconds of the toolkit's clock; compare through ticks_between.
     int32_t getTicks() const { return current_ticks(); }
     // The pointer for loops inside handlers. getCurrentMouseButtons asks the port (one query)
-    // and adds the modifier keys of the last event; getCurrentMouseLocation answers the
+    // and adds the modifier keys held now where the port knows them, else those of the last
+    // event; getCurrentMouseLocation answers the
     // position of the latest query or event, whichever came last. Closed: no buttons.
     int32_t getCurrentMouseButtons();
     void getCurrentMouseLocation(CPoint& where) const { where = pointer_; }

@@ -17,7 +17,8 @@ class CFrame;
 
 struct pointer_state {
     CPoint where;         // frame coordinates
-    int32_t buttons = 0;  // button bits of the kit's button word
+    int32_t buttons = 0;  // button bits of the kit's button word (and modifier bits, see below)
+    bool has_modifiers = false;  // the modifier bits in buttons are the keys held now
 };
 
 class window_port {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/bitmap_parts.h"
 #include "controls/control_bounds.h"
@@ -66,6 +67,9 @@ CMouseEventResult CVSTKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     last_point = (style & style::jump_to_click) ? CPoint(-1, -1) : where;
     drag_start_value = value_;
     circular_last = value_;
+    circular_pressed = true;
+    circular_position = -1.0;
+    circular_held = -1.0f;
     if (is_linear()) {
         const double d = (style & style::drag_up_increases) ? value_ : 1.0 - value_;
         drag_delta = (style & style::jump_to_click)
@@ -101,42 +105,71 @@ void CVSTKnob::move_linear(const CPoint& where, int32_t buttons) {
     report_if_dirty();
 }
 
-double CVSTKnob::circular_value(const CPoint& where) const {
+double CVSTKnob::circle_position(const CPoint& where) const {
     const CCoord cx = size_.left + size_.width() / 2;
     const CCoord cy = size_.top + size_.height() / 2;
     const double dx = double(where.x - cx);
     const double dy = double(where.y - cy);
-    // The very centre has no angle: decided before the arccos sees 0 / 0.
-    if (dx == 0.0 && dy == 0.0) return 0.0;
+    // Decided before the arccos sees 0 / 0.
+    if (dx == 0.0 && dy == 0.0) return -1.0;
+    // Clockwise from twelve o'clock: right 90, down 180, left 270, up 360.
     double a = std::acos(std::clamp(dy / std::sqrt(dx * dx + dy * dy), -1.0, 1.0)) * 57.29577951308232;
     a = dx <= 0.0 ? a + 180.0 : 180.0 - a;
-    if (a < start_angle)
-        a += 360.0;
-    else if (a > end_angle)
-        a -= 360.0;
-    if (a < start_angle) return 0.0;
-    const double ratio = (a - start_angle) / double(end_angle - start_angle);
-    if (a > end_angle || ratio > 1.0) return 1.0;
-    return std::max(ratio, 0.0);
+    const double travel = double(end_angle - start_angle);
+    const double middle = double(end_angle) + (360.0 - travel) / 2.0;
+    double position = std::fmod(a - middle, 360.0);
+    if (position < 0.0) position += 360.0;
+    return position >= 360.0 ? 0.0 : position;
+}
+
+double CVSTKnob::position_value(double position) const {
+    const double travel = double(end_angle - start_angle);
+    const double half_gap = (360.0 - travel) / 2.0;
+    if (position <= half_gap) return 0.0;
+    if (position >= 360.0 - half_gap) return 1.0;
+    return std::clamp((position - half_gap) / travel, 0.0, 1.0);
+}
+
+double CVSTKnob::circular_value(const CPoint& where) const {
+    const double position = circle_position(where);
+    return position < 0.0 ? 0.0 : position_value(position);
 }
 
 void CVSTKnob::move_circular(const CPoint& where) {
-    const CCoord cx = size_.left + size_.width() / 2;
-    const CCoord cy = size_.top + size_.height() / 2;
-    double v = circular_value(where);
-    const double last = circular_last;
-    // The guard keeps the value from jumping across the dead zone between the two ends; the
-    // centre itself is always 0.
-    if (!allow_wrap && (where.x != cx || where.y != cy)) {
-        if (v >= 0.5 && last < 0.25)
-            v = 0.0;
-        else if (v < 0.5 && last >= 0.75)
-            v = 1.0;
+    const bool pressed = std::exchange(circular_pressed, false);
+    const float last = circular_last;
+    const double position = circle_position(where);
+    double v = 0.0;
+    if (position < 0.0) {
+        // The very centre has no angle: a press there gives 0, a drag through it keeps the
+        // value, and the next move has no course to compare with.
+        circular_position = -1.0;
+        if (!pressed) return;
+    } else {
+        v = position_value(position);
+        // A press takes the pointer's angle. A drag whose step passes the middle of the dead
+        // zone holds the end it came from until the pointer is back at that end (or crosses
+        // back); a step of half a turn went over the centre, not round the circle.
+        if (!allow_wrap && !pressed && circular_position >= 0.0) {
+            double step = position - circular_position;
+            if (step > 180.0) step -= 360.0;
+            if (step < -180.0) step += 360.0;
+            if (std::abs(step) < 180.0) {
+                const double passed = circular_position + step;
+                if (passed >= 360.0)
+                    circular_held = circular_held == 0.0f ? -1.0f : 1.0f;
+                else if (passed < 0.0)
+                    circular_held = circular_held == 1.0f ? -1.0f : 0.0f;
+            }
+        }
+        if (allow_wrap || pressed || v == double(circular_held)) circular_held = -1.0f;
+        if (circular_held >= 0.0f) v = circular_held;
+        circular_position = position;
     }
     value_ = float(v);
     circular_last = value_;
     // Every change of the gesture's course is told, also one back to the value last drawn.
-    if (value_ != float(last) && listener_) listener_->valueChanged(nullptr, this);
+    if (value_ != last && listener_) listener_->valueChanged(nullptr, this);
 }
 
 CMouseEventResult CVSTKnob::onMouseUp(CPoint&, const int32_t&) {

@@ -36,7 +36,8 @@ public:
 
     // The frame drawn for a value: trunc(frame_count x value) within the strip.
     int32_t frame_index(double value) const;
-    // The value of a point on the circle (before the wrap guard); 0 at the very centre.
+    // The value of a point on the circle (before the wrap guard): in the dead zone between the
+    // ends, the nearer end; 0 at the very centre.
     double circular_value(const CPoint& where) const;
 
     int32_t frame_count;
@@ -51,10 +52,20 @@ public:
 
 private:
     bool is_linear() const { return (style & (linear_drag | style::jump_to_click)) != 0; }
-    // The value the circular drag last gave (at the press, the knob's): the guard and the
-    // report compare with it, not with the value last drawn, which lags a fast drag and which
-    // the host's or the idle pass's updates may have moved meanwhile.
+    // Where a point lies on the circle: degrees clockwise from the middle of the dead zone, so
+    // the travel runs from half the gap (value 0) to 360 less half the gap (value 1), and a
+    // turn across the dead zone passes 0 / 360. Negative at the very centre, which has no angle.
+    double circle_position(const CPoint& where) const;
+    double position_value(double position) const;
+    // The circular drag's own course, never the value last drawn, which lags a fast drag and
+    // which the host's or the idle pass's updates may move meanwhile: the value it last gave
+    // (at the press, the knob's), for the report; the pointer's last place on the circle
+    // (negative: none yet, or the centre); the end it holds after crossing the dead zone
+    // (negative: none), until the pointer comes back to that end.
     float circular_last = 0.0f;
+    double circular_position = -1.0;
+    float circular_held = -1.0f;
+    bool circular_pressed = false;
     void move_linear(const CPoint& where, int32_t buttons);
     void move_circular(const CPoint& where);
 };

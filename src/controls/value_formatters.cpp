@@ -255,14 +255,18 @@ void format_percent_signed(char* buffer, std::string_view, double value, double 
     write_signed_decimals(buffer, shown(value, scale, offset), 1, " %", "0.0 %");
 }
 
+// From 1000 up the thousands with three decimals: the sample page's zoom, 1000 frames a pixel
+// and more.
 void format_multiplier(char* buffer, std::string_view, double value, double scale, double offset) {
     const double x = shown(value, scale, offset);
     if (wrote_nan(buffer, x)) return;
     const double t = round_to(x, 100);
     if (t == 0)
         write_formatted(buffer, "0.0");
-    else
+    else if (-1000 < t && t < 1000)
         write_by_size(buffer, t, " x");
+    else
+        write_formatted(buffer, fixed_text(t / 1000.0, 3) + " x");
 }
 
 void format_ratio(char* buffer, std::string_view, double value, double scale, double offset) {

@@ -260,6 +260,12 @@ layer_audio* sampler_engine::find_indexed_layer(int32_t id) {
     return at != by_id.end() && at->first == id ? at->second : nullptr;
 }
 
+bool sampler_engine::read_effect_parameter(const dsp::sampler::automation_item& target,
+                                           dsp::sampler::effect_parameter_view& view) {
+    section_hold hold(section_);
+    return current().read_effect_parameter(target, view);
+}
+
 int32_t sampler_engine::count_selected_layers() {
     section_hold hold(section_);
     return int32_t(current().count_selected_layers());

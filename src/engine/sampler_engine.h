@@ -32,6 +32,7 @@
 #include "engine/recent_information_list.h"
 #include "engine/program_change_queue.h"
 #include "engine/retirement_gate.h"
+#include "fx/core/parameter_reading.h"
 
 class project_chunk_format;
 
@@ -205,6 +206,9 @@ public:
     // project's own targets (mixer, types 6 and 7) read as flags 0 and take no value here.
     void set_automation_value(const dsp::sampler::automation_item& target, float x);
     automation_reading get_automation_value(const dsp::sampler::automation_item& target);
+    // Critical section: what a host shows of the target when it is an effect's parameter (its
+    // names and its value now, as the effect's view shows it); false for any other target.
+    bool read_effect_parameter(const dsp::sampler::automation_item& target, dsp::sampler::effect_parameter_view& view);
     // Critical section: table[n] becomes 1 for every host parameter n used by an assignment of
     // the project or of any layer; for every source number n of the kind used in the target's
     // container (the project's for types 6 and 7, else the selected layer's). 128 entries;

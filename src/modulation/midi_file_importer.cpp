@@ -135,6 +135,7 @@ struct found_values {
     int32_t numerator = 4;
     int32_t denominator = 4; // as the file gives it; taken as a signed byte at the end
     float tempo = 120.0f;
+    file_timing* timing = nullptr;
 };
 
 // One track's bytes [pos, end).
@@ -177,7 +178,7 @@ int32_t region_tick(uint64_t ticks, int32_t resolution, uint32_t division) {
     return int32_t(tick);
 }
 
-void read_meta(track_reader& track, found_values& found, bool& end_of_track) {
+void read_meta(track_reader& track, found_values& found, int32_t tick, bool& end_of_track) {
     if (track.at_end()) {
         end_of_track = true;
         return;
@@ -199,6 +200,8 @@ void read_meta(track_reader& track, found_values& found, bool& end_of_track) {
         // 2^exponent rounded, then kept as the signed byte the region stores.
         const int32_t power = exponent < -1 ? 0 : exponent == -1 ? 1 : exponent >= 8 ? 0 : 1 << exponent;
         found.denominator = int8_t(uint8_t(power));
+        if (found.timing && found.timing->meters.size() < file_timing::max_meters)
+            found.timing->meters.push_back({tick, d[0], d[1] <= 7 ? 1 << d[1] : 0});
     } else if (type == 0x51 && available >= 3) {
         const uint32_t micros = uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2];
         if (micros != 0) { // no tempo is made of a zero-length beat
@@ -233,7 +236,7 @@ void read_track(track_reader track, Sink& sink, found_values& found, int32_t res
         }
         if (status >= 0xF0) {
             switch (status) {
-            case 0xFF: read_meta(track, found, end_of_track); break;
+            case 0xFF: read_meta(track, found, tick, end_of_track); break;
             case 0xF0:
             case 0xF7: {
                 // Sysex and escape packets carry their length.
@@ -278,7 +281,9 @@ void read_track(track_reader track, Sink& sink, found_values& found, int32_t res
         default: sink.add(region_event::kind_pitch_bend, tick, 0, channel, first, second); break;
         }
     }
-    sink.close_open_notes(region_tick(ticks, resolution, division));
+    const int32_t end = region_tick(ticks, resolution, division);
+    sink.close_open_notes(end);
+    if (found.timing) found.timing->end = std::max(found.timing->end, end);
 }
 
 template <class Sink>
@@ -312,7 +317,8 @@ void read_all(const uint8_t* data, std::size_t size, Sink& sink, found_values& f
 
 } // namespace
 
-void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, std::size_t max_messages) {
+void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, std::size_t max_messages,
+            file_timing* timing) {
     if (size == 0) return;
     if (bytes == nullptr || size < header_size || std::memcmp(bytes, "MThd", 4) != 0) refuse();
     // A header longer than its 6 bytes: the rest is skipped, as the format asks of readers.
@@ -323,7 +329,7 @@ void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, s
         shortened[7] = 6;
         shortened[4] = shortened[5] = shortened[6] = 0;
         shortened.insert(shortened.end(), bytes + 8 + header_length, bytes + size);
-        import(shortened.data(), shortened.size(), region, max_messages);
+        import(shortened.data(), shortened.size(), region, max_messages, timing);
         return;
     }
     const uint32_t track_count = uint32_t(bytes[10]) << 8 | bytes[11];
@@ -331,6 +337,7 @@ void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, s
     if (division == 0) throw err::runtime_error("midi_file_importer::import() the division is 0 (no ticks a beat)!");
 
     found_values found;
+    found.timing = timing;
     if (can_merge(region)) {
         bulk_sink sink(region);
         read_all(bytes, size, sink, found, region.resolution, track_count, division, max_messages);
@@ -354,6 +361,33 @@ void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, s
         region.end = int32_t(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
     }
     ++region.change_counter;
+}
+
+int32_t count_bars(const file_timing& timing, int32_t resolution) {
+    if (resolution < 1 || timing.end <= 0) return 0;
+    std::vector<file_timing::meter> meters = timing.meters;
+    std::stable_sort(meters.begin(), meters.end(),
+                     [](const file_timing::meter& a, const file_timing::meter& b) { return a.tick < b.tick; });
+    int64_t bars = 0;
+    int64_t start = 0;
+    int64_t numerator = 4;
+    int64_t denominator = 4;
+    // Every bar that starts before `until`, in the meter since `start`.
+    const auto count_to = [&](int64_t until) {
+        if (until <= start) return;
+        const int64_t bar = numerator * 4 * int64_t(resolution); // a bar's ticks times the denominator
+        bars += ((until - start) * denominator + bar - 1) / bar;
+    };
+    for (const file_timing::meter& m : meters) {
+        if (m.tick >= timing.end) break;
+        if (m.numerator < 1 || m.denominator < 1) continue;
+        count_to(m.tick);
+        start = std::max<int64_t>(start, m.tick);
+        numerator = m.numerator;
+        denominator = m.denominator;
+    }
+    count_to(timing.end);
+    return int32_t(std::min<int64_t>(bars, std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace midi_file_importer

@@ -353,12 +353,15 @@ std::string global_settings::write_text() const {
 void global_settings::write() const {
     // A file that did not read is the user's to mend, never ours to replace by defaults.
     if (kept_) return;
-    if (!folder_.is_valid())
-        throw files::error::folder_not_found("global_settings::write() there is no preferences folder!",
-                                             std::string(), settings_file_name);
-    const std::string text = write_text();
-    const files::filepath file = files::get_or_create_file(folder_, settings_file_name);
-    files::write_data_to_file(file, memory::data(text.data(), text.size()));
+    try {
+        if (!folder_.is_valid())
+            throw files::error::folder_not_found("global_settings::write() there is no preferences folder!",
+                                                 std::string(), settings_file_name);
+        const std::string text = write_text();
+        files::write_data_to_file(folder_.get_path() + "/" + settings_file_name, text.data(), text.size());
+    } catch (const err::exception& e) {
+        throw err::runtime_error(std::string(settings_not_saved) + e.what());
+    }
 }
 
 files::filepath global_settings::default_user_folder() {

@@ -18,6 +18,8 @@
 namespace quendel::settings {
 
 inline constexpr const char* settings_file_name = "settings.cfg";
+// What a failed write says first, before the error that names the file.
+inline constexpr const char* settings_not_saved = "The settings were not saved: ";
 inline constexpr const char* settings_section = "Setup";
 // Files written before this version hold values of another meaning: they are not read.
 inline constexpr const char* settings_version = "1.0.3";

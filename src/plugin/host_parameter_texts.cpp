@@ -163,13 +163,94 @@ void read_value(host_parameter_texts& t, reading how, float v) noexcept {
     }
 }
 
+// The name cut to the room: its spaces go first when it is longer.
+void put_compact(std::array<char, 9>& to, const char* name) noexcept {
+    std::array<char, 48> compact{};
+    std::size_t n = 0;
+    const bool long_name = ::strnlen(name, 64) > to.size() - 1;
+    for (const char* c = name; *c != '\0' && n + 1 < compact.size(); ++c)
+        if (!long_name || *c != ' ') compact[n++] = *c;
+    put(to, "%s", compact.data());
+}
+
+void name_effect_parameter(std::array<char, 9>& name, const dsp::sampler::effect_parameter_view& effect,
+                           bool qualified) noexcept {
+    if (!qualified) {
+        put_compact(name, effect.parameter.data());
+        return;
+    }
+    // The first letter of each word of the effect's short name, its instance's digits.
+    std::array<char, 64> full{};
+    std::size_t n = 0;
+    bool word_start = true;
+    for (const char c : effect.effect) {
+        if (c == '\0' || n + 1 >= full.size()) break;
+        if (c == ' ' || c == '.') {
+            word_start = true;
+            continue;
+        }
+        if (word_start) full[n++] = c;
+        word_start = false;
+    }
+    for (const char c : effect.instance) {
+        if (c == '\0' || n + 1 >= full.size()) break;
+        if (c >= '0' && c <= '9') full[n++] = c;
+    }
+    if (n + 1 < full.size()) full[n++] = ' ';
+    for (const char c : effect.parameter) {
+        if (c == '\0' || n + 1 >= full.size()) break;
+        full[n++] = c;
+    }
+    put_compact(name, full.data());
+}
+
+// Rounded half up to the places, so that a value reads as the effect's view reads it.
+double rounded_to(double x, int decimals) noexcept {
+    const double scale = std::pow(10.0, decimals);
+    return std::floor(x * scale + 0.5) / scale + 0.0;
+}
+
+void read_effect_value(host_parameter_texts& t, const dsp::sampler::parameter_reading& r) noexcept {
+    using form = dsp::sampler::parameter_reading;
+    const double v = std::isfinite(r.value) ? double(r.value) : 0.0;
+    switch (r.form) {
+    case form::number:
+        put(t.display, "%.*f", int(r.decimals), rounded_to(v, r.decimals));
+        put(t.label, "%s", r.unit);
+        return;
+    case form::time: {
+        const double ms = rounded_to(v, 2);
+        if (std::fabs(ms) < 100.0) put(t.display, "%.2f", ms);
+        else if (std::fabs(ms) < 1000.0) put(t.display, "%.1f", ms);
+        else put(t.display, "%.3f", ms / 1000.0);
+        put(t.label, "%s", std::fabs(ms) < 1000.0 ? "ms" : "s");
+        return;
+    }
+    case form::pan: {
+        const int d = int(std::floor(std::fabs(v) + 0.5));
+        if (d == 0) put(t.display, "%s", "< C >");
+        else put(t.display, "%d %s", d, v < 0.0 ? "L" : "R");
+        return;
+    }
+    case form::switched: put(t.display, "%s", v >= 1.0 ? "on" : "off"); return;
+    case form::label: put(t.display, "%s", r.text); return;
+    case form::control: read_value(t, reading::plain, float(v)); return;
+    }
+}
+
 } // namespace
 
-host_parameter_texts texts_of_host_parameter(int32_t number, const automation_item* assigned, float value) noexcept {
+host_parameter_texts texts_of_host_parameter(int32_t number, const automation_item* assigned, float value,
+                                             const dsp::sampler::effect_parameter_view* effect, bool qualified) noexcept {
     host_parameter_texts t;
     if (assigned == nullptr) {
         put(t.name, "Param%d", int(number + 1));
         read_value(t, reading::plain, value);
+        return t;
+    }
+    if (effect != nullptr && effect->parameter[0] != '\0') {
+        name_effect_parameter(t.name, *effect, qualified);
+        read_effect_value(t, effect->reading);
         return t;
     }
     const target_text target = target_of(*assigned, t.name);

@@ -2,16 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <filesystem>
 #include <vector>
 
+#include "audio/pools/audio_load_context.h"
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
-#include "base/files/replacement_file.h"
 #include "base/files/whole_file.h"
+#include "engine/import/dropped_files.h"
+#include "engine/layer/layer_audio.h"
 #include "plugin/global_settings.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_chunk_format.h"
@@ -79,24 +79,8 @@ std::string read_patch_file(const files::filepath& path) {
 }
 
 void write_patch_file(const std::string& target, const std::string& bytes) {
-    memory::heap_data data(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
-        // An existing file keeps its mode and the link that may name it.
-        files::write_data_to_file(files::filepath(target), data);
-        return;
-    }
-    files::replacement_file temporary(target);
-    if (!temporary.is_open())
-        throw files::error::cannot_open_file(err::with_error_id("write_patch_file() cannot create the file!", errno), target);
-    {
-        files::hdd_file out(files::filepath(temporary.get_path()), files::File_Write_Access);
-        uint64_t written = 0;
-        if (!bytes.empty()) out.write(bytes.data(), bytes.size(), written);
-        out.sync();
-    }
-    if (!temporary.replace_target())
-        throw files::error::cannot_open_file(err::with_error_id("write_patch_file() cannot put the new file in place!", errno), target);
+    // An existing file keeps its mode and the link that may name it; a missing one is made.
+    files::write_data_to_file(target, bytes.data(), bytes.size());
 }
 
 bool read_patch_file_info(const files::filepath& path, uint32_t tag, patch_info& out) {
@@ -132,14 +116,24 @@ patch_info new_patch_info(const std::string& name, const quendel::settings::glob
     return info;
 }
 
-bool load_layer_file(sampler_engine& engine, const files::filepath& path, int32_t replace_id,
-                     quendel::filez::audio_load_context* context, bool skip_missing) {
-    const std::string bytes = read_patch_file(path);
+std::unique_ptr<dsp::sampler::layer_audio> read_layer_file(sampler_engine& engine, const std::string& bytes,
+                                                           quendel::filez::audio_load_context* context,
+                                                           bool skip_missing) {
     layer_patch_reader reader(bytes, engine.get_services().host, layer_patch_reader::layer_chunk, skip_missing, context);
-    if (reader.failed()) throw err::runtime_error(reader.get_error() + " (" + path.get_path() + ")");
-    const bool whole = !reader.is_incomplete();
-    engine.insert_layer(replace_id, reader.release_layer());
-    return whole;
+    if (reader.failed()) throw err::runtime_error(reader.get_error());
+    if (context && context->aborted) return nullptr;
+    return reader.release_layer();
+}
+
+int32_t load_layer_file(sampler_engine& engine, int32_t replace_id, const std::string& bytes, const std::string& url,
+                        const std::string& name, quendel::filez::audio_load_context* context,
+                        const std::function<void()>& before_insert) {
+    std::unique_ptr<dsp::sampler::layer_audio> layer = read_layer_file(engine, bytes, context);
+    // A dialog of the load may have let the layer to replace go.
+    if (!layer || (replace_id != 0 && !engine.get_layer(replace_id))) return 0;
+    if (!name.empty()) layer->set_name(name);
+    if (before_insert) before_insert();
+    return dsp::sampler::replace_layer_with_loaded(engine, replace_id, std::move(layer), url);
 }
 
 void release_sample_data(sampler_engine& engine, quendel::filez::audio_pools& pools) {

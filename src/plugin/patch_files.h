@@ -4,6 +4,7 @@
 // information a new patch starts with, and the engine's layer-file load with the sample and
 // effect data handling around it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,11 +45,24 @@ bool read_patch_file_info(const files::filepath& path, uint32_t tag, patch_info&
 // A new patch's information: the name, and the author and weblink texts from the settings.
 patch_info new_patch_info(const std::string& name, const quendel::settings::global_settings& settings);
 
-// Reads a layer file into a new layer and puts it in place of the layer with replace_id (0: a
-// new layer in the selected set). Throws err::runtime_error with the reader's text; then the
-// engine is untouched. Returns false when the layer loaded incompletely.
-bool load_layer_file(sampler_engine& engine, const files::filepath& path, int32_t replace_id,
-                     quendel::filez::audio_load_context* context, bool skip_missing = false);
+// The layer a layer file's bytes hold, read with the engine's host objects through the context
+// (null: the samples are not looked for). Null when the person stopped the load in the
+// missing-sample dialog. Throws err::runtime_error with the reader's words when the bytes do
+// not read.
+std::unique_ptr<dsp::sampler::layer_audio> read_layer_file(sampler_engine& engine, const std::string& bytes,
+                                                           quendel::filez::audio_load_context* context,
+                                                           bool skip_missing = false);
+
+// A layer file's bytes, read as read_layer_file, in place of the layer with replace_id, whose
+// MIDI input and selected and program-change marks it takes (replace_id 0: a new layer in the
+// selected set); the URL becomes its file URL and a name that is not empty its name, and it
+// is unmodified. before_insert runs once the layer is read and its place is still there, just
+// before it goes in (the editor lets go of what shows the old one). The id the layer took; 0
+// when nothing went in: the load was stopped, or the layer to replace went while it read.
+// Throws as read_layer_file, with the engine untouched.
+int32_t load_layer_file(sampler_engine& engine, int32_t replace_id, const std::string& bytes, const std::string& url,
+                        const std::string& name, quendel::filez::audio_load_context* context,
+                        const std::function<void()>& before_insert = {});
 
 // Every layer of the project lets go of its samples and effect data, then the pools drop what
 // nobody holds any more; reload finds them again through the context.

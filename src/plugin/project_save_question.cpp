@@ -147,7 +147,8 @@ bool save_project_for_question(sampler_engine& engine, hd_access& dialogs, const
     } catch (...) {
         failure = "unknown error in Oberlune!";
     }
-    failure = "The project was not saved: " + failure + "\n" + path;
+    failure = "The project was not saved: " + failure;
+    if (failure.find(path) == std::string::npos) failure += "\n" + path;
     if (reason) *reason = failure;
     platform::message_box(failure, platform::alert_title, parent);
     return false;

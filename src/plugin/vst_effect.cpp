@@ -553,15 +553,36 @@ float CVSTEffect::getParameter(int32_t index) {
     return parameter_values_[std::size_t(index)].load(std::memory_order_relaxed);
 }
 
-oberlune::host_parameter_texts CVSTEffect::parameter_texts(int32_t index) {
+oberlune::host_parameter_texts CVSTEffect::parameter_texts(int32_t index, bool named_apart) {
     dsp::sampler::automation_item assigned;
-    // The assignment is copied under the engine's locks; the texts are formed after.
+    dsp::sampler::effect_parameter_view effect;
+    // The assignment and what its effect says are copied under the engine's locks; the texts
+    // are formed after.
     const bool found = index >= 0 && index < parameter_count && engine_->find_host_parameter_assignment(index, assigned);
-    return oberlune::texts_of_host_parameter(index, found ? &assigned : nullptr, getParameter(index));
+    const bool of_effect = found && engine_->read_effect_parameter(assigned, effect) && effect.parameter[0] != '\0';
+    const float value = getParameter(index);
+    oberlune::host_parameter_texts texts =
+        oberlune::texts_of_host_parameter(index, found ? &assigned : nullptr, value, of_effect ? &effect : nullptr);
+    if (named_apart && of_effect && is_named_alike(index, texts))
+        texts = oberlune::texts_of_host_parameter(index, &assigned, value, &effect, true);
+    return texts;
+}
+
+bool CVSTEffect::is_named_alike(int32_t index, const oberlune::host_parameter_texts& texts) {
+    // One parameter at a time: each lookup takes the engine's locks for a copy.
+    for (int32_t n = 0; n < parameter_count; ++n) {
+        dsp::sampler::automation_item assigned;
+        dsp::sampler::effect_parameter_view effect;
+        if (n == index || !engine_->find_host_parameter_assignment(n, assigned) ||
+            !engine_->read_effect_parameter(assigned, effect) || effect.parameter[0] == '\0')
+            continue;
+        if (oberlune::texts_of_host_parameter(n, &assigned, 0.0f, &effect).name == texts.name) return true;
+    }
+    return false;
 }
 
 void CVSTEffect::getParameterName(int32_t index, char* text) {
-    copy_text(text, parameter_texts(index).name.data(), kVstMaxParamStrLen + 1);
+    copy_text(text, parameter_texts(index, true).name.data(), kVstMaxParamStrLen + 1);
 }
 
 void CVSTEffect::getParameterLabel(int32_t index, char* text) {

@@ -167,8 +167,12 @@ private:
     // The audio thread only notes an error; the next call from the host logs it.
     void note_process_error(const char* message) noexcept;
     void log_process_error();
-    // The texts of a host parameter, formed with no engine lock held.
-    oberlune::host_parameter_texts parameter_texts(int32_t index);
+    // The texts of a host parameter, formed with no engine lock held; named apart from the
+    // others when asked (only its name needs the others looked at).
+    oberlune::host_parameter_texts parameter_texts(int32_t index, bool named_apart = false);
+    // Whether another host parameter drives an effect's parameter whose name reads like this
+    // one's: then both carry their effects' initials.
+    bool is_named_alike(int32_t index, const oberlune::host_parameter_texts& texts);
     // The musical clock for the block from what the host's time information gives: its
     // position while its transport plays (or the position moves), its tempo alone while it
     // stops or gives no position, the project's own tempo when it gives neither. Returns the

@@ -104,6 +104,8 @@ public:
     // block; never waits.
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    // The plug-in's names and values are asked of the plug-in, never under a chain's lock.
+    bool reads_its_parameters_itself() const noexcept override { return false; }
 
     // The plug-in did not return in time: see the file comment.
     bool is_unresponsive() const noexcept { return unresponsive_.load(std::memory_order_acquire); }

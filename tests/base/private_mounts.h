@@ -8,13 +8,24 @@
 // does not stop (CI runs as root): there, a read-only bind mount of the folder onto itself in
 // a mount namespace of this thread's own, left again at the end; for other users the folder's
 // mode 0555. made() is false where neither can be had.
+//
+// small_folder and full_folder: a disk that takes no more, below.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -93,6 +104,71 @@ private:
     int working_ = -1;
     bool unshared_ = false;
     bool made_ = false;
+};
+
+// A folder on a full disk for the calling thread: where a small file system can be mounted
+// over it (small_folder), its files are put back on it and a filler takes every byte left; the
+// system then answers "No space left on device" as a real full disk does. Elsewhere (a user
+// who may not mount) a file size limit of the process makes every write fail half-way, as on a
+// full disk, with "File too large"; the signal the limit raises is ignored meanwhile.
+// really_full() says which. Files may be made in it still (a full disk still has inodes).
+class full_folder {
+public:
+    explicit full_folder(const std::string& path) : path_(path) {
+        std::map<std::string, std::string> kept;
+        for (const auto& item : std::filesystem::directory_iterator(path))
+            if (item.is_regular_file()) kept[item.path().filename().string()] = read(item.path().string());
+        mount_ = std::make_unique<small_folder>(path, 64 * 1024);
+        if (mount_->made()) {
+            for (const auto& [name, bytes] : kept) std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+            std::ofstream filler(path + "/" + filler_name, std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+            }
+            return;
+        }
+        mount_.reset();
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &old_action_);
+        getrlimit(RLIMIT_FSIZE, &old_limit_);
+        rlimit none = old_limit_;
+        none.rlim_cur = 0;
+        limited_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~full_folder() {
+        if (limited_) {
+            setrlimit(RLIMIT_FSIZE, &old_limit_);
+            sigaction(SIGXFSZ, &old_action_, nullptr);
+        }
+    }
+    full_folder(const full_folder&) = delete;
+    full_folder& operator=(const full_folder&) = delete;
+
+    bool made() const noexcept { return mount_ != nullptr || limited_; }
+    bool really_full() const noexcept { return mount_ != nullptr; }
+    // The files in the folder but the filler, sorted.
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(path_))
+            if (item.path().filename() != filler_name) names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static constexpr const char* filler_name = "filler";
+
+private:
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::string path_;
+    std::unique_ptr<small_folder> mount_;
+    bool limited_ = false;
+    struct sigaction old_action_ {};
+    rlimit old_limit_{};
 };
 
 } // namespace testing_support

@@ -84,7 +84,9 @@ TEST(CVSTKnob, FoldsItsAnglesAndKeepsTheEndPastTheStart) {
     }
 }
 
-TEST(CVSTKnob, CircularDragMapsTheAngleWithTheWrapGuard) {
+// A press takes the pointer's angle whatever the knob showed: it is no pass through the dead
+// zone, so a knob near one end pressed on the other half goes there, never to an end.
+TEST(CVSTKnob, CircularPressTakesThePointersAngle) {
     // Knob (0, 0, 100, 100): centre (50, 50); start -120, end 120.
     struct row {
         const char* where;
@@ -98,18 +100,25 @@ TEST(CVSTKnob, CircularDragMapsTheAngleWithTheWrapGuard) {
         {"above", {50, 10}, 0.3f, false, 0.5f, true},
         {"above", {50, 10}, 0.7f, false, 0.5f, true},
         {"right", {90, 50}, 0.5f, false, 0.875f, true},
-        {"right, from a low drawn value", {90, 50}, 0.1f, false, 0.0f, true},
+        {"right, from a low drawn value", {90, 50}, 0.1f, false, 0.875f, true},
+        {"right, from 0", {90, 50}, 0.0f, false, 0.875f, true},
         {"left", {10, 50}, 0.5f, false, 0.125f, true},
-        {"left, from a high drawn value", {10, 50}, 0.9f, false, 1.0f, true},
-        // Straight below is 180 degrees, past the end: 0, or 1 through the guard.
+        {"left, from a high drawn value", {10, 50}, 0.9f, false, 0.125f, true},
+        {"left, from 1", {10, 50}, 1.0f, false, 0.125f, true},
+        // Straight below is the middle of the dead zone between 120 and 240 degrees: 0.
         {"below", {50, 90}, 0.1f, false, 0.0f, true},
-        {"below, from a high drawn value", {50, 90}, 0.8f, false, 1.0f, true},
+        {"below, from a high drawn value", {50, 90}, 0.8f, false, 0.0f, true},
         {"below, wrap allowed", {50, 90}, 0.8f, true, 0.0f, true},
+        // Elsewhere in the dead zone: the nearer end.
+        {"below, right of the middle", {60, 90}, 0.1f, false, 1.0f, true},
+        {"below, left of the middle", {40, 90}, 0.9f, false, 0.0f, true},
+        {"below, right of the middle, wrap allowed", {60, 90}, 0.1f, true, 1.0f, true},
         {"the centre", {50, 50}, 0.1f, false, 0.0f, true},
         {"the centre, from a high drawn value", {50, 50}, 0.9f, false, 0.0f, true},
         {"the centre, already 0", {50, 50}, 0.0f, false, 0.0f, false},
-        {"nearly 0.1 from 0.9", {10, 54}, 0.9f, false, 1.0f, true},
+        {"nearly 0.1 from 0.9", {10, 54}, 0.9f, false, 0.1012f, true},
         {"nearly 0.1 from 0.9, wrap allowed", {10, 54}, 0.9f, true, 0.1012f, true},
+        {"where it stands: nothing told", {50, 10}, 0.5f, false, 0.5f, false},
     };
     for (const row& r : rows) {
         bench b;
@@ -168,6 +177,78 @@ TEST(CVSTKnob, CircularDragFollowsItsOwnCourseBetweenDraws) {
         }
         b.driver.mouse_up(r.path.back().x, r.path.back().y);
     }
+}
+
+// A drag whose step passes the middle of the dead zone stops at the end it came from and holds
+// it until the pointer is back at that end, or crosses back; every other step follows the
+// pointer's angle, also a fast one over the top or one through the centre.
+TEST(CVSTKnob, CircularDragAcrossTheDeadZoneHoldsTheEndItCameFrom) {
+    // Knob (0, 0, 100, 100), start -120, end 120: right 0.875, above 0.5, left 0.125, upper
+    // left 0.3125, upper right 0.6875; (78, 78) lies in the dead zone beside the end (1),
+    // (22, 78) beside the start (0), (50, 90) on its middle.
+    struct row {
+        const char* what;
+        float drawn;
+        bool allow_wrap;
+        std::vector<CPoint> path; // the press, then the moves
+        std::vector<float> values;
+    };
+    const row rows[] = {
+        {"clockwise over the bottom, round the top and back to the end", 0.5f, false,
+         {{90, 50}, {78, 78}, {50, 90}, {22, 78}, {10, 50}, {50, 10}, {90, 50}, {78, 78}, {50, 10}},
+         {0.875f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.5f}},
+        {"clockwise over the bottom and back", 0.5f, false,
+         {{90, 50}, {78, 78}, {50, 90}, {22, 78}, {50, 90}, {78, 78}, {90, 50}},
+         {0.875f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.875f}},
+        {"counter-clockwise over the bottom", 0.5f, false,
+         {{10, 50}, {22, 78}, {50, 90}, {78, 78}, {90, 50}, {50, 10}, {22, 22}, {22, 78}, {10, 50}},
+         {0.125f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.125f}},
+        {"pressed left of a knob near its top, turned over the top", 0.9f, false,
+         {{10, 50}, {22, 22}, {50, 10}, {78, 22}, {90, 50}},
+         {0.125f, 0.3125f, 0.5f, 0.6875f, 0.875f}},
+        {"pressed right of a knob near 0, turned over the top", 0.1f, false,
+         {{90, 50}, {78, 22}, {50, 10}, {22, 22}, {10, 50}},
+         {0.875f, 0.6875f, 0.5f, 0.3125f, 0.125f}},
+        {"one fast step over the top", 0.1f, false, {{10, 50}, {78, 22}}, {0.125f, 0.6875f}},
+        {"through the centre", 0.1f, false, {{90, 50}, {50, 50}, {10, 50}}, {0.875f, 0.875f, 0.125f}},
+        {"over the bottom, wrap allowed", 0.5f, true,
+         {{90, 50}, {78, 78}, {22, 78}, {10, 50}},
+         {0.875f, 1.0f, 0.0f, 0.125f}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bench b;
+        CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 100, 100), 0, nullptr, 64, 10, -120, 120, &b.listener));
+        knob->allow_wrap = r.allow_wrap;
+        knob->setValue(r.drawn);
+        knob->setDirty(false);
+        b.driver.mouse_down(r.path[0].x, r.path[0].y);
+        EXPECT_NEAR(knob->getValue(), r.values[0], 0.0005) << "press";
+        for (std::size_t i = 1; i < r.path.size(); ++i) {
+            b.driver.mouse_move(r.path[i].x, r.path[i].y, kLButton);
+            EXPECT_NEAR(knob->getValue(), r.values[i], 0.0005) << "move " << i;
+        }
+        b.driver.mouse_up(r.path.back().x, r.path.back().y);
+    }
+}
+
+// A knob whose travel is a whole turn has no dead zone: the guard stands on the point straight
+// below, where the ends meet, and holds the end until the pointer crosses back.
+TEST(CVSTKnob, CircularDragOfAWholeTurnHoldsTheEndAcrossWhereTheEndsMeet) {
+    bench b;
+    CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 100, 100), 0, nullptr, 64, 10, -180, 180, &b.listener));
+    b.driver.mouse_down(90, 50);
+    EXPECT_NEAR(knob->getValue(), 0.75f, 0.0005);
+    const struct {
+        CPoint to;
+        float expected;
+    } moves[] = {{{60, 90}, 0.9610f}, {{40, 90}, 1.0f}, {{10, 50}, 1.0f}, {{50, 10}, 1.0f},
+                 {{40, 90}, 1.0f},    {{60, 90}, 0.9610f}};
+    for (const auto& m : moves) {
+        b.driver.mouse_move(m.to.x, m.to.y, kLButton);
+        EXPECT_NEAR(knob->getValue(), m.expected, 0.0005) << m.to.x << ", " << m.to.y;
+    }
+    b.driver.mouse_up(60, 90);
 }
 
 TEST(CVSTKnob, LinearDragsFollowTheStyleBits) {

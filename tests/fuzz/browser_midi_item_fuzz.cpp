@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const quendel::browser_midi_files_item item("/x.mid", "x.mid", files::filepath(path), 0);
         if (item.info_read) {
-            (void)quendel::midi_info_text(item.midi_region);
-            (void)quendel::midi_bars_text(item.midi_region);
+            (void)quendel::midi_info_text(item);
+            (void)quendel::midi_bars_text(item);
             (void)quendel::midi_meter_text(item.midi_region);
             (void)quendel::midi_tempo_text(item.midi_region);
         }

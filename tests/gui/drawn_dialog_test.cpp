@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ TEST(DrawnDialog, AlertWithoutCancelIgnoresEscapeAndIsDrawn) {
 
     headless_modal_host drawn(screen);
     EXPECT_EQ(drawn_dialog::run(three_buttons(), drawn), 2);
-    EXPECT_EQ(drawn.last_window().width(), drawn_dialog::width);
+    EXPECT_EQ(drawn.last_window().width(), drawn_dialog::least_width);
     EXPECT_TRUE(drawn.save_last_png(review_path("alert_three_buttons.png")));
     // The default button is filled in its colour.
     const drawn_dialog layout(three_buttons());
@@ -98,7 +99,68 @@ TEST(DrawnDialog, AlertWithoutCancelIgnoresEscapeAndIsDrawn) {
     // Buttons in order from left to right, inside the window.
     EXPECT_LT(layout.button_rect(0).right, layout.button_rect(1).left);
     EXPECT_LT(layout.button_rect(1).right, layout.button_rect(2).left);
-    EXPECT_LE(layout.button_rect(2).right, drawn_dialog::width);
+    EXPECT_LE(layout.button_rect(2).right, drawn_dialog::least_width);
+}
+
+// However many buttons, each lies whole inside the window, clear of the others, in reading
+// order, and a click at its middle answers it: the window widens to put them on one line up to
+// its widest, then they go onto lines below.
+TEST(DrawnDialog, EveryButtonShowsWholeAndAClickOnItAnswersIt) {
+    struct row {
+        const char* name;
+        std::vector<std::string> buttons;
+        CCoord width;  // of the window
+        int lines;     // of buttons
+    };
+    const std::string long_label(120, 'W');
+    const row rows[] = {
+        {"one", {"OK"}, drawn_dialog::least_width, 1},
+        {"three", {"Save", "Don't Save", "Cancel"}, drawn_dialog::least_width, 1},
+        {"six, as for a file not found", {"Abort", "Ignore", "Retry", "Find", "Auto Find", "Ignore All"}, 0, 1},
+        {"ten", {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten"},
+         drawn_dialog::most_width, 2},
+        {"one wider than the widest window", {long_label, "Cancel"}, drawn_dialog::most_width, 2},
+        {"none", {}, drawn_dialog::least_width, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ui::alert a = three_buttons();
+        a.message += " " + a.message;
+        a.buttons = r.buttons;
+        a.default_button = 0;
+        a.cancel_button = -1;
+        const drawn_dialog layout(a);
+        const CRect window = layout.size();
+        if (r.width > 0)
+            EXPECT_EQ(window.width(), r.width);
+        else
+            EXPECT_GT(window.width(), drawn_dialog::least_width);
+        EXPECT_LE(window.width(), drawn_dialog::most_width);
+        ASSERT_EQ(layout.button_count(), r.buttons.size());
+        std::vector<CCoord> tops;
+        for (std::size_t i = 0; i < r.buttons.size(); ++i) {
+            const CRect b = layout.button_rect(int(i));
+            EXPECT_GE(b.left, drawn_dialog::margin) << i;
+            EXPECT_LE(b.right, window.right - drawn_dialog::margin) << i;
+            EXPECT_LE(b.bottom, window.bottom - drawn_dialog::margin) << i;
+            EXPECT_GT(b.width(), 0) << i;
+            if (i > 0) {
+                const CRect before = layout.button_rect(int(i) - 1);
+                EXPECT_TRUE(before.top < b.top || (before.top == b.top && before.right < b.left)) << i;
+            }
+            if (std::find(tops.begin(), tops.end(), b.top) == tops.end()) tops.push_back(b.top);
+            headless_modal_host host(screen);
+            host.script({press(middle(b)), release(middle(b))});
+            EXPECT_EQ(drawn_dialog::run(a, host), int(i)) << i;
+        }
+        EXPECT_EQ(int(tops.size()), r.lines);
+        if (r.buttons.size() == 6) {
+            headless_modal_host host(screen);
+            host.script({key(VKEY_RETURN)});
+            drawn_dialog::run(a, host);
+            EXPECT_TRUE(host.save_last_png(review_path("alert_six_buttons.png")));
+        }
+    }
 }
 
 TEST(DrawnDialog, ListDialogAnswersByKeysAndClicks) {

@@ -404,16 +404,23 @@ TEST(FramePolling, AViewRemovedDuringItsOwnLoopIsNotUsedAfter) {
     frame->forget();
 }
 
-TEST(FramePolling, ModifiersComeFromTheLastEvent) {
+// The keys held come from a port that knows them (a display), else from the last event.
+TEST(FramePolling, ModifiersComeFromThePortThatKnowsThemElseFromTheLastEvent) {
     gui_driver driver;
     CFrame* frame = make_frame();
     driver.attach(frame);
     driver.mouse_move(5, 5, kShift | kAlt);
-    driver.script_pointer({{{7, 8}, kLButton | kCommand}});
+    driver.script_pointer({{{7, 8}, kLButton | kCommand},
+                           {{7, 8}, kCommand, true},
+                           {{7, 8}, kLButton, true},
+                           {{7, 8}, kShift, false}});
     EXPECT_EQ(frame->getCurrentMouseButtons(), kLButton | kShift | kAlt);
     CPoint where;
     frame->getCurrentMouseLocation(where);
     EXPECT_EQ(where, CPoint(7, 8));
+    EXPECT_EQ(frame->getCurrentMouseButtons(), kCommand);
+    EXPECT_EQ(frame->getCurrentMouseButtons(), kLButton);
+    EXPECT_EQ(frame->getCurrentMouseButtons(), kShift | kAlt);
     EXPECT_EQ(frame->getCurrentMouseButtons(), kShift | kAlt);
     frame->close();
     EXPECT_EQ(frame->getCurrentMouseButtons(), 0);

@@ -184,11 +184,13 @@ Window client::make_window(int width, int height) {
     return w;
 }
 
-std::vector<Window> client::children(Window window) const {
+std::vector<Window> client::children(Window window) const { return children_of(display_, window); }
+
+std::vector<Window> children_of(Display* display, Window window) {
     Window root = 0, parent = 0, *list = nullptr;
     unsigned int count = 0;
     std::vector<Window> out;
-    if (XQueryTree(display_, window, &root, &parent, &list, &count)) out.assign(list, list + count);
+    if (XQueryTree(display, window, &root, &parent, &list, &count)) out.assign(list, list + count);
     if (list) XFree(list);
     return out;
 }

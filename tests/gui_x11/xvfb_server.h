@@ -69,6 +69,9 @@ private:
     Display* display_ = nullptr;
 };
 
+// Children of the window on the connection, bottom to top.
+std::vector<Window> children_of(Display* display, Window window);
+
 // Waits for an event the predicate takes, on the client's own connection; false at the hang limit.
 bool wait_for_event(Display* display, XEvent& event, bool (*match)(const XEvent&, void*), void* user);
 

@@ -213,6 +213,47 @@ TEST(midi_file_importer, end_rounds_to_whole_bars) {
     EXPECT_EQ(untouched.change_counter, 0);
 }
 
+// The file's own timing: every time signature where it stands, the end of its longest track,
+// and the bars counted in them.
+TEST(midi_file_importer, the_files_timing_and_its_bars) {
+    const auto meter = [](uint32_t delta, uint8_t numerator, uint8_t power) {
+        return event(delta, {0xFF, 0x58, 4, numerator, power, 24, 8});
+    };
+    const auto note = [](uint32_t delta, uint32_t length) {
+        return event(delta, {0x90, 60, 100}) + event(length, {0x80, 60, 0});
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        int32_t end;
+        std::size_t meters;
+        int32_t bars;
+    } cases[] = {
+        {"format 1: the meter in the first track, the notes in the second",
+         header(1, 2, 960) + track(meter(0, 3, 2) + end_of_track()) + track(note(5760, 480) + end_of_track()), 6240, 1, 3},
+        {"two signatures at one tick: the last read", header(0, 1, 960) + track(meter(0, 7, 3) + meter(0, 4, 2) + note(0, 3840) + end_of_track()),
+         3840, 2, 1},
+        {"no beats and a power of 2^9 are passed over",
+         header(0, 1, 960) + track(meter(0, 0, 2) + meter(0, 3, 9) + note(0, 3841) + end_of_track()), 3841, 2, 2},
+        {"ticks at half the resolution: 7/8 from its second quarter",
+         header(0, 1, 480) + track(meter(480, 7, 3) + note(0, 3360) + end_of_track()), 960 + 6720, 1, 3},
+        {"an end of track past the last note", header(0, 1, 960) + track(note(0, 96) + end_of_track(3840 * 2)), 7776, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        midi_region r;
+        midi_file_importer::file_timing timing;
+        midi_file_importer::import(c.file, r, SIZE_MAX, &timing);
+        EXPECT_EQ(timing.end, c.end);
+        EXPECT_EQ(timing.meters.size(), c.meters);
+        EXPECT_EQ(midi_file_importer::count_bars(timing, r.resolution), c.bars);
+    }
+    midi_file_importer::file_timing none;
+    EXPECT_EQ(midi_file_importer::count_bars(none, 960), 0);
+    none.end = 100;
+    EXPECT_EQ(midi_file_importer::count_bars(none, 0), 0);
+}
+
 TEST(midi_file_importer, hostile_files) {
     const std::string on = event(0, {0x90, 60, 100});
     const struct {

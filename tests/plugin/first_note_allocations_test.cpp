@@ -123,8 +123,9 @@ public:
         }
         quendel::filez::audio_pools& pools = plugin->get_global_data().get_audio_pools();
         quendel::filez::audio_load_context context(pools, false);
-        loaded = patch_files::load_layer_file(plugin->get_engine(), files::filepath(tmp.path() + "/samples.qwil"), 0,
-                                              &context);
+        loaded = patch_files::load_layer_file(
+                     plugin->get_engine(), 0, patch_files::read_patch_file(files::filepath(tmp.path() + "/samples.qwil")),
+                     "", "", &context) != 0;
         // What the load asked of the read worker is done before the host plays.
         pools.wait_until_idle();
     }

@@ -24,6 +24,7 @@
 #include "audio/files/wave_file_writer.h"
 #include "base/log/logbook.h"
 #include "fx/core/wave_tables.h"
+#include "base/private_mounts.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "base/test_wait.h"
@@ -158,6 +159,19 @@ TEST_F(GlobalData, BrokenFilesStillLetThePlugInStart) {
     ASSERT_EQ(state->get_libraries().get_libraries().size(), 1u);
     EXPECT_EQ(state->get_libraries().get_libraries()[0].name, "Pads");
     EXPECT_TRUE(state->get_file_access().is_known_root("com.files.addon"));
+}
+
+// Starts with the log folder on a full disk and something to log (a broken preference file):
+// no start leaves a log file behind, empty or cut short.
+TEST_F(GlobalData, StartsOnAFullLogDiskLeaveNoLogFileBehind) {
+    tmp.file("prefs/libraries.xml", "<libraries><library name=\"A\" location=\"/no/such/folder\"/><libr");
+    testing_support::full_folder full(tmp.folder("logs"));
+    ASSERT_TRUE(full.made());
+    for (int start = 0; start < 2; ++start) {
+        { global_data::holder state; }
+        EXPECT_EQ(full.files(), std::vector<std::string>{}) << start;
+        EXPECT_FALSE(corvath::logbook::instance().get_log_file().is_valid()) << start;
+    }
 }
 
 // A host that returns from main with the plug-in open and its disk reads queued: the

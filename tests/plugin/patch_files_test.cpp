@@ -94,10 +94,11 @@ TEST(PatchFiles, LayerFileLoadsIntoTheEngineOrLeavesItUntouched) {
     const files::filepath bad(tmp.file("broken.qwil", bytes.substr(0, bytes.size() / 2)));
 
     const uint64_t before = engine.get_project().get_layer_count();
-    EXPECT_TRUE(patch_files::load_layer_file(engine, good, 0, nullptr));
+    EXPECT_NE(patch_files::load_layer_file(engine, 0, patch_files::read_patch_file(good), "file:flute.qwil", "", nullptr),
+              0);
     EXPECT_EQ(engine.get_project().get_layer_count(), before + 1);
     try {
-        patch_files::load_layer_file(engine, bad, 0, nullptr);
+        patch_files::load_layer_file(engine, 0, patch_files::read_patch_file(bad), "file:broken.qwil", "", nullptr);
         ADD_FAILURE() << "a cut layer file was taken";
     } catch (const err::exception& e) {
         EXPECT_NE(std::string(e.what()).find("layer file size is corrupt! cannot load layer!"), std::string::npos);

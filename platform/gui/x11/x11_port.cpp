@@ -531,7 +531,7 @@ pointer_state x11_port::query_pointer() {
     }
     (void)same_screen;
     last_pointer_ = point_of(x, y);
-    return {last_pointer_, motion_word(mask & button_masks)};
+    return {last_pointer_, motion_word(mask), true};
 }
 
 void x11_port::set_cursor(CCursorType cursor) {
@@ -826,8 +826,11 @@ void x11_port::dispatch(CFrame& frame, XEvent& ev) {
         return;
     case EnterNotify:
     case LeaveNotify: {
+        // Whatever the crossing's mode: a pointer that leaves while a menu, the window manager or
+        // the host grabs it brings NotifyGrab, and one found inside as the grab ends NotifyUngrab.
+        // Into a window inside ours, the pointer has not left.
         const XCrossingEvent& c = ev.xcrossing;
-        if (c.window != window_ || c.mode != NotifyNormal) return;
+        if (c.window != window_ || c.detail == NotifyInferior) return;
         // Leaving with no button held ends the hover; a drag keeps its captured view.
         if (ev.type == LeaveNotify && !(c.state & button_masks))
             frame.dispatchMouseMoved(CPoint(-1, -1), motion_word(c.state));

@@ -1,5 +1,6 @@
 #pragma once
 // A whole byte buffer to or from one file.
+#include <cstddef>
 #include <string>
 
 #include "base/files/file.h"
@@ -12,6 +13,10 @@ namespace files {
 // new file beside it that then takes its place, so a failure leaves the old contents whole.
 // A symbolic link keeps pointing at the file it named.
 void write_data_to_file(const filepath& path, const memory::data& buffer);
+// The same for the file at target, made when missing (a device or pipe is written through, as
+// replacement_file says). A failure names target, the file the person knows, never the new
+// hidden file beside it, with the system's reason ("the disk is full").
+void write_data_to_file(const std::string& target, const void* data, std::size_t size);
 
 // Appends the buffer at the end of the file at path (which exists); an empty buffer changes
 // nothing.

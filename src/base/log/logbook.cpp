@@ -1,5 +1,7 @@
 #include "base/log/logbook.h"
 
+#include <unistd.h>
+
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
 #include "base/files/folder_operations.h"
@@ -187,9 +189,18 @@ void logbook_impl::drain() {
 
 void logbook_impl::write_locked(const std::string& text) {
     if (!log_file_.is_valid() && log_folder_.is_valid()) {
-        log_file_ = create_log_file(log_folder_, platform::get_current_date_time(), &strings::random_digits);
+        const files::filepath made = create_log_file(log_folder_, platform::get_current_date_time(), &strings::random_digits);
+        // A file that takes not even its first lines (a full disk) goes again: every start
+        // would leave an empty one behind, and the next lines try a new file.
+        try {
+            append_text(made, header_ + text);
+        } catch (...) {
+            ::unlink(made.get_path().c_str());
+            throw;
+        }
+        log_file_ = made;
         if (serves_crash_handler_) crash_log::set_log_file(log_file_.get_path());
-        if (!header_.empty()) append_text(log_file_, header_);
+        return;
     }
     if (log_file_.is_valid() && !text.empty()) append_text(log_file_, text);
 }

@@ -47,8 +47,6 @@ std::string layer_name_of_file(const files::filepath& file) {
     return name;
 }
 
-constexpr uint32_t layer_carried_flags = layer_audio::flag_selected | layer_audio::flag_ignore_program_changes;
-
 } // namespace
 
 std::string read_whole_layer_file(const files::filepath& file, uint64_t limit) {
@@ -107,15 +105,9 @@ void layer_browser_display::report_error() noexcept {
     }
 }
 
-std::unique_ptr<layer_audio> layer_browser_display::read_layer(const std::string& bytes) {
-    std::unique_ptr<filez::audio_load_context> context;
-    if (filez::audio_pools* pools = engine.get_services().pools)
-        context = std::make_unique<filez::audio_load_context>(*pools, true, getFrame());
-    layer_patch_reader reader(bytes, engine.get_services().host, layer_patch_reader::layer_chunk, false, context.get());
-    if (reader.failed()) throw err::runtime_error(reader.get_error());
-    // Abort in the missing-sample dialog: the loaded layer goes, the selected one stays.
-    if (context && context->aborted) return nullptr;
-    return reader.release_layer();
+std::unique_ptr<filez::audio_load_context> layer_browser_display::load_context() {
+    filez::audio_pools* pools = engine.get_services().pools;
+    return pools ? std::make_unique<filez::audio_load_context>(*pools, true, getFrame()) : nullptr;
 }
 
 void layer_browser_display::load_selected() {
@@ -155,21 +147,15 @@ void layer_browser_display::load_selected() {
         return;
     }
     try {
-        std::unique_ptr<layer_audio> layer = read_layer(bytes);
-        if (!layer) return;
-        // The selected layer may have gone while the alert was open or the editor idled.
-        selected = engine.get_layer(selected_id);
-        if (!selected) return;
-        layer->set_midi_input(selected->get_midi_input_port(), selected->get_midi_input_channel());
-        const uint32_t carried = selected->get_flags() & layer_carried_flags;
-        layer->clear_flags(layer_carried_flags);
-        layer->set_flags(carried);
-        layer->set_file_url(info.file_access.get_url_for_file(file));
-        layer->set_name(layer_name_of_file(file));
-        layer->set_modified(false);
-        for (int32_t id : {event_reset_project_views, event_drop_layer_set, event_clear_audio_editor})
-            tell_listener(id, nullptr);
-        engine.insert_layer(selected_id, std::move(layer));
+        // The selected layer may go while the alert is open or the editor idles: then the
+        // loaded one goes and nothing changes.
+        const std::unique_ptr<filez::audio_load_context> context = load_context();
+        patch_files::load_layer_file(engine, selected_id, bytes, info.file_access.get_url_for_file(file),
+                                     layer_name_of_file(file), context.get(), [this] {
+                                         for (int32_t id : {event_reset_project_views, event_drop_layer_set,
+                                                            event_clear_audio_editor})
+                                             tell_listener(id, nullptr);
+                                     });
     } catch (...) {
         report_error();
     }
@@ -206,7 +192,8 @@ void layer_browser_display::append_selected() {
         }
         try {
             // An empty file goes to the reader too, which tells what is wrong with it.
-            std::unique_ptr<layer_audio> layer = read_layer(bytes);
+            const std::unique_ptr<filez::audio_load_context> context = load_context();
+            std::unique_ptr<layer_audio> layer = patch_files::read_layer_file(engine, bytes, context.get());
             if (!layer) continue;
             const auto [port, channel] = engine.find_free_midi_channel();
             layer->set_midi_input(port, channel);

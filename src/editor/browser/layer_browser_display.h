@@ -74,9 +74,8 @@ public:
 private:
     // Inside a catch block: the alert for the error being handled (none for a foreign one).
     void report_error() noexcept;
-    // The layer the reader builds from the bytes, or null when the user stopped the load;
-    // errors of the reader are thrown as err::runtime_error.
-    std::unique_ptr<dsp::sampler::layer_audio> read_layer(const std::string& bytes);
+    // The load's context, its dialogs over this frame; null without audio pools.
+    std::unique_ptr<filez::audio_load_context> load_context();
 };
 
 // What the layer reader takes at most: one chunk, its header and the largest payload a size

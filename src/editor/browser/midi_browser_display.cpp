@@ -95,7 +95,7 @@ void midi_browser_display::get_item_name(const row_type& row, std::string& text)
 }
 
 std::string midi_browser_display::get_info_text(const row_type& row) const {
-    return midi_info_text(row.item->midi_region);
+    return midi_info_text(*row.item);
 }
 
 void midi_browser_display::get_cell_text(CDrawContext* context, const CRect& cell, const row_type& row,
@@ -115,8 +115,8 @@ void midi_browser_display::get_cell_text(CDrawContext* context, const CRect& cel
     const midi::midi_region& region = row.item->midi_region;
     std::string text;
     switch (c.id) {
-    case 2: text = midi_info_text(region); break;
-    case 3: text = midi_bars_text(region); break;
+    case 2: text = midi_info_text(*row.item); break;
+    case 3: text = midi_bars_text(*row.item); break;
     case 4: text = midi_meter_text(region); break;
     case 5: text = midi_tempo_text(region); break;
     default: return;

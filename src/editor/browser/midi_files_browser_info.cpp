@@ -1,6 +1,7 @@
 #include "editor/browser/midi_files_browser_info.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "base/err/exception.h"
@@ -13,8 +14,6 @@
 namespace quendel {
 
 namespace {
-
-int32_t midi_length(const midi::midi_region& region) { return region.end - region.start; }
 
 // ---- the MIDI comparators: names case-blind, ties by name -----------------------------------------
 
@@ -31,9 +30,7 @@ bool midi_by_date(const browser_midi_files_item& a, const browser_midi_files_ite
 }
 
 bool midi_by_bars(const browser_midi_files_item& a, const browser_midi_files_item& b) {
-    const double bars_a = midi_bars_value(a.midi_region);
-    const double bars_b = midi_bars_value(b.midi_region);
-    if (bars_a != bars_b) return bars_a < bars_b;
+    if (a.bars != b.bars) return a.bars < b.bars;
     return compare_midi_names(a, b) < 0;
 }
 
@@ -67,20 +64,8 @@ constexpr std::array<midi_files_browser_info::compare_function, 12> midi_compara
 
 // ---- the texts ------------------------------------------------------------------------------------
 
-std::string midi_bars_text(const midi::midi_region& region) {
-    const int32_t numerator = region.signature.numerator;
-    const int32_t denominator = region.signature.denominator;
-    if (region.resolution == 0 || numerator == 0 || denominator == 0) return std::string();
-    // Truncating, in this order: a one-bar 7/8 file reads "0 bars".
-    const int32_t bars = ((midi_length(region) / region.resolution) * denominator / numerator) / 4;
-    return std::to_string(bars) + (bars == 1 ? " bar" : " bars");
-}
-
-double midi_bars_value(const midi::midi_region& region) {
-    const double numerator = region.signature.numerator;
-    if (region.resolution == 0 || numerator == 0) return 0.0;
-    return double(region.signature.denominator) * (double(midi_length(region)) / double(region.resolution)) /
-           numerator * 0.25;
+std::string midi_bars_text(const browser_midi_files_item& item) {
+    return std::to_string(item.bars) + (item.bars == 1 ? " bar" : " bars");
 }
 
 std::string midi_meter_text(const midi::midi_region& region) {
@@ -101,9 +86,8 @@ std::string midi_tempo_text(const midi::midi_region& region) {
     return text + " bpm";
 }
 
-std::string midi_info_text(const midi::midi_region& region) {
-    const std::string bars = midi_bars_text(region);
-    return (bars.empty() ? bars : bars + ", ") + midi_meter_text(region) + " , " + midi_tempo_text(region);
+std::string midi_info_text(const browser_midi_files_item& item) {
+    return midi_bars_text(item) + ", " + midi_meter_text(item.midi_region) + " , " + midi_tempo_text(item.midi_region);
 }
 
 namespace {
@@ -152,8 +136,10 @@ void browser_midi_files_item::read_midi_info(int64_t known_size) {
         std::string bytes(std::size_t(size), '\0');
         bytes.resize(std::size_t(in.read_at(bytes.data(), 0, size)));
         midi::midi_region region(960);
-        midi_file_importer::import(bytes, region);
+        midi_file_importer::file_timing timing;
+        midi_file_importer::import(bytes, region, SIZE_MAX, &timing);
         midi_region.assign_and_rebuild(region);
+        bars = midi_file_importer::count_bars(timing, region.resolution);
         info_read = true;
     } catch (...) {
         // Not a file the browser can show: its MIDI columns stay empty.
@@ -201,7 +187,7 @@ bool midi_files_browser_info::match_search_word(const browser_midi_files_item& i
     if ((all || search_type == 0) && contains_no_case(item.name, word)) return true;
     if ((all || search_type == 1) && contains_no_case(format_date(item.modified, reference_date), word)) return true;
     if (!item.info_read) return false;
-    if ((all || search_type == 3) && contains_no_case(midi_bars_text(item.midi_region), word)) return true;
+    if ((all || search_type == 3) && contains_no_case(midi_bars_text(item), word)) return true;
     if ((all || search_type == 4) && contains_no_case(midi_meter_search_text(item.midi_region), word)) return true;
     if ((all || search_type == 5) && contains_no_case(midi_tempo_text(item.midi_region), word)) return true;
     return search_type == 10 && contains_no_case(browser_item_folder(item.path), word);

@@ -44,21 +44,22 @@ public:
     void read_midi_info(int64_t known_size = -1);
 
     midi::midi_region_ex midi_region;
+    // The bars the file spans in its own time signatures, a started bar counted.
+    int32_t bars = 0;
     bool info_read = false;
 };
 
 class browser_midi_files_item_info
     : public files::browser_source_item<Container::tree_node<browser_midi_files_item>> {};
 
-// The texts of one file's region; a text that would divide by a zero field is empty.
-std::string midi_bars_text(const midi::midi_region& region);
+// The texts of one file: "1 bar", "3 bars"; the region's meter (its last time signature, empty
+// for a zero field) and tempo.
+std::string midi_bars_text(const browser_midi_files_item& item);
 std::string midi_meter_text(const midi::midi_region& region);
 std::string midi_meter_search_text(const midi::midi_region& region);
 std::string midi_tempo_text(const midi::midi_region& region);
 // "4 bars, 4 / 4 , 120.0 bpm".
-std::string midi_info_text(const midi::midi_region& region);
-// The bars as the order counts them, the exact quotient; 0 when a field is zero.
-double midi_bars_value(const midi::midi_region& region);
+std::string midi_info_text(const browser_midi_files_item& item);
 
 class midi_files_browser_info
     : public obl_browser_info<browser_midi_files_item, browser_midi_files_item_info> {

@@ -347,15 +347,16 @@ void CVSTEffectEditor::endEdit(platform::gui::CControl* control) {
 
 bool CVSTEffectEditor::onWheel(float distance) {
     if (!frame_) return false;
-    // One query brings the pointer's place up to date: the host's call brings none.
-    frame_->getCurrentMouseButtons();
+    // One query brings the pointer's place and the keys held up to date: the host's call brings
+    // neither, and Shift asks for finer steps.
+    const int32_t buttons = frame_->getCurrentMouseButtons();
     platform::gui::CPoint where;
     frame_->getCurrentMouseLocation(where);
-    return forward_wheel(where, distance);
+    return forward_wheel(where, distance, buttons);
 }
 
-bool CVSTEffectEditor::forward_wheel(const platform::gui::CPoint& where, float distance) {
-    return frame_ && frame_->dispatchWheel(where, 0, distance, 0);
+bool CVSTEffectEditor::forward_wheel(const platform::gui::CPoint& where, float distance, int32_t buttons) {
+    return frame_ && frame_->dispatchWheel(where, 0, distance, buttons);
 }
 
 void CVSTEffectEditor::apply_window_size(bool tall) {

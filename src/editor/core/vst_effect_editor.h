@@ -208,7 +208,7 @@ public:
     // window of that height. From the idle pass only.
     void apply_window_size(bool tall);
     // A wheel turn at a point of the frame; false without a frame.
-    bool forward_wheel(const platform::gui::CPoint& where, float distance);
+    bool forward_wheel(const platform::gui::CPoint& where, float distance, int32_t buttons);
     // The project's selected layer set to the layer list view.
     void show_selected_layer_set();
     // The selected layer's custom control panel, or none.

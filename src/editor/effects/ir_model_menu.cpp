@@ -1,15 +1,11 @@
 #include "editor/effects/ir_model_menu.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <exception>
 
 #include "audio/pools/audio_pools.h"
 #include "audio/url/sample_url.h"
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
-#include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/platform/dialogs.h"
 #include "editor/menus/preset_files.h"
@@ -37,33 +33,6 @@ std::string ir_menu_url_of_file(const files::filepath& file, ::quendel::filez::a
 } // namespace
 
 void pleatra_alert(const std::string& message) { platform::message_box(message, platform::alert_title); }
-
-void pleatra_select_impulse(dsp::sampler::pleatra_dsp_fx_module_base& module, ::quendel::filez::audio_pools* pools,
-                            const std::string& url, const void*) {
-    if (url.empty()) return;
-    if (!pools) throw err::runtime_error("pleatra impulse: no audio pools to load from\n" + url);
-    // Exactly the chosen file, read by its reader: no search elsewhere, no dialog of the
-    // loader's, so a file that does not read ends in the one alert of the caller.
-    const ::quendel::filez::sample_url chosen(url);
-    const std::string failed = "Cannot load the audio file \"" + chosen.get_file_name() + "\"!\n";
-    // A link that leads nowhere (a loop of links, a folder without access) is said as the
-    // system says it, not as a file that is missing.
-    if (const files::filepath file = pools->get_file_access().get_file_reference_for_url(url); file.is_valid()) {
-        struct stat info;
-        if (::stat(file.get_path().c_str(), &info) != 0 && errno != ENOENT)
-            throw err::runtime_error(failed + files::error::system_reason(errno) + "\nfull path: \"" +
-                                     file.get_path() + "\"");
-    }
-    std::string reason;
-    const ::quendel::filez::counted_source found = pools->get_audio(chosen, true, reason);
-    if (!found || found->get_length() <= 0)
-        throw err::runtime_error(failed + (found ? std::string("the file holds no audio frames") : reason));
-    // The file as the module holds it already (the pools give the same source while the file
-    // keeps its size and time): the module as it was.
-    const dsp::sampler::pleatra_source source(found.get());
-    if (url == module.copy_impulse_url() && module.copy_impulse().get() == source.get()) return;
-    module.use_chosen_impulse(url, source);
-}
 
 ir_model_menu::ir_model_menu(::quendel::settings::global_settings* settings_, ::quendel::filez::audio_pools* pools_,
                              void* owner, sampler_engine* engine_, VST::Controls::CVSTControlListener* view)
@@ -150,8 +119,8 @@ ir_pleatra_le_model_menu::ir_pleatra_le_model_menu(::quendel::settings::global_s
                                                    VST::Controls::CVSTControlListener* view)
     : ir_model_menu(settings_, pools_, owner, engine_, view), module(m) {}
 
-void ir_pleatra_le_model_menu::load_impulse(const std::string& url, platform::option_menu::native_view* window) {
-    if (module) pleatra_select_impulse(*module, pools, url, window);
+void ir_pleatra_le_model_menu::load_impulse(const std::string& url, platform::option_menu::native_view*) {
+    if (module) module->select_impulse(url);
     tell_view();
 }
 
@@ -164,8 +133,8 @@ ir_pleatra_pro_model_menu::ir_pleatra_pro_model_menu(::quendel::settings::global
                                                      VST::Controls::CVSTControlListener* view)
     : ir_model_menu(settings_, pools_, owner, engine_, view), module(m) {}
 
-void ir_pleatra_pro_model_menu::load_impulse(const std::string& url, platform::option_menu::native_view* window) {
-    if (module) pleatra_select_impulse(*module, pools, url, window);
+void ir_pleatra_pro_model_menu::load_impulse(const std::string& url, platform::option_menu::native_view*) {
+    if (module) module->select_impulse(url);
     tell_view();
 }
 

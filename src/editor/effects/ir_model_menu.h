@@ -100,14 +100,6 @@ private:
     dsp::sampler::pleatra_pro_dsp_fx_module* module;
 };
 
-// Loads the impulse a person chose as both editions do: the file at exactly that URL, read by
-// its reader (no search, no dialog), then taken by the module (a different URL starts from the
-// neutral shape and the impulse page; the same URL keeps the settings and is read anew only
-// when its file changed). Throws err::runtime_error naming the file, with the reader's words,
-// when it does not load; the module then keeps the impulse it had.
-void pleatra_select_impulse(dsp::sampler::pleatra_dsp_fx_module_base& module, ::quendel::filez::audio_pools* pools,
-                            const std::string& url, const void* window);
-
 // The alert every failed impulse choice ends in: the message, titled "Holvo Oberlune".
 void pleatra_alert(const std::string& message);
 

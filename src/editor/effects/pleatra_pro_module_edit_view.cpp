@@ -193,8 +193,8 @@ void pleatra_pro_module_edit_view::control_changed(platform::gui::CControl* cont
     using M = pleatra_dsp_fx_module_base;
     const bool exactly_one = control->getValue() == 1.0f;
     switch (control->getTag()) {
-    case tag_cross_channel: module->edit_option(M::bit_matrix, control->getValue()); return;
-    case tag_pitch_time: module->edit_option(M::bit_synthesis, control->getValue()); return;
+    case tag_cross_channel: module->set_matrix(control->getValue()); return;
+    case tag_pitch_time: module->set_synthesis_option(control->getValue()); return;
     case tag_reverse:
         module->edit_option(M::bit_reverse, control->getValue());
         send_parameter_change(22, module->has_option(M::bit_reverse) ? 1.0f : 0.0f);

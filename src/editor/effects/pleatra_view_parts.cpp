@@ -434,7 +434,7 @@ bool pleatra_panel::shared_control_changed(platform::gui::CControl* control) {
     switch (tag) {
     case tag_page:
         reverb->set_option(M::bit_view_page_2, false);
-        reverb->set_option(M::bit_view_page, on);
+        reverb->set_view_flag(control->getValue());
         update_controls();
         update_visibility();
         return true;
@@ -558,7 +558,7 @@ bool pleatra_panel::isDirty() const {
 
 void pleatra_panel::load_dropped(const std::string& url) {
     try {
-        pleatra_select_impulse(*reverb, pools, url, getFrame());
+        reverb->select_impulse(url);
     } catch (const err::exception& e) {
         pleatra_alert(e.what());
     } catch (const std::exception& e) {

@@ -101,7 +101,8 @@ void document_alert(const std::string& message, const void* parent) noexcept {
 
 void report_document_error(const void* parent, const std::string& file) noexcept {
     if (file.empty()) {
-        layer_menu_reports::report_save(parent);
+        // A load's or a question's failure: the error alone, nothing was being saved.
+        layer_menu_reports::report_save(parent, "");
         return;
     }
     std::string message;
@@ -194,7 +195,7 @@ std::string document_base_name(const std::string& url_or_path) {
 }
 
 bool save_document_chunk(platform::gui::CControlListener* listener, const std::string& path, const void* parent,
-                         const std::function<void(std::string& bytes)>& make) noexcept {
+                         const char* unsaved, const std::function<void(std::string& bytes)>& make) noexcept {
     try {
         send_document_event(listener, document_store_panel);
         std::string bytes;
@@ -204,7 +205,7 @@ bool save_document_chunk(platform::gui::CControlListener* listener, const std::s
         patch_files::write_patch_file(path, bytes);
         return true;
     } catch (...) {
-        report_document_error(parent);
+        layer_menu_reports::report_save(parent, unsaved);
         return false;
     }
 }

@@ -130,10 +130,11 @@ std::string document_base_name(const std::string& url_or_path);
 
 // Serialises with make into a buffer that first reserves 1,000,000 bytes, after 0x10052 (the
 // custom panel's state goes into its layer first), and writes the bytes to the path through
-// patch_files::write_patch_file. False after one alert with the error's text when making or
-// writing failed, or nothing was made: the file at the path is then as it was.
+// patch_files::write_patch_file. False after one alert, what was not saved (unsaved) and the
+// error's text, when making or writing failed, or nothing was made: the file at the path is
+// then as it was.
 bool save_document_chunk(platform::gui::CControlListener* listener, const std::string& path, const void* parent,
-                         const std::function<void(std::string& bytes)>& make) noexcept;
+                         const char* unsaved, const std::function<void(std::string& bytes)>& make) noexcept;
 
 // The browser tree that lists a kind of document scans the folder it shows again.
 template <class Tree>

@@ -26,6 +26,7 @@
 #include "gui/bitmap.h"
 #include "plugin/hd_access.h"
 #include "plugin/layer_patch.h"
+#include "plugin/patch_files.h"
 #include "vsthost/vst_dsp_fx_module.h"
 #include "voice/keygroup.h"
 
@@ -308,14 +309,9 @@ void layer_edit::step_layer_file(bool forward) {
         if (bytes.empty()) return;
         slot_replacing_scope replacing(*this);
         ::quendel::filez::audio_load_context context(*setup_.pools, true, getFrame());
-        layer_patch_reader reader(bytes, setup_.engine->get_services().host, layer_patch_reader::layer_chunk, false,
-                                  &context);
-        if (reader.failed()) throw err::runtime_error(reader.get_error());
-        std::unique_ptr<dsp::sampler::layer_audio> loaded = reader.release_layer();
-        if (!loaded || context.aborted || !setup_.engine->get_layer(layer_id_)) return;
-        loaded->set_name(slot_base_name(url));
-        if (setup_.recent) setup_.recent->add_recent_layer(file);
-        dsp::sampler::replace_layer_with_loaded(*setup_.engine, layer_id_, std::move(loaded), url);
+        if (patch_files::load_layer_file(*setup_.engine, layer_id_, bytes, url, slot_base_name(url), &context) != 0 &&
+            setup_.recent)
+            setup_.recent->add_recent_layer(file);
     } catch (const err::exception& e) {
         platform::console_log(e.what());
     } catch (...) {

@@ -38,6 +38,7 @@
 #include "modulation/midi_region.h"
 #include "plugin/hd_access.h"
 #include "plugin/layer_patch.h"
+#include "plugin/patch_files.h"
 #include "plugin/modal_dialogs.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
@@ -115,16 +116,9 @@ layer_edit_drop::sorted layer_edit_drop::collect(platform::gui::CDragContainer& 
     return out;
 }
 
-std::unique_ptr<dsp::sampler::layer_audio> layer_edit_drop::read_layer(const layer_strip_setup& setup,
-                                                                       const std::string& bytes,
-                                                                       platform::gui::CFrame* parent) {
-    std::unique_ptr<::quendel::filez::audio_load_context> context;
-    if (setup.pools) context = std::make_unique<::quendel::filez::audio_load_context>(*setup.pools, true, parent);
-    layer_patch_reader reader(bytes, setup.engine->get_services().host, layer_patch_reader::layer_chunk, false,
-                              context.get());
-    if (reader.failed()) throw err::runtime_error(reader.get_error());
-    if (context && context->aborted) return nullptr;
-    return reader.release_layer();
+std::unique_ptr<::quendel::filez::audio_load_context> layer_edit_drop::load_context(const layer_strip_setup& setup,
+                                                                                    platform::gui::CFrame* parent) {
+    return setup.pools ? std::make_unique<::quendel::filez::audio_load_context>(*setup.pools, true, parent) : nullptr;
 }
 
 void layer_edit_drop::merge_sections(const layer_strip_setup& setup, int32_t layer_id,
@@ -255,14 +249,13 @@ bool layer_edit_drop::drop_on_slot(layer_edit& slot, platform::gui::CDragContain
         {
             slot_drop_loading loading(setup, parent, {layer_edit_view::event_loading_ends});
             try {
-                std::unique_ptr<dsp::sampler::layer_audio> loaded = read_layer(setup, bytes, parent);
-                if (loaded && setup.engine->get_layer(layer_id)) {
-                    const std::string url = setup.pools ? setup.pools->get_file_access().get_url_for_file(file)
-                                                        : file.get_path();
+                const std::string url =
+                    setup.pools ? setup.pools->get_file_access().get_url_for_file(file) : file.get_path();
+                const auto context = load_context(setup, parent);
+                patch_files::load_layer_file(*setup.engine, layer_id, bytes, url, std::string(), context.get(), [&] {
                     slot.stale_ = true;
                     send(setup, layer_edit_view::event_clear_audio_editor);
-                    dsp::sampler::replace_layer_with_loaded(*setup.engine, layer_id, std::move(loaded), url);
-                }
+                });
             } catch (const err::exception& e) {
                 platform::message_box(e.what(), platform::alert_title, parent);
             } catch (...) {
@@ -347,7 +340,9 @@ bool layer_edit_drop::drop_on_free_area(layer_edit_view& list, platform::gui::CD
                                       {layer_edit_view::event_loading_ends, layer_edit_view::event_rebuild_slots,
                                        layer_edit_view::event_update_controls});
             try {
-                std::unique_ptr<dsp::sampler::layer_audio> loaded = read_layer(setup, bytes, parent);
+                const auto context = load_context(setup, parent);
+                std::unique_ptr<dsp::sampler::layer_audio> loaded =
+                    patch_files::read_layer_file(engine, bytes, context.get());
                 if (loaded) {
                     const auto [port, channel] = engine.find_free_midi_channel();
                     loaded->set_midi_input(port, channel);

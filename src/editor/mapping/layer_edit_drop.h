@@ -14,6 +14,9 @@ namespace platform::gui {
 class CDragContainer;
 class CFrame;
 }
+namespace quendel::filez {
+class audio_load_context;
+}
 
 namespace VST::quendel {
 
@@ -47,8 +50,9 @@ public:
     // True when at least one file gave a sample URL and the import started.
     static bool import_audio(const layer_strip_setup& setup, int32_t layer_id, const std::vector<files::filepath>& files_in,
                              platform::gui::CFrame* parent);
-    static std::unique_ptr<dsp::sampler::layer_audio> read_layer(const layer_strip_setup& setup, const std::string& bytes,
-                                                                 platform::gui::CFrame* parent);
+    // The load's context, its dialogs over the parent; null without audio pools.
+    static std::unique_ptr<::quendel::filez::audio_load_context> load_context(const layer_strip_setup& setup,
+                                                                             platform::gui::CFrame* parent);
 
     static bool drop_on_slot(layer_edit& slot, platform::gui::CDragContainer* drag);
     static bool drop_on_free_area(layer_edit_view& list, platform::gui::CDragContainer* drag);

@@ -65,14 +65,21 @@ void report_load(const void* parent) noexcept {
     }
 }
 
-void report_save(const void* parent) noexcept {
+void report_save(const void* parent, const char* unsaved) noexcept {
+    std::string message;
     try {
-        throw;
-    } catch (const err::exception& e) {
-        alert(e.what(), parent);
+        try {
+            throw;
+        } catch (const err::exception& e) {
+            message = std::string(unsaved) + e.what();
+        } catch (...) {
+            message = std::string(unsaved) + layer_actions_unknown_error;
+        }
     } catch (...) {
-        alert(layer_actions_unknown_error, parent);
+        // No room even for the text: the fixed one says at least that something failed.
+        message = layer_actions_unknown_error;
     }
+    alert(message, parent);
 }
 
 std::string base_name(const files::filepath& file) { return files::file_name(file.get_name()).get_base_name(); }
@@ -182,16 +189,9 @@ void layer_options_ex::replace_from_bytes(platform::option_menu::native_view* vi
         if (sources.hd) sources.hd->add_recent_layer(file);
         std::unique_ptr<::quendel::filez::audio_load_context> context;
         if (sources.pools) context = std::make_unique<::quendel::filez::audio_load_context>(*sources.pools, true, view);
-        layer_patch_reader reader(bytes, engine.get_services().host, layer_patch_reader::layer_chunk, false,
-                                  context.get());
-        if (reader.failed()) throw err::runtime_error(reader.get_error());
-        // Stopped in the missing-sample dialog: the old layer stays.
-        if (context && context->aborted) return;
-        std::unique_ptr<dsp::sampler::layer_audio> loaded = reader.release_layer();
-        // The layer may have gone while a dialog was open.
-        if (!loaded || !engine.get_layer(layer)) return;
-        loaded->set_name(name);
-        dsp::sampler::replace_layer_with_loaded(engine, layer, std::move(loaded), url);
+        // Stopped in the missing-sample dialog, or the layer gone while a dialog was open: the
+        // old layer stays, or nothing.
+        patch_files::load_layer_file(engine, layer, bytes, url, name, context.get());
     } catch (...) {
         replacing.end();
         if (!silent) layer_menu_reports::report_load(view);

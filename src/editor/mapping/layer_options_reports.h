@@ -21,8 +21,13 @@ void alert(const std::string& message, const void* parent) noexcept;
 // Inside a catch block: what a load tells the user. A path that leads nowhere is the file
 // that went since the menu was built; a foreign error has no text a person could act on.
 void report_load(const void* parent) noexcept;
-// Inside a catch block: a save that failed says so once, so that nobody believes it saved.
-void report_save(const void* parent) noexcept;
+// What a failed save says first, before the error that names the file.
+inline constexpr const char* layer_not_saved = "The layer was not saved: ";
+inline constexpr const char* layer_set_not_saved = "The layer set was not saved: ";
+inline constexpr const char* project_not_saved = "The project was not saved: ";
+// Inside a catch block: a save that failed says so once, what was not saved first, so that
+// nobody believes it saved.
+void report_save(const void* parent, const char* unsaved = layer_not_saved) noexcept;
 // The file's name without its extension.
 std::string base_name(const files::filepath& file);
 // True unless the layer is modified and the question is cancelled.

@@ -8,6 +8,7 @@
 #include "base/files/file_access.h"
 #include "base/platform/dialogs.h"
 #include "editor/browser/global_obl_browser_info.h"
+#include "editor/mapping/layer_options_reports.h"
 #include "engine/project/multi.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -209,7 +210,8 @@ void multi_option_menu_ex::save_selected_to_url(const std::string& url, platform
 void multi_option_menu_ex::save_to_path(const std::string& path, platform::option_menu::native_view* parent,
                                         bool selected_only) {
     const std::string name = document_base_name(path);
-    const bool written = save_document_chunk(listener, path, parent, [&](std::string& bytes) {
+    const bool written = save_document_chunk(listener, path, parent, layer_menu_reports::layer_set_not_saved,
+                                             [&](std::string& bytes) {
         const bool found = with_set([&](dsp::sampler::multi& set) {
             // The file holds the new name; the set takes it only once the file is whole.
             std::string old_name = set.get_name();

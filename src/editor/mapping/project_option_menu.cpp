@@ -11,6 +11,7 @@
 #include "controls/vst_control.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/mapping/document_menu_actions.h"
+#include "editor/mapping/layer_options_reports.h"
 #include "engine/project/multi.h"
 #include "engine/project/project.h"
 #include "engine/sampler_engine.h"
@@ -248,7 +249,7 @@ bool project_option_menu_ex::write_project(const std::string& path, std::string 
         send_document_event(listener, document_store_panel);
         oberlune::write_project_file(engine, path, url, sources.files);
     } catch (...) {
-        report_document_error(view);
+        layer_menu_reports::report_save(view, layer_menu_reports::project_not_saved);
         return false;
     }
     display_text = document_base_name(path);

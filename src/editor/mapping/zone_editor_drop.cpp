@@ -38,6 +38,7 @@
 #include "plugin/global_data.h"
 #include "plugin/hd_access.h"
 #include "plugin/layer_patch.h"
+#include "plugin/patch_files.h"
 #include "plugin/modal_dialogs.h"
 
 namespace VST::quendel {
@@ -289,15 +290,9 @@ void zone_editor::drop_layer_file(drop_target& target, int32_t layer_id, const s
     try {
         std::unique_ptr<::quendel::filez::audio_load_context> context;
         if (target.pools) context = std::make_unique<::quendel::filez::audio_load_context>(*target.pools, true, parent);
-        layer_patch_reader reader(bytes, engine.get_services().host, layer_patch_reader::layer_chunk, false,
-                                  context.get());
-        if (reader.failed()) throw err::runtime_error(reader.get_error());
-        if (context && context->aborted) return;
-        std::unique_ptr<dsp::sampler::layer_audio> loaded = reader.release_layer();
-        if (!loaded || !engine.get_layer(layer_id)) return;
         const std::string url = target.pools ? target.pools->get_file_access().get_url_for_file(file) : file.get_path();
-        loading.send(drop_target::event_clear_audio_editor);
-        dsp::sampler::replace_layer_with_loaded(engine, layer_id, std::move(loaded), url);
+        patch_files::load_layer_file(engine, layer_id, bytes, url, std::string(), context.get(),
+                                     [&] { loading.send(drop_target::event_clear_audio_editor); });
     } catch (const err::exception& e) {
         platform::message_box(e.what(), platform::alert_title, parent);
     } catch (...) {

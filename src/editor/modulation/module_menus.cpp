@@ -45,7 +45,6 @@ enum scope_command : int {
 };
 
 bool scope_is_plain(const keygroup& s) { return !s.is_layer_section() && s.get_owner_alternate() == 0; }
-bool scope_is_alternate_entry(const keygroup& s) { return !s.is_layer_section() && s.get_owner_alternate() != 0; }
 bool scope_selected(const keygroup& s) { return s.has_flag(keygroup::flag_edit_selected); }
 
 bool scope_in_any_alternate(layer_audio& layer, const keygroup& s) {
@@ -80,18 +79,10 @@ void scope_deselect_all(layer_audio& layer) {
     for (keygroup& s : layer.get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
 }
 
-// Sets the flag of every section the test names; the others stay.
-template <class Test>
-void scope_mark(layer_audio& layer, bool on, Test&& test) {
-    for (keygroup& s : layer.get_sections())
-        if (test(s)) s.set_flag(keygroup::flag_edit_selected, on);
-}
-
 // Performs a command; false when it changed nothing that the editor must follow. The groups of
 // one alternate, of the free sections and of the alternates' members are the layer's own
 // selections, so the menu and the section page agree on which sections they are.
 bool scope_perform(layer_audio& layer, int command, int id) {
-    const auto plain = [](const keygroup& s) { return scope_is_plain(s); };
     switch (command) {
     case scope_select_entry: {
         keygroup* entry = layer.get_sections().find_by_id(id);
@@ -102,14 +93,14 @@ bool scope_perform(layer_audio& layer, int command, int id) {
     }
     case scope_select_alternates:
         scope_deselect_all(layer);
-        scope_mark(layer, true, scope_is_alternate_entry);
+        layer.get_sections().select_alternate_sections();
         return true;
-    case scope_deselect_alternates: scope_mark(layer, false, scope_is_alternate_entry); return true;
+    case scope_deselect_alternates: layer.get_sections().deselect_alternate_sections(); return true;
     case scope_select_sections:
         scope_deselect_all(layer);
-        scope_mark(layer, true, plain);
+        layer.get_sections().select_ordinary_sections();
         return true;
-    case scope_deselect_sections: scope_mark(layer, false, plain); return true;
+    case scope_deselect_sections: layer.get_sections().deselect_free_sections(); return true;
     case scope_select_in_alternate:
         scope_deselect_all(layer);
         layer.select_alternate_sections_for_editing(id);

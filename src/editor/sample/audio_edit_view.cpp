@@ -43,10 +43,6 @@ std::string page_fixed(double v, int decimals) {
 }
 
 // Each display shows value * scale + offset, written without the process locale.
-void format_page_zoom(char* b, std::string_view, double value, double scale, double offset) {
-    const double v = value * scale + offset;
-    page_write(b, (v >= 1000.0 ? page_fixed(v / 1000.0, 3) : v >= 100.0 ? page_fixed(v, 1) : page_fixed(v, 2)) + " x");
-}
 void format_page_vertical(char* b, std::string_view, double value, double scale, double offset) {
     std::string s;
     strings::append_number(s, int64_t(std::trunc((value * scale + offset) * 100.0)));
@@ -148,7 +144,7 @@ audio_edit_view::audio_edit_view(const audio_edit_view_setup& s)
                                               format, true, under, CPoint(), CPoint(), s.active_colour, nullptr,
                                               CPoint(), nullptr, CPoint(), "", 16, page_black, 0, 0, 0, nullptr));
     };
-    zoom_display = display(tag_zoom, CRect(253, 45, 297, 59), 1, 0, &format_page_zoom);
+    zoom_display = display(tag_zoom, CRect(253, 45, 297, 59), 1, 0, &VST::Controls::format_multiplier);
     zoom_display->step_callback = &VST::Controls::step_value_by_decade;
     vertical_zoom = display(tag_vertical_zoom, CRect(298, 45, 342, 59), 1, 0, &format_page_vertical);
     volume = display(tag_volume, CRect(120, 45, 169, 59), 132, -120, &format_page_db);

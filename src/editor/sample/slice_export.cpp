@@ -1,6 +1,5 @@
 #include "editor/sample/slice_export.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -8,8 +7,7 @@
 #include "base/files/file_error.h"
 #include "base/files/file_name.h"
 #include "base/files/filepath.h"
-#include "base/files/hdd_file.h"
-#include "base/files/replacement_file.h"
+#include "base/files/whole_file.h"
 #include "base/platform/dialogs.h"
 #include "base/tools/marker.h"
 #include "editor/sample/audio_edit_view.h"
@@ -184,19 +182,7 @@ void write_midi_export_file(const files::filepath& folder, const std::string& na
     const std::string target = folder.get_path() + "/" + named.get_file_name();
     if (!folder.is_valid() || named.get_file_name().empty())
         throw files::error::cannot_open_file("cannot create the file! it may be opened by another application?", target);
-    files::replacement_file temporary(target);
-    if (!temporary.is_open())
-        throw files::error::cannot_open_file(
-            err::with_error_id("cannot create the file! it may be opened by another application?", errno), target);
-    {
-        files::hdd_file out(files::filepath(temporary.get_path()), files::File_Write_Access);
-        uint64_t written = 0;
-        if (!bytes.empty()) out.write(bytes.data(), bytes.size(), written);
-        out.sync();
-    }
-    if (!temporary.replace_target())
-        throw files::error::cannot_open_file(
-            err::with_error_id("cannot put the exported MIDI file in its place!", errno), target);
+    files::write_data_to_file(target, bytes.data(), bytes.size());
 }
 
 // ---- the page's two actions ---------------------------------------------------------------------

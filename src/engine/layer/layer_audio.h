@@ -39,6 +39,7 @@
 #include "engine/layer/preview_voice_list.h"
 #include "engine/mixer/layer_output_lookup.h"
 #include "fx/core/audio_channel_info.h"
+#include "fx/core/parameter_reading.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/value_ramp.h"
 #include "modulation/arranger_settings.h"
@@ -423,6 +424,10 @@ public:
     void set_target_value(const automation_item& item, float value);
     // The current value of the item's target; none when it does not exist.
     tagged_value get_automation_value(const automation_item& item) const;
+    // What a host shows of the item's target when it is a parameter of an effect (a section's
+    // insert, the layer's filter or reverb; not a bypass): false for any other target, or when
+    // the effect is gone. A bounded copy under the chain's lock.
+    bool read_effect_parameter(const automation_item& item, effect_parameter_view& view) const;
     // Takes the automation lock.
     void apply_automation_item(const automation_item& request);
     void set_automation_value(const automation_item& item, float value);
@@ -1333,6 +1338,10 @@ private:
     // Takes the zone out of every section's key lists; the caller holds the layer lock.
     void drop_from_lookup(const zone* z) noexcept;
     void enter_lookup(const zone_ptr& z);
+    // The change on the zone list under the layer and zone locks held exclusively, then the
+    // zone change counted.
+    template <class Change>
+    void change_zone_list(Change&& change);
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);

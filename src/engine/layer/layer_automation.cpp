@@ -192,6 +192,28 @@ tagged_value layer_audio::get_automation_value(const automation_item& item) cons
     }
 }
 
+bool layer_audio::read_effect_parameter(const automation_item& item, effect_parameter_view& view) const {
+    if (item.parameter < 0) return false;
+    const auto of = [&](const dsp_fx_module& m) {
+        if (item.parameter >= m.get_parameter_count()) return false;
+        view = view_of_parameter(m, item.parameter);
+        return true;
+    };
+    switch (item.target_type) {
+    case automation_item::target_section_insert: {
+        keygroup* s = sections_.find_by_id(item.section_id);
+        bool read = false;
+        if (s) s->effects().find_by_id(item.group_id, [&](dsp_fx_module& m) { read = of(m); });
+        return read;
+    }
+    case automation_item::target_layer_value:
+        if (item.group_id == 1) return of(*filter_);
+        if (item.group_id == 2 && item.parameter != 6) return of(*convolution_);
+        return false;
+    default: return false;
+    }
+}
+
 void layer_audio::apply_tone(float v) noexcept {
     tone_.set(float(rounded(clamp01(v) * 2000.0f)) * 0.1f - 100.0f);
     low_band_->set_gain_db(-0.09f * tone_.get());

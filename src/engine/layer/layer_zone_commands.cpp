@@ -31,14 +31,21 @@ int32_t common_bit(const zone_vector& zones, uint32_t flag, bool skip_midi_files
 } // namespace
 
 template <class Change>
-void layer_audio::for_selected_zones(Change&& change) {
+void layer_audio::change_zone_list(Change&& change) {
     exclusive layer(layer_lock_);
     {
         exclusive zones(zone_lock_);
-        for (const zone_ptr& z : zones_)
-            if (z->is_selected()) change(*z);
+        change(zones_);
     }
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class Change>
+void layer_audio::for_selected_zones(Change&& change) {
+    change_zone_list([&](zone_vector& zones) {
+        for (const zone_ptr& z : zones)
+            if (z->is_selected()) change(*z);
+    });
 }
 
 void layer_audio::root_key_up() {
@@ -58,7 +65,7 @@ void layer_audio::apply_to_selected_zones(void (*operation)(zone&)) {
 }
 
 void layer_audio::invert_selected_zones_velocity() {
-    apply_to_selected_zones([](zone& z) { z.invert_velocity_range(); });
+    change_zone_list([](zone_vector& zones) { zones.invert_selected_velocity_ranges(); });
 }
 
 void layer_audio::toggle_zone_selection_in_area(int32_t key_low, int32_t key_high, int32_t velocity_low,

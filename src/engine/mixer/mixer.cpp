@@ -339,6 +339,20 @@ bool mixer::get_automation_value(const automation_address& address, float& value
     return c != nullptr && c->get_parameter(address.module, address.index, value);
 }
 
+bool mixer::read_effect_parameter(const automation_address& address, sampler::effect_parameter_view& view) {
+    if (address.module == 0 || address.index < 0) return false;
+    hold h(lock_);
+    channel* c = find_channel_held(address.channel_id);
+    bool read = false;
+    if (c != nullptr)
+        c->get_chain().find_by_id(address.module, [&](sampler::dsp_fx_module& m) {
+            if (address.index >= m.get_parameter_count()) return;
+            view = sampler::view_of_parameter(m, address.index);
+            read = true;
+        });
+    return read;
+}
+
 void mixer::update_solo() noexcept {
     update_solo_where([](const channel&) { return true; });
 }

@@ -23,6 +23,7 @@
 #include "engine/mixer/layer_output_lookup.h"
 #include "engine/mixer/mixer_channel.h"
 #include "engine/mixer/mixer_groups.h"
+#include "fx/core/parameter_reading.h"
 #include "fx/core/render_buffers.h"
 
 namespace dsp::mixer {
@@ -151,6 +152,9 @@ public:
     void set_automation_value(const automation_address& address, float value);
     bool can_automate(const automation_address& address);
     bool get_automation_value(const automation_address& address, float& value);
+    // What a host shows of the parameter (not the bypass) of a channel's effect at the
+    // address; false when the effect is gone. Under the lock and the chain's, a bounded copy.
+    bool read_effect_parameter(const automation_address& address, sampler::effect_parameter_view& view);
     // Solo-silences the sources (layer and custom channels) and the buses apart; the caller
     // holds the lock.
     void update_solo() noexcept;

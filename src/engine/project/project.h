@@ -24,6 +24,7 @@
 #include "engine/mixer/mixer.h"
 #include "engine/project/multi.h"
 #include "engine/layer/preview_voice_list.h"
+#include "fx/core/parameter_reading.h"
 #include "fx/core/parameter_values.h"
 #include "engine/automation/automation_item.h"
 #include "engine/automation/deferred_controllers.h"
@@ -156,6 +157,9 @@ public:
     void set_automation_value(const dsp::sampler::automation_item& item, float value);
     // The target's current value; tag_none when the target, or its layer, is not there.
     dsp::sampler::tagged_value get_automation_value(const dsp::sampler::automation_item& item);
+    // What a host shows of the item's target when it is an effect's parameter (a mixer strip's,
+    // a section's, the layer's filter or reverb); false for any other target.
+    bool read_effect_parameter(const dsp::sampler::automation_item& item, dsp::sampler::effect_parameter_view& view);
     // An edit request from a control's automation menu (its kind word is the request code).
     // Layer targets: the layer with the item's layer id (0: the selected layer) performs it.
     // Mixer targets: 10 and 11 set the target to its assignment's minimum or maximum; every

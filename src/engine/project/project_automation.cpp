@@ -153,6 +153,15 @@ tagged_value project::get_automation_value(const automation_item& item) {
     return layer != nullptr ? layer->get_automation_value(item) : tagged_value{};
 }
 
+bool project::read_effect_parameter(const automation_item& item, dsp::sampler::effect_parameter_view& view) {
+    spin_hold outer(outer_lock_);
+    if (item.target_type == automation_item::target_mixer_effect)
+        return mixer_.read_effect_parameter(mixer_address(item), view);
+    if (is_mixer_target(item)) return false;
+    const layer_audio* layer = item.layer_id != 0 ? find_layer(item.layer_id) : get_selected_layer();
+    return layer != nullptr && layer->read_effect_parameter(item, view);
+}
+
 void project::apply_automation_request(const automation_item& request) {
     spin_hold outer(outer_lock_);
     if (!is_mixer_target(request)) {

@@ -1,6 +1,9 @@
 #include "fx/convolution/pleatra_dsp_fx_module_base.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -11,7 +14,11 @@
 #include "audio/cache/audio_sample_source.h"
 #include "audio/pools/audio_load_context.h"
 #include "audio/pools/audio_pools.h"
+#include "audio/url/sample_url.h"
 #include "base/chunks/chunk_input_stream.h"
+#include "base/err/exception.h"
+#include "base/files/file_access.h"
+#include "base/files/file_error.h"
 #include "base/log/logbook.h"
 #include "base/memory/data.h"
 #include "base/platform/dialogs.h"
@@ -240,23 +247,29 @@ void pleatra_dsp_fx_module_base::set_impulse(const pleatra_source& impulse, cons
     set_changed();
 }
 
-void pleatra_dsp_fx_module_base::select_impulse(const std::string& url, bool load, const void* parent_window) {
-    if (url == impulse_url_) return;
-    pre_delay_.set(0.0f);
-    size_.set(100.0f);
-    tail_.set(50.0f);
-    hi_cut_.set(20000.0f);
-    tail_curve_.set(0.0f);
-    set_option(bit_view_page | bit_view_page_2, false);
-    if (pools_) {
-        quendel::filez::audio_load_context fresh(*pools_, load, parent_window);
-        load_impulse(url, &fresh);
+void pleatra_dsp_fx_module_base::select_impulse(const std::string& url) {
+    if (url.empty()) return;
+    if (!pools_) throw err::runtime_error("pleatra impulse: no audio pools to load from\n" + url);
+    // Exactly the chosen file, read by its reader: no search elsewhere, no dialog of the
+    // loader's, so a file that does not read ends in the one error of the caller.
+    const quendel::filez::sample_url chosen(url);
+    const std::string failed = "Cannot load the audio file \"" + chosen.get_file_name() + "\"!\n";
+    // A link that leads nowhere (a loop of links, a folder without access) is said as the
+    // system says it, not as a file that is missing.
+    if (const files::filepath file = pools_->get_file_access().get_file_reference_for_url(url); file.is_valid()) {
+        struct stat info;
+        if (::stat(file.get_path().c_str(), &info) != 0 && errno != ENOENT)
+            throw err::runtime_error(failed + files::error::system_reason(errno) + "\nfull path: \"" +
+                                     file.get_path() + "\"");
     }
-    request_hi_cut_update(1);
-}
-
-void pleatra_dsp_fx_module_base::use_chosen_impulse(const std::string& url, const pleatra_source& source) {
-    if (!source || url.empty()) return;
+    std::string reason;
+    const quendel::filez::counted_source found = pools_->get_audio(chosen, true, reason);
+    if (!found || found->get_length() <= 0)
+        throw err::runtime_error(failed + (found ? std::string("the file holds no audio frames") : reason));
+    // The file as the module holds it already (the pools give the same source while the file
+    // keeps its size and time): the module as it was.
+    const pleatra_source source(found.get());
+    if (url == copy_impulse_url() && copy_impulse().get() == source.get()) return;
     if (url != copy_impulse_url()) {
         pre_delay_.set(0.0f);
         size_.set(100.0f);
@@ -268,6 +281,8 @@ void pleatra_dsp_fx_module_base::use_chosen_impulse(const std::string& url, cons
     set_impulse(source, url);
     request_hi_cut_update(1);
 }
+
+void pleatra_dsp_fx_module_base::set_view_flag(float x) noexcept { set_option(bit_view_page, x == 1.0f); }
 
 void pleatra_dsp_fx_module_base::release_data() {
     pleatra_source dropped;
@@ -534,6 +549,29 @@ float pleatra_dsp_fx_module_base::get_parameter(int32_t index) const {
     case 16: return bands_[3]->get_gain_normalized();
     case 17: return output_.get_normalized();
     default: return -1.0f;
+    }
+}
+
+parameter_reading pleatra_dsp_fx_module_base::read_parameter(int32_t index) const {
+    // The bands: frequency, gain and bandwidth of the two peaks, frequency and gain of the shelves.
+    if (index >= 7 && index <= 16) {
+        const int32_t k = index - 7;
+        const dsp_eq_item& band = *bands_[std::size_t(k < 6 ? k / 3 : 2 + (k - 6) / 2)];
+        const int32_t what = k < 6 ? k % 3 : (k - 6) % 2;
+        if (what == 0) return parameter_reading::of(band.get_frequency(), 0, "Hz");
+        if (what == 1) return parameter_reading::of(band.get_gain_db(), 1, "dB");
+        return parameter_reading::of(band.get_bandwidth(), 2, "");
+    }
+    switch (index) {
+    case 0: return parameter_reading::of_time(pre_delay_.get_ms());
+    case 1: return parameter_reading::of(size_.get(), 1, "%");
+    case 2: return parameter_reading::of(tail_.get(), 1, "%");
+    case 3: return parameter_reading::of(tail_curve_.get(), 1, "");
+    case 4: return parameter_reading::of(hi_cut_.get(), 0, "Hz");
+    case 5: return parameter_reading::of(dry_.get_db(), 1, "dB");
+    case 6: return parameter_reading::of(wet_.get_db(), 1, "dB");
+    case 17: return parameter_reading::of(output_.get_db(), 1, "dB");
+    default: return dsp_fx_module::read_parameter(index);
     }
 }
 

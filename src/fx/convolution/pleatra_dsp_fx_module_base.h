@@ -84,13 +84,13 @@ public:
     void set_impulse(const pleatra_source& impulse, const std::string& url);
     const std::string& get_impulse_url() const noexcept { return impulse_url_; }
     bool has_impulse() const;
-    // The impulse menus: a different impulse starts from the neutral shape (no pre delay,
-    // full size, tail 50, open hi cut, straight curve).
-    void select_impulse(const std::string& url, bool load, const void* parent_window);
-    // An impulse a person chose (dropped, imported, picked from the recent files), read already
-    // at exactly its URL: a different URL starts from the neutral shape and the impulse page as
-    // select_impulse does; the same URL (its file read anew) keeps every setting.
-    void use_chosen_impulse(const std::string& url, const pleatra_source& source);
+    // A person's choice (the impulse menus, a drop): the file at exactly this URL, read by its
+    // reader with no search elsewhere and no dialog. A different URL starts from the neutral
+    // shape (no pre delay, full size, tail 50, open hi cut, straight curve) and the impulse
+    // page; the same URL keeps every setting and takes its file anew only when it changed.
+    // Throws err::runtime_error naming the file, with the reader's words, when it does not
+    // load; the module then keeps the impulse it had. An empty URL changes nothing.
+    void select_impulse(const std::string& url);
     void release_data() override;
     void reload_data(quendel::filez::audio_load_context* context) override;
 
@@ -106,6 +106,8 @@ public:
     void set_option_bits(uint32_t bits) noexcept { option_bits_ = bits; }
     bool has_option(uint32_t bit) const noexcept { return (option_bits_.load() & bit) != 0; }
     void set_option(uint32_t bit, bool on) noexcept;
+    // The placement page (bit 0) shown when x is exactly 1.
+    void set_view_flag(float x) noexcept;
     void request_hi_cut_update(uint8_t on) noexcept { hi_cut_update_ = on; }
     void set_pre_delay_normalized(float x);
     void set_size_normalized(float x);
@@ -182,6 +184,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
     void add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) override;
     void clear_modifiers() override;
     bool is_modulation_target(int32_t index) const override { return index == -1 || index == 5 || index == 6; }

@@ -176,6 +176,17 @@ float pleatra_pro_dsp_fx_module::get_parameter(int32_t index) const {
     }
 }
 
+parameter_reading pleatra_pro_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 18: return parameter_reading::of(pitch_.get(), 2, "st");
+    case 19: return parameter_reading::of(tempo_.get(), 1, "%");
+    case 20: return parameter_reading::of(original_bpm_.get(), 3, "bpm");
+    case 21: return parameter_reading::of_switch(has_option(bit_sync));
+    case 22: return parameter_reading::of_switch(has_option(bit_reverse));
+    default: return pleatra_dsp_fx_module_base::read_parameter(index);
+    }
+}
+
 void pleatra_pro_dsp_fx_module::set_parameter(int32_t index, float value) {
     switch (index) {
     case 18: set_pitch_normalized(value); break;
@@ -216,9 +227,8 @@ void pleatra_pro_dsp_fx_module::set_bit_and_prepare(uint32_t bit, float x) {
 
 void pleatra_pro_dsp_fx_module::set_sync(float x) { set_bit_and_prepare(bit_sync, x); }
 void pleatra_pro_dsp_fx_module::set_reverse(float x) { set_bit_and_prepare(bit_reverse, x); }
-void pleatra_pro_dsp_fx_module::set_matrix(float x) { set_bit_and_prepare(bit_matrix, x); }
-void pleatra_pro_dsp_fx_module::set_synthesis_option(float x) { set_bit_and_prepare(bit_synthesis, x); }
-void pleatra_pro_dsp_fx_module::set_view_flag(float x) noexcept { set_option(bit_view_page, exact_one(x) != 0.0f); }
+void pleatra_pro_dsp_fx_module::set_matrix(float x) { edit_option(bit_matrix, x); }
+void pleatra_pro_dsp_fx_module::set_synthesis_option(float x) { edit_option(bit_synthesis, x); }
 
 // ---- preparation -------------------------------------------------------------------------------
 

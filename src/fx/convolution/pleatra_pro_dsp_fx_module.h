@@ -57,6 +57,7 @@ public:
     int32_t get_parameter_count() const override { return int32_t(parameter_count); }
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
+    parameter_reading read_parameter(int32_t index) const override;
     int32_t get_modulation_target(int32_t index) const override { return index == 5 ? 92 : index == 6 ? 93 : 0; }
 
     pleatra_prepare_values make_prepare_values() const override;
@@ -66,11 +67,13 @@ public:
     void set_tempo_normalized(float x);
     void set_original_bpm_normalized(float x);
     void set_original_bpm(float bpm);
+    // Automation's forms of sync and reverse: stored, then prepared (on the audio thread asked
+    // of the request service).
     void set_sync(float x);
     void set_reverse(float x);
+    // The view's switches of the cross-channel paths and of pitch and time: as edit_option.
     void set_matrix(float x);
     void set_synthesis_option(float x);
-    void set_view_flag(float x) noexcept;
     // The editor's forms of pitch, tempo and the options that reshape the impulse (reverse,
     // sync, cross-channel, pitch and time): stored at once, prepared on a worker.
     void edit_pitch_normalized(float x) { edit_and_request(pitch_, x); }

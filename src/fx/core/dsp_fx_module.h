@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/chunks/chunk.h"
+#include "fx/core/parameter_reading.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/shared_field.h"
 #include "fx/core/audio_channel_info.h"
@@ -130,6 +131,14 @@ public:
     virtual const char* get_parameter_short_name(int32_t index) const {
         (void)index;
         return "";
+    }
+    // False where a parameter's name or value is asked of something outside the engine (a
+    // hosted plug-in): a host then names the parameter by its number and reads the value it set.
+    virtual bool reads_its_parameters_itself() const noexcept { return true; }
+    // The parameter's value now as the effect's view shows it, for a host's display; the
+    // control value where the type says no more. Reads shared fields only, formats nothing.
+    virtual parameter_reading read_parameter(int32_t index) const {
+        return parameter_reading::of_control(get_parameter(index));
     }
 
     // ---- identity ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -74,6 +75,16 @@ constexpr std::size_t real_of_time(int32_t s) { return s < 2 ? std::size_t(4 * s
 constexpr std::size_t real_of_feedback(int32_t s) { return real_of_time(s) + 1; }
 constexpr std::size_t real_of_mix(int32_t s) { return s < 2 ? real_of_time(s) + 3 : real_of_time(s) + 2; }
 constexpr std::size_t integer_of_note(int32_t s) { return s < 2 ? std::size_t(s) : std::size_t(s + 1); }
+
+// At most eight characters each, as a host's parameter list shows them.
+constexpr const char* k_short_names[] = {
+    "delay L", "fdbk L",  "pan L",    "mix L",   "delay R", "fdbk R",  "pan R",   "mix R",   "delay",   "feedback",
+    "pan",     "mix",     "reserved", "reserved", "delay C", "fdbk C",  "mix C",   "dly LFE", "fb LFE",  "mix LFE",
+    "delay RL", "fdbk RL", "mix RL",  "delay RR", "fdbk RR", "mix RR",  "delay ML", "fdbk ML", "mix ML",  "delay MR",
+    "fdbk MR", "mix MR",  "delay RM", "fdbk RM", "mix RM",  "dly LC",  "fdbk LC", "mix LC",  "dly RC",  "fdbk RC",
+    "mix RC",  "sync",    "note L",   "note R",  "note C",  "note LFE", "note RL", "note RR", "note ML", "note MR",
+    "note RM", "note LC", "note RC"};
+static_assert(std::size(k_short_names) == std::size(k_names));
 
 // Parameters 14..40: three per slot from slot 2 on.
 constexpr int32_t slot_parameter(int32_t index) { return (index - 14) / 3 + 2; }
@@ -424,6 +435,33 @@ void delay_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* delay_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* delay_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading delay_dsp_fx_module::read_parameter(int32_t index) const {
+    const int32_t i = index >= 8 && index < 12 ? index - 8 : index;
+    if (i >= 0 && i < 8) {
+        const std::size_t s = std::size_t(i / 4);
+        switch (i % 4) {
+        case 0: return parameter_reading::of_time(slots_[s].time.get_ms());
+        case 1: return parameter_reading::of(slots_[s].feedback.get(), 1, "%");
+        case 2: return parameter_reading::of_pan(panoramas_[s].get());
+        default: return parameter_reading::of(slots_[s].mix.get(), 1, "%");
+        }
+    }
+    if (i >= 14 && i < 41) {
+        const slot& v = slots_[std::size_t(slot_parameter(i))];
+        switch ((i - 14) % 3) {
+        case 0: return parameter_reading::of_time(v.time.get_ms());
+        case 1: return parameter_reading::of(v.feedback.get(), 1, "%");
+        default: return parameter_reading::of(v.mix.get(), 1, "%");
+        }
+    }
+    if (i == 41) return parameter_reading::of_switch((options_.load() & option_sync) != 0);
+    return dsp_fx_module::read_parameter(index);
+}
 
 void delay_dsp_fx_module::add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) {
     if (index >= 0 && index < 8) modifiers_[index].add(std::move(modifier));

@@ -72,6 +72,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
     // Parameters 0..7 (times, feedbacks, panoramas and mixes of L and R) take modulation.
     void add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) override;
     void clear_modifiers() override;

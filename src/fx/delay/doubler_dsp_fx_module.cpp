@@ -183,4 +183,14 @@ void doubler_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* doubler_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
+parameter_reading doubler_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of_time(delay_.get_ms());
+    case 1: return parameter_reading::of_pan(panorama_.get());
+    case 2: return parameter_reading::of(mix_.get(), 1, "%");
+    case 3: return parameter_reading::of_switch((mode_.load() & mode_sync) != 0);
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 } // namespace dsp::sampler

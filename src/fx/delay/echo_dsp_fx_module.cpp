@@ -233,6 +233,18 @@ void echo_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* echo_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
+parameter_reading echo_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of_time(delay_.get_ms());
+    case 1: return parameter_reading::of(float(echos_.get()), 0, "");
+    case 2: return parameter_reading::of(de_pan_.get(), 1, "%");
+    case 3: return parameter_reading::of(hf_damp_.get(), 0, "Hz");
+    case 4: return parameter_reading::of(mix_.get(), 1, "%");
+    case 5: return parameter_reading::of_switch((sync_.load() & sync_on) != 0);
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 void echo_dsp_fx_module::set_echos_normalized(float x) noexcept {
     echos_.set(int32_t(values::clamp_control(x) * 5.0f + 0.5f) + 1);
     recompute_ = 1;

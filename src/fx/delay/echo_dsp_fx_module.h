@@ -58,6 +58,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override { return get_parameter_name(index); }
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The view's setters (control values 0..1); each raises the recompute flag.
     void set_echos_normalized(float x) noexcept;

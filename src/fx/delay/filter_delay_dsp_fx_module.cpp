@@ -141,6 +141,17 @@ const char* filter_delay_dsp_fx_module::get_parameter_name(int32_t index) const 
     return delay_dsp_fx_module::get_parameter_name(index);
 }
 
+const char* filter_delay_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    if (index == 12 || index == 13) return get_parameter_name(index);
+    return delay_dsp_fx_module::get_parameter_short_name(index);
+}
+
+parameter_reading filter_delay_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index == 12) return parameter_reading::of(low_cut_.get(), 0, "Hz");
+    if (index == 13) return parameter_reading::of(hi_cut_.get(), 0, "Hz");
+    return delay_dsp_fx_module::read_parameter(index);
+}
+
 void filter_delay_dsp_fx_module::set_low_cut(float x) noexcept {
     low_cut_.set_normalized(std::min(values::clamp_control(x), normalized_hz(hi_cut_.get())));
     band_changed_ = 1;

@@ -39,6 +39,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Control values 0..1 over 10..20000 Hz in 0.1 Hz steps; each stops at the other.
     void set_low_cut(float x) noexcept;

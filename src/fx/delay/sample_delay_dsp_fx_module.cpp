@@ -15,6 +15,10 @@ namespace {
 constexpr const char* k_delay_names[] = {"delay left",         "delay right",       "delay center",
                                          "delay rear left",    "delay rear right",  "delay middle left",
                                          "delay middle right", "delay rear middle", "delay lfe"};
+constexpr const char* k_delay_short_names[] = {"delay L",  "delay R",  "delay C",  "delay RL", "delay RR",
+                                               "delay ML", "delay MR", "delay RM", "dly LFE"};
+constexpr const char* k_note_short_names[] = {"note L",  "note R",  "note C",  "note RL", "note RR",
+                                              "note ML", "note MR", "note RM", "note LFE"};
 
 int32_t clamp_note(int32_t v) noexcept { return std::clamp(v, 0, sample_delay_dsp_fx_module::note_values); }
 
@@ -204,6 +208,17 @@ const char* sample_delay_dsp_fx_module::get_parameter_name(int32_t index) const 
     if (index == 9) return "sync";
     if (index >= 10) index -= 10;
     return name_at(k_delay_names, index);
+}
+
+const char* sample_delay_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    if (index == 9) return "sync";
+    return index >= 10 ? name_at(k_note_short_names, index - 10) : name_at(k_delay_short_names, index);
+}
+
+parameter_reading sample_delay_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index >= 0 && index < delay_count) return parameter_reading::of_time(times_[std::size_t(index)].get_ms());
+    if (index == 9) return parameter_reading::of_switch((options_.load() & option_sync) != 0);
+    return dsp_fx_module::read_parameter(index);
 }
 
 void sample_delay_dsp_fx_module::set_all_delays_normalized(float x) noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 #include "fx/core/fx_chunk.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* k_names[] = {"delay left",  "feedback left",  "panorama left",  "dry mix", "delay right",
                                    "feedback right", "panorama right", "wet mix",     "delay",   "feedback",
                                    "panorama",    "dry wet mix",    "size",           "delay left", "delay right"};
+constexpr const char* k_short_names[] = {"delay L", "fdbk L", "pan L", "dry mix", "delay R", "fdbk R", "pan R", "wet mix",
+                                         "delay",   "feedback", "pan", "mix",     "size",    "note L", "note R"};
+static_assert(std::size(k_short_names) == std::size(k_names));
 
 // Offsets that keep the recirculating lines away from subnormal numbers; part of the sound.
 constexpr float offset = 1e-20f;
@@ -283,6 +287,29 @@ void saro_delay_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* saro_delay_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* saro_delay_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading saro_delay_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0:
+    case 8: return parameter_reading::of_time(delay_left_.get_ms());
+    case 1:
+    case 9: return parameter_reading::of(feedback_left_.get(), 1, "%");
+    case 2:
+    case 10: return parameter_reading::of_pan(panorama_left_.get());
+    case 3:
+    case 11: return parameter_reading::of(dry_.get(), 1, "%");
+    case 4: return parameter_reading::of_time(delay_right_.get_ms());
+    case 5: return parameter_reading::of(feedback_right_.get(), 1, "%");
+    case 6: return parameter_reading::of_pan(panorama_right_.get());
+    case 7: return parameter_reading::of(wet_.get(), 1, "%");
+    case 12: return parameter_reading::of(size_.get(), 0, "");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 void saro_delay_dsp_fx_module::set_feedback_left(float x) noexcept { set_glided(feedback_left_, feedback_left, x); }
 void saro_delay_dsp_fx_module::set_feedback_right(float x) noexcept { set_glided(feedback_right_, feedback_right, x); }

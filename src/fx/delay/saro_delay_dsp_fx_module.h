@@ -84,6 +84,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The view's setters: a control value 0..1 stored in 0.1 steps, its glide target set.
     void set_feedback_left(float x) noexcept;

@@ -206,6 +206,10 @@ const char* cut_filter_dsp_fx_module::get_parameter_name(int32_t index) const {
     return name_at(k_names, index);
 }
 
+parameter_reading cut_filter_dsp_fx_module::read_parameter(int32_t index) const {
+    return index == 0 ? parameter_reading::of(frequency_.get(), 0, "Hz") : dsp_fx_module::read_parameter(index);
+}
+
 const char* cut_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     return name_at(k_short_names, index);
 }

@@ -119,6 +119,10 @@ const char* filter2_dsp_fx_module::get_parameter_name(int32_t index) const {
     return name_at(k_names, index);
 }
 
+parameter_reading filter2_dsp_fx_module::read_parameter(int32_t index) const {
+    return index == 0 || index == 1 ? read_svf_parameter(index) : dsp_fx_module::read_parameter(index);
+}
+
 const char* filter2_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     return name_at(k_short_names, index);
 }

@@ -43,6 +43,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     static int32_t slope_at_position(int32_t position) noexcept;
     // Slopes 9..11 and any outside the table read as position 0.

@@ -97,6 +97,16 @@ void filter_dsp_fx_module::set_parameter(int32_t index, float value) {
     set_changed();
 }
 
+parameter_reading filter_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0:
+    case 1: return read_svf_parameter(index);
+    case 2: return parameter_reading::of(character_.get(), 1, "%");
+    case 3: return read_x_filter_slope(get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 const char* filter_dsp_fx_module::get_parameter_name(int32_t index) const {
     return name_at(k_names, index);
 }

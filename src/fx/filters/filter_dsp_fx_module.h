@@ -39,6 +39,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Parameter 2 from a control value, for the view and the parameter interface alike (the
     // cutoff's and the resonance's are the base's): in tenths of a percent, with the three tap

@@ -211,6 +211,20 @@ const char* filter_follower_dsp_fx_module::get_parameter_name(int32_t index) con
     return name_at(k_names, index);
 }
 
+parameter_reading filter_follower_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0:
+    case 1: return read_svf_parameter(index);
+    case 2: return parameter_reading::of(mode_.get(), 1, "%");
+    case 3: return parameter_reading::of(intensity_.get(), 1, "%");
+    case 4: return parameter_reading::of_time(attack_.get_ms());
+    case 5: return parameter_reading::of_time(release_.get_ms());
+    case 6: return parameter_reading::of(output_.get_db(), 1, "dB");
+    case 7: return read_x_filter_slope(get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 const char* filter_follower_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     return name_at(k_short_names, index);
 }

@@ -46,6 +46,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     const values::time_frames<10>& get_attack() const noexcept { return attack_; }
     const values::time_frames<10>& get_release() const noexcept { return release_; }

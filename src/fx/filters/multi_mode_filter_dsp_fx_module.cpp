@@ -117,6 +117,18 @@ const char* multi_mode_filter_dsp_fx_module::get_parameter_name(int32_t index) c
     return name_at(k_names, index);
 }
 
+parameter_reading multi_mode_filter_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0:
+    case 1: return read_svf_parameter(index);
+    case 2:
+    case 3:
+    case 4: return parameter_reading::of(volumes_[index - 2].get_db(), 1, "dB");
+    case 5: return read_x_filter_slope(get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 const char* multi_mode_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     return name_at(k_short_names, index);
 }

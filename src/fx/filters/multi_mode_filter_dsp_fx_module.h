@@ -38,6 +38,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     using volume_type = values::volume<-120, 0, 10>;
     enum output : int32_t { low_pass = 0, band_pass = 1, high_pass = 2 };

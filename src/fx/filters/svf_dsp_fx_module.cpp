@@ -89,6 +89,15 @@ float svf_dsp_fx_module::percent_of_control(float x) noexcept {
 
 void svf_dsp_fx_module::set_resonance_normalized(float x) noexcept { resonance_.set(percent_of_control(x)); }
 
+parameter_reading svf_dsp_fx_module::read_svf_parameter(int32_t index) const noexcept {
+    return index == 0 ? parameter_reading::of(frequency_.get(), 0, "Hz") : parameter_reading::of(resonance_.get(), 1, "%");
+}
+
+parameter_reading svf_dsp_fx_module::read_x_filter_slope(float control) const noexcept {
+    static constexpr const char* slopes[] = {"12 dB", "24 dB", "36 dB"};
+    return parameter_reading::of_choice(slopes, slope_.load(), control);
+}
+
 double svf_dsp_fx_module::oversampled_rate() const noexcept {
     return double(float(svf::oversampling * get_sample_rate()));
 }

@@ -73,6 +73,10 @@ protected:
 
     // Parameters 0 and 1 as control values.
     float frequency_parameter() const noexcept { return frequency_.get_normalized(); }
+    // Parameters 0 and 1 as the views show them (whole hertz; percent in tenths), and the slope
+    // by the short labels of the x filter's slope menu, for the types that offer those slopes.
+    parameter_reading read_svf_parameter(int32_t index) const noexcept;
+    parameter_reading read_x_filter_slope(float control) const noexcept;
     float resonance_parameter() const noexcept { return resonance_.get_normalized(); }
     void store_slope(int32_t slope) noexcept { slope_ = slope; }
 

@@ -196,6 +196,12 @@ float reverb_base_dsp_fx_module::get_shared_parameter(int32_t index) const noexc
     }
 }
 
+parameter_reading reverb_base_dsp_fx_module::read_shared_parameter(int32_t index) const noexcept {
+    if (index == 5) return parameter_reading::of(dry_wet_.get(), 1, "%");
+    return saro_reverb_network::read_common_value(index, level_.get_db(), size_.get_ms(), spread_.get(), hf_cut_.get(),
+                                                  pre_delay_.get_ms(), get_shared_parameter(index));
+}
+
 bool reverb_base_dsp_fx_module::set_shared_parameter(int32_t index, float value) noexcept {
     if (index == model_index_) {
         set_model(saro_reverb_network::model_of_control(value, saro_reverb_network::model_count - 1));
@@ -363,6 +369,17 @@ float reverb_two_dsp_fx_module::get_parameter(int32_t index) const {
     case 10: return chorus_depth_.get() * 0.01f;
     case 12: return float(reflection_model_.load()) / 4.0f;
     default: return get_shared_parameter(index);
+    }
+}
+
+parameter_reading reverb_two_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 6: return parameter_reading::of(reflection_level_.get_db(), 1, "dB");
+    case 7: return parameter_reading::of(reflection_spread_.get(), 1, "%");
+    case 8: return parameter_reading::of_time(reflection_pre_delay_.get_ms());
+    case 9: return parameter_reading::of(chorus_frequency_.get(), 2, "Hz");
+    case 10: return parameter_reading::of(chorus_depth_.get(), 1, "%");
+    default: return read_shared_parameter(index);
     }
 }
 

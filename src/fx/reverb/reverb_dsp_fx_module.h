@@ -81,6 +81,8 @@ protected:
     float get_shared_parameter(int32_t index) const noexcept;
     // False for an index that is not one of them.
     bool set_shared_parameter(int32_t index, float value) noexcept;
+    // Parameters 0..5 as the views show them; the control value for the rest.
+    parameter_reading read_shared_parameter(int32_t index) const noexcept;
     // Chunk words of the shared values at their offsets.
     struct offsets {
         uint32_t level, size, spread, hf_cut, pre_delay, dry_wet;
@@ -149,6 +151,7 @@ public:
     float get_parameter(int32_t index) const override { return get_shared_parameter(index); }
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override { return read_shared_parameter(index); }
     int32_t get_modulation_target(int32_t index) const override {
         return index == 0 ? destination_level : index == 6 ? destination_model : 0;
     }
@@ -192,6 +195,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
     int32_t get_modulation_target(int32_t index) const override {
         return index == 0 ? destination_level : index == 11 ? destination_model : 0;
     }

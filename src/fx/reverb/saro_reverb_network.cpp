@@ -53,6 +53,18 @@ float flushed(float v) noexcept { return std::fabs(v) < saro_reverb_network::flu
 
 int32_t saro_reverb_network::clamp_model(int32_t model) noexcept { return std::clamp(model, 0, model_count - 1); }
 
+parameter_reading saro_reverb_network::read_common_value(int32_t index, float level_db, float size_ms, float spread,
+                                                         float hf_cut, float pre_delay_ms, float x) noexcept {
+    switch (index) {
+    case 0: return parameter_reading::of(level_db, 1, "dB");
+    case 1: return parameter_reading::of_time(size_ms);
+    case 2: return parameter_reading::of(spread, 1, "%");
+    case 3: return parameter_reading::of(hf_cut, 0, "Hz");
+    case 4: return parameter_reading::of_time(pre_delay_ms);
+    default: return parameter_reading::of_control(x);
+    }
+}
+
 int32_t saro_reverb_network::model_of_control(float x, int32_t last) noexcept {
     return int32_t(std::floor(values::clamp_control(x) * float(last) + 0.5f));
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "fx/core/parameter_reading.h"
+
 namespace dsp::sampler {
 
 class saro_reverb_network {
@@ -36,6 +38,10 @@ public:
     static int32_t clamp_model(int32_t model) noexcept;
     // The model menus' control value x = model / last: round(x last), x clamped to 0..1.
     static int32_t model_of_control(float x, int32_t last) noexcept;
+    // Parameters 0 to 4 of every reverb that runs the network (level, size, spread, hf cut and
+    // pre delay) as their views show them; the control value x for any other index.
+    static parameter_reading read_common_value(int32_t index, float level_db, float size_ms, float spread, float hf_cut,
+                                               float pre_delay_ms, float x) noexcept;
     static const room_model& model(int32_t index) noexcept;
     // floor(rate / 44100 x base + 0.001), at least 1 frame.
     static uint32_t comb_length_at(int32_t comb, double rate) noexcept;

@@ -67,13 +67,13 @@ void reference_tone_dsp_fx_module::set_sample_rate(float rate) {
     tune();
 }
 
-float reference_tone_dsp_fx_module::get_tone_frequency() const noexcept {
+float reference_tone_dsp_fx_module::get_key_frequency() const noexcept {
     const double power = std::exp(double(key_.load() - reference_key) * std::numbers::ln2 / 12.0);
     return concert_pitch_.get() * float(power);
 }
 
 void reference_tone_dsp_fx_module::tune() noexcept {
-    const double hz = get_tone_frequency();
+    const double hz = get_key_frequency();
     const double rate = get_sample_rate();
     tone_frequency_ = hz;
     // A rate that is not a positive number holds the tone still rather than run it to infinity.

@@ -63,9 +63,8 @@ public:
     void set_key(int32_t key) noexcept;
     int32_t get_key() const noexcept { return key_.load(); }
 
-    // Concert pitch x 2^((key - 69) / 12), in single precision.
-    float get_tone_frequency() const noexcept;
-    float get_key_frequency() const noexcept { return get_tone_frequency(); }
+    // Concert pitch x 2^((key - 69) / 12), in single precision: the tone's frequency.
+    float get_key_frequency() const noexcept;
 
     const values::volume<-120, 0, 10>& get_volume() const noexcept { return volume_; }
     float get_concert_pitch() const noexcept { return concert_pitch_.get(); }

@@ -46,6 +46,9 @@ public:
     int32_t get_modulation_target(int32_t index) const override { return index == 0 ? destination : 0; }
     const char* get_parameter_name(int32_t index) const override { return index == 0 ? "volume" : ""; }
     const char* get_parameter_short_name(int32_t index) const override { return index == 0 ? "vol." : ""; }
+    parameter_reading read_parameter(int32_t index) const override {
+        return index == 0 ? parameter_reading::of(volume_.get_db(), 1, "dB") : dsp_fx_module::read_parameter(index);
+    }
 
     // Parameter 0, from the parameter and from the view (which knows it as set_gain_normalized).
     void set_volume_normalized(float x) noexcept;

@@ -9,11 +9,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/memory_file.h"
 #include "base/files/replacement_file.h"
+#include "base/private_mounts.h"
 #include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
 #include "base/test_without_dac_override.h"
@@ -86,6 +88,39 @@ TEST(WholeFile, AFailedReplaceLeavesTheOldContents) {
     }
     EXPECT_EQ(temp_folder::read(file), "precious");
     EXPECT_EQ(entries_in(tmp.path()), 1u) << "the partial new file is gone";
+}
+
+// A write that a full disk stops: the error names the file replaced or made, the one the
+// person knows, never the hidden one beside it, with the disk's reason; the old file stays
+// whole and nothing is left beside it.
+TEST(WholeFile, AFullDiskNamesTheFileAndLeavesNothingBeside) {
+    struct row {
+        const char* name;
+        bool exists;
+    };
+    for (const row r : {row{"settings.cfg", true}, row{"Evening.qwip", false}}) {
+        SCOPED_TRACE(r.name);
+        temp_folder tmp;
+        const std::string folder = tmp.folder("full");
+        if (r.exists) tmp.file(std::string("full/") + r.name, "precious");
+        const std::string target = folder + "/" + r.name;
+        std::string message;
+        {
+            testing_support::full_folder full(folder);
+            ASSERT_TRUE(full.made());
+            const std::string bytes(20000, 'x');
+            try {
+                files::write_data_to_file(target, bytes.data(), bytes.size());
+            } catch (const files::error::cannot_open_file& e) {
+                message = e.what();
+            }
+            EXPECT_EQ(full.files(), r.exists ? std::vector<std::string>{r.name} : std::vector<std::string>{});
+            if (r.exists) EXPECT_EQ(temp_folder::read(target), "precious");
+            if (full.really_full()) EXPECT_NE(message.find("reason: the disk is full"), std::string::npos) << message;
+        }
+        EXPECT_NE(message.find("full path: \"" + target + "\""), std::string::npos) << message;
+        EXPECT_EQ(message.find("/." + std::string(r.name)), std::string::npos) << message;
+    }
 }
 
 TEST(WholeFile, NewFilesOfAReplaceGetReadAndWriteModeLessTheUmask) {

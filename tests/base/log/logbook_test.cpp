@@ -14,6 +14,7 @@
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
 #include "base/notifications/notification_center.h"
+#include "base/private_mounts.h"
 #include "log_test_support.h"
 
 namespace {
@@ -271,6 +272,41 @@ TEST(Logbook, UnwritableFolderNeitherThrowsNorHangsAndIsRetried) {
     const std::string text = only_file_in(logs);
     EXPECT_NE(text.find("written"), std::string::npos);
     EXPECT_EQ(text.find("lost"), std::string::npos) << "entries of a failed drain are gone";
+    book.set_thresholds(0, 0, 0);
+}
+
+// A log folder on a full disk: every start tries a file and leaves none, empty or cut short;
+// once there is room again the next line starts a file, with the header.
+TEST(Logbook, AFullDiskLeavesNoEmptyFileAndRoomAgainStartsOne) {
+    temp_folder tmp;
+    const std::string logs = tmp.folder("logs");
+    {
+        testing_support::full_folder full(logs);
+        ASSERT_TRUE(full.made());
+        for (int start = 0; start < 3; ++start) {
+            logbook_impl book;
+            book.set_header("Holvo Oberlune 1.0\r\n");
+            book.set_log_folder(files::filepath(logs));
+            book.set_thresholds(4, 0, 0);
+            testing::internal::CaptureStderr();
+            book.message("lost", 4, 1);
+            book.message("lost too", 4, 1);
+            const std::string console = testing::internal::GetCapturedStderr();
+            EXPECT_FALSE(book.get_log_file().is_valid()) << start;
+            EXPECT_EQ(full.files(), std::vector<std::string>{}) << start;
+            if (full.really_full()) EXPECT_NE(console.find("the disk is full"), std::string::npos) << console;
+            book.set_thresholds(0, 0, 0);
+        }
+    }
+    logbook_impl book;
+    book.set_header("Holvo Oberlune 1.0\r\n");
+    book.set_log_folder(files::filepath(logs));
+    book.set_thresholds(4, 0, 0);
+    book.message("written", 4, 1);
+    ASSERT_TRUE(book.get_log_file().is_valid());
+    const std::string text = only_file_in(logs);
+    EXPECT_EQ(text.rfind("Holvo Oberlune 1.0\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("written"), std::string::npos);
     book.set_thresholds(0, 0, 0);
 }
 

@@ -115,9 +115,11 @@ TEST(layer_browser_display, ALoadReplacesTheSelectedLayerInPlace) {
     old->set_midi_input(3, 7);
     old->set_flags(dsp::sampler::layer_audio::flag_ignore_program_changes);
     const int32_t old_id = old->get_id();
-    auto& d = f.make_display();
-    f.info->select_row(0);
-    d.load_selected();
+    f.make_display();
+    // A double click on the row.
+    f.driver.mouse_down(200, 8);
+    f.driver.advance_ms(100);
+    f.driver.mouse_down(200, 8);
     EXPECT_EQ(f.listener.events, whole_load);
     auto* loaded = f.selected();
     ASSERT_NE(loaded, nullptr);

@@ -1,5 +1,5 @@
-// The MIDI-file browser over Standard MIDI Files generated here: the bars, meter and tempo
-// texts and their zero guards, which files are listed and how they are named, the searches by
+// The MIDI-file browser over Standard MIDI Files generated here: the bars counted in the files'
+// own time signatures, the meter and tempo texts and their zero guards, which files are listed and how they are named, the searches by
 // column, the orders with the exact bars quotient, the keys of an import in each key mode, and
 // the preview through the selected layer.
 #include <gtest/gtest.h>
@@ -91,41 +91,108 @@ struct midi_fixture : kinds_fixture {
 };
 
 
+// A format-0 file at 960 ticks per quarter from timed events: time signatures where runs of
+// bars begin, and a short note at the start of each bar, so the file ends 96 ticks into its
+// last bar, or exactly on a bar line when asked.
+struct meter_run {
+    int bars;
+    int numerator;       // 0: no time signature event for the run (4/4)
+    int denominator_log2;
+    int beats_in = 0;    // the run starts this many quarters into the bar before it
+};
+uint32_t bar_ticks(const meter_run& run) {
+    const int numerator = run.numerator == 0 ? 4 : run.numerator;
+    return uint32_t(960 * 4 * numerator / (1 << run.denominator_log2));
+}
+std::string smf_of_runs(const std::vector<meter_run>& runs, bool end_on_bar_line = false) {
+    std::vector<std::pair<uint32_t, std::string>> events;
+    uint32_t at = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const meter_run& run = runs[r];
+        if (r > 0 && run.beats_in > 0) at -= bar_ticks(runs[r - 1]) - uint32_t(960 * run.beats_in);
+        if (run.numerator != 0)
+            events.push_back({at, std::string("\xFF\x58\x04", 3) + char(run.numerator) + char(run.denominator_log2) + "\x18\x08"});
+        for (int b = 0; b < run.bars; ++b, at += bar_ticks(run)) {
+            events.push_back({at, "\x90\x3C\x64"});
+            events.push_back({at + 96, std::string("\x80\x3C\x00", 3)});
+        }
+    }
+    const uint32_t last = end_on_bar_line ? at : at - bar_ticks(runs.back()) + 96;
+    events.push_back({last, std::string("\xFF\x2F\x00", 3)});
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string track;
+    uint32_t previous = 0;
+    for (const auto& [tick, bytes] : events) {
+        std::string delta;
+        for (uint32_t v = tick - previous, first = 1;; first = 0) {
+            delta.insert(delta.begin(), char((v & 0x7F) | (first ? 0 : 0x80)));
+            v >>= 7;
+            if (v == 0) break;
+        }
+        track += delta + bytes;
+        previous = tick;
+    }
+    return "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(960, 2) + "MTrk" + be(uint32_t(track.size()), 4) + track;
+}
+
+TEST(midi_files_browser_info, TheBarsColumnCountsTheFilesOwnBars) {
+    const struct {
+        const char* name;
+        std::vector<meter_run> runs;
+        bool end_on_bar_line;
+        const char* bars;
+        const char* meter;
+    } cases[] = {
+        {"no time signature: 4/4", {{3, 0, 2}}, false, "3 bars", "4 / 4"},
+        {"one bar of 4/4", {{1, 4, 2}}, false, "1 bar", "4 / 4"},
+        {"two bars of 4/4 ending on the bar line", {{2, 4, 2}}, true, "2 bars", "4 / 4"},
+        {"one bar of 7/8", {{1, 7, 3}}, false, "1 bar", "7 / 8"},
+        {"three bars of 7/8", {{3, 7, 3}}, false, "3 bars", "7 / 8"},
+        {"one bar of 5/8", {{1, 5, 3}}, false, "1 bar", "5 / 8"},
+        {"four bars of 5/8", {{4, 5, 3}}, true, "4 bars", "5 / 8"},
+        {"two bars of 3/4, then three of 6/8", {{2, 3, 2}, {3, 6, 3}}, false, "5 bars", "6 / 8"},
+        {"4/4, then 3/4 two beats into its second bar", {{2, 4, 2}, {1, 3, 2, 2}}, false, "3 bars", "3 / 4"},
+    };
+    midi_fixture f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = f.tmp.file(std::string("bars/") + c.name + ".mid", smf_of_runs(c.runs, c.end_on_bar_line));
+        const quendel::browser_midi_files_item item("/x.mid", "x.mid", files::filepath(path), 0);
+        ASSERT_TRUE(item.info_read);
+        EXPECT_EQ(quendel::midi_bars_text(item), c.bars);
+        EXPECT_EQ(quendel::midi_meter_text(item.midi_region), c.meter);
+        EXPECT_EQ(quendel::midi_info_text(item), std::string(c.bars) + ", " + c.meter + " , 120.0 bpm");
+    }
+    // A file of no ticks: no bar started.
+    const std::string empty = f.tmp.file("bars/empty.mid", "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(960, 2) +
+                                                               "MTrk" + be(4, 4) + std::string("\x00\xFF\x2F\x00", 4));
+    const quendel::browser_midi_files_item nothing("/e.mid", "e.mid", files::filepath(empty), 0);
+    ASSERT_TRUE(nothing.info_read);
+    EXPECT_EQ(quendel::midi_bars_text(nothing), "0 bars");
+}
+
 TEST(midi_files_browser_info, TextsOfAFile) {
     const struct {
         const char* name;
         smf file;
-        const char* bars;
         const char* meter;
         const char* tempo;
-        double order;
     } cases[] = {
-        {"one bar, no meta events", {1}, "1 bar", "4 / 4", "120.0 bpm", 1.0},
-        {"two bars", {2}, "2 bars", "4 / 4", "120.0 bpm", 2.0},
-        // 3360 ticks / 960 truncates to 3: the text says 0 bars, the order 1.0.
-        {"one bar of 7/8", {1, 7, 3}, "0 bars", "7 / 8", "120.0 bpm", 1.0},
-        {"four bars of 3/4 at 90", {4, 3, 2, 90.0}, "4 bars", "3 / 4", "90.0 bpm", 4.0},
+        {"no meta events", {1}, "4 / 4", "120.0 bpm"},
+        {"four bars of 3/4 at 90", {4, 3, 2, 90.0}, "3 / 4", "90.0 bpm"},
     };
     for (const auto& c : cases) {
         const midi::midi_region region = imported(c.file);
-        EXPECT_EQ(quendel::midi_bars_text(region), c.bars) << c.name;
         EXPECT_EQ(quendel::midi_meter_text(region), c.meter) << c.name;
         EXPECT_EQ(quendel::midi_tempo_text(region), c.tempo) << c.name;
-        EXPECT_DOUBLE_EQ(quendel::midi_bars_value(region), c.order) << c.name;
     }
-    EXPECT_EQ(quendel::midi_info_text(imported({1})), "1 bar, 4 / 4 , 120.0 bpm");
     EXPECT_EQ(quendel::midi_meter_search_text(imported({1})), "4 / 4 4/4");
-    // A zero field shows nothing where it would divide, and the order does not divide by it.
-    for (const char* field : {"resolution", "numerator", "denominator"}) {
+    // A zero field shows no meter.
+    for (const char* field : {"numerator", "denominator"}) {
         midi::midi_region region = imported({2});
-        if (std::string(field) == "resolution") region.resolution = 0;
         if (std::string(field) == "numerator") region.signature.numerator = 0;
         if (std::string(field) == "denominator") region.signature.denominator = 0;
-        EXPECT_EQ(quendel::midi_bars_text(region), "") << field;
-        EXPECT_TRUE(std::isfinite(quendel::midi_bars_value(region))) << field;
-        if (std::string(field) != "resolution") {
-            EXPECT_EQ(quendel::midi_meter_text(region), "") << field;
-        }
+        EXPECT_EQ(quendel::midi_meter_text(region), "") << field;
     }
 }
 
@@ -186,7 +253,7 @@ TEST(midi_files_browser_info, OrdersOfTheColumns) {
         bool two_before_one;
     } cases[] = {
         {0, true, true, false},
-        {3, true, true, false},   // 1.0 and 1.0 by name, then 2.0
+        {3, true, true, false},   // one bar and one bar (of 7/8) by name, then two
         {4, false, true, false},  // 7/8 before 4/4; the two 4/4 by name
         {5, true, false, true},   // 100 and 120 before 140
     };

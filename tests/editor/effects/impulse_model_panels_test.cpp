@@ -58,7 +58,8 @@ public:
               "[Open/Missing]\npath = com.files.audio/Missing.wav\npicture = 5\n");
         setup("preamp_modeler_setup.txt", "[Bass/Amp One]\npath = com.files.audio/Amp One.wav\npicture = 7\n");
         setup("mic_modeler_setup.txt", "[Mics/Cab A]\npath = com.files.audio/Cab A.wav\npicture = 14\n"
-                                       "[Mics/Cab B]\npath = com.files.audio/Cab B.wav\npicture = 99\n");
+                                       "[Mics/Cab B]\npath = com.files.audio/Cab B.wav\npicture = 99\n"
+                                       "[Mics/Missing]\npath = com.files.audio/Missing.wav\npicture = 3\n");
     }
     ~impulse_panel_env() {
         if (had_previous)
@@ -170,16 +171,44 @@ TEST(ImpulseModelPanels, ThePictureFollowsTheModelsPictureNumber) {
         EXPECT_EQ(picture->frame_index(), p.frame);
         EXPECT_EQ(impulse_menu_text(*r.rig.view), p.text);
     }
-    // A model whose impulse is missing leaves the module, the text and the picture as they were.
-    r.rig.choose(impulse_model_edit_view::tag_model_menu, "Open / Missing");
     EXPECT_EQ(impulse_menu_text(*r.rig.view), "Cab D");
-    EXPECT_EQ(r.rig.module->copy_picture(), "x");
 
     mic_rig m;
     auto* mic_picture = static_cast<impulse_model_edit_view*>(m.rig.view)->get_picture();
     m.rig.choose(impulse_model_edit_view::tag_model_menu, "Mics / Cab A");
     EXPECT_EQ(mic_picture->frame_index(), 14);
     EXPECT_EQ(mic_picture->frame_count, 15);
+}
+
+// A model whose impulse file nothing ships (or the user has not made): the panel says which
+// file is missing and where it was looked for, and the menu keeps naming what plays, the model
+// before or none, whose chain passes the signal dry.
+TEST(ImpulseModelPanels, AModelWhoseFileIsMissingIsSaidAndTheMenuNamesWhatPlays) {
+    const auto missing_told = [](auto& rig) {
+        const auto asked = rig.responder.alerts_asked();
+        return asked.size() == 1 && asked[0].title == "Holvo Oberlune - File Not Found" &&
+               asked[0].message.rfind("Missing.wav\nin audio files folder:\n/", 0) == 0;
+    };
+    {
+        cabinet_rig r;
+        r.rig.choose(impulse_model_edit_view::tag_model_menu, "Closed / Cab A");
+        const uint64_t length = r.rig.module->get_impulse_length();
+        r.rig.choose(impulse_model_edit_view::tag_model_menu, "Open / Missing");
+        EXPECT_TRUE(missing_told(r.rig));
+        EXPECT_EQ(impulse_menu_text(*r.rig.view), "Cab A");
+        EXPECT_EQ(r.rig.module->copy_impulse_url(), "com.files.audio/Cab A.wav");
+        EXPECT_EQ(r.rig.module->get_impulse_length(), length);
+        EXPECT_EQ(r.rig.module->copy_picture(), "7");
+    }
+    {
+        mic_rig m;
+        m.rig.choose(impulse_model_edit_view::tag_model_menu, "Mics / Missing");
+        EXPECT_TRUE(missing_told(m.rig));
+        EXPECT_EQ(impulse_menu_text(*m.rig.view), "please select...");
+        EXPECT_FALSE(m.rig.module->has_impulse_audio());
+        const std::vector<float> input(256, 0.25f);
+        EXPECT_EQ(m.rig.process({input})[0], input);
+    }
 }
 
 TEST(ImpulseModelPanels, TheBassPreampNamesItsModelAndShowsItsPicture) {

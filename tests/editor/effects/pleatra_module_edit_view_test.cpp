@@ -308,6 +308,54 @@ TEST(PleatraProPanel, TheTempoAnalysisAsksFirst) {
     EXPECT_EQ(r.rig.responder.alerts_asked().size(), 2u);
 }
 
+// The pro panel's switches clicked: each sets its option bit while on and clears it when
+// clicked off; the two that reshape the impulse prepare it anew off the GUI thread (the state
+// prepared before still plays when the click returns), the room button only shows its page.
+TEST(PleatraProPanel, ClickedSwitchesSetTheirBitsAndReshapeOffTheGuiThread) {
+    pleatra_content c;
+    const std::string file = c.impulse({"switches.wav", 4, 48000, 16, 4800});
+    auto module = pleatra_pro_dsp_fx_module::create_insert(&c.pools, nullptr);
+    module->set_flag(dsp::sampler::fx_open, true);
+    module->set_bypass_value(0.0f);
+    pro_rig r(c, std::move(module));
+    choose_impulse(r, c, c.url_of(file));
+    ASSERT_TRUE(wait_prepared(r));
+    using V = pleatra_pro_module_edit_view;
+    const struct {
+        int32_t tag;
+        uint32_t bit;
+        bool reshapes;
+    } switches[] = {
+        {V::tag_cross_channel, pleatra_base_m::bit_matrix, true},
+        {V::tag_pitch_time, pleatra_base_m::bit_synthesis, true},
+        {pleatra_panel::tag_page, pleatra_base_m::bit_view_page, false},
+    };
+    for (const auto& k : switches) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(testing::Message() << k.tag << (on ? " on" : " off"));
+            const auto* before = r.module().get_state_slot().playing();
+            ASSERT_EQ(r.module().has_option(k.bit), !on);
+            r.rig.click(k.tag);
+            EXPECT_EQ(r.module().has_option(k.bit), on);
+            EXPECT_EQ(r.rig.control(k.tag)->getValue(), on ? 1.0f : 0.0f);
+            EXPECT_EQ(r.module().get_state_slot().playing(), before);
+            EXPECT_EQ(r.module().is_shape_changed(), k.reshapes);
+            // The 2 x 2 matrix of the four-channel impulse plays once its preparation is in.
+            if (k.tag == V::tag_cross_channel)
+                EXPECT_TRUE(testing_support::wait_until([&] {
+                    r.rig.process({std::vector<float>(64, 0.0f), std::vector<float>(64, 0.0f)});
+                    const auto* playing = r.module().get_state_slot().playing();
+                    return playing && playing->get_values().matrix == on;
+                }));
+            ASSERT_TRUE(wait_prepared(r));
+            r.rig.idle();
+        }
+    }
+    // The room button's page: the positioning switch shows while it is on.
+    r.rig.click(pleatra_panel::tag_page);
+    EXPECT_TRUE(r.visible(pleatra_panel::tag_positioning));
+}
+
 TEST(PleatraProPanel, MessagesRefreshAndReachTheListener) {
     pleatra_content c;
     pro_rig r(c, pro_module(c));
@@ -871,7 +919,7 @@ TEST(PleatraPanelThreads, TheDisplayReadsNoFreedSource) {
     std::atomic<bool> stop{false};
     std::thread other([&] {
         for (int i = 0; i < 20 && !stop; ++i)
-            r.module().select_impulse(c.url_of(i % 2 ? a : b), false, nullptr);
+            r.module().select_impulse(c.url_of(i % 2 ? a : b));
     });
     for (int i = 0; i < 20; ++i) {
         r.rig.view->update_wave_display();

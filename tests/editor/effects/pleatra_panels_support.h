@@ -160,8 +160,8 @@ inline std::unique_ptr<pleatra_pro_dsp_fx_module> pro_module(pleatra_content& c)
 
 // The impulse chosen through the module as the menus do, followed by their message.
 template <class Rig>
-void choose_impulse(Rig& r, pleatra_content& c, const std::string& url) {
-    VST::quendel::pleatra_select_impulse(r.module(), &c.pools, url, nullptr);
+void choose_impulse(Rig& r, pleatra_content&, const std::string& url) {
+    r.module().select_impulse(url);
     r.view().message(VST::quendel::message_impulse_loaded, nullptr);
 }
 

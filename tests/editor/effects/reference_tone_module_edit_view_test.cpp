@@ -79,12 +79,11 @@ TEST(ReferenceToneModuleEditView, ItSoundsA440HzSineOnEveryChannel) {
 
 TEST(ReferenceToneModuleEditView, TheKeyAndThePitchTuneTheTone) {
     tone_rig rig(new_reference_tone(), layout_of_channels(2));
-    // Key 60 from the menu.
-    reference_tone_key_menu& keys = *rig.view->get_key_menu();
-    keys.item_selected(nullptr, platform::option_menu::find_item_by_int(keys, 60));
-    rig.view->valueChanged(nullptr, rig.control(5));
+    // Key 60 from the menu, clicked: the key's frequency and the phase step at the rate.
+    rig.choose(5, "C / C 3");
     EXPECT_EQ(rig.module->get_key(), 60);
-    EXPECT_NEAR(rig.module->get_tone_frequency(), 261.63f, 0.01f);
+    EXPECT_DOUBLE_EQ(rig.module->get_phase_step(), double(rig.module->get_key_frequency()) / tone_rig::rate);
+    EXPECT_NEAR(rig.module->get_key_frequency(), 261.63f, 0.01f);
     EXPECT_NEAR(tone_of(tone_added(rig, 48000)[1], tone_rig::rate).hz, 261.63, 0.1);
     // The pitch display at its top: 500 Hz for A3.
     rig.forget_messages();

@@ -163,7 +163,7 @@ TEST(DocumentMenuActions, ASaveWritesTheWholeFileOrLeavesTheOldOneAndSaysSoOnce)
         bool saved = false;
         {
             mapping_test::file_size_limit limit(r.write_fails ? 4 : RLIM_INFINITY);
-            saved = save_document_chunk(&f.listener, path, nullptr, [&](std::string& bytes) {
+            saved = save_document_chunk(&f.listener, path, nullptr, "The layer set was not saved: ", [&](std::string& bytes) {
                 EXPECT_GE(bytes.capacity(), document_chunk_reserve);
                 if (r.make_fails) throw err::runtime_error("create_layer_set_chunk() refused");
                 bytes = "new bytes";
@@ -172,7 +172,13 @@ TEST(DocumentMenuActions, ASaveWritesTheWholeFileOrLeavesTheOldOneAndSaysSoOnce)
         EXPECT_EQ(saved, r.saved);
         EXPECT_EQ(f.listener.heard, ids{panel});
         EXPECT_EQ(testing_support::temp_folder::read(path), r.saved ? "new bytes" : "old bytes");
-        EXPECT_EQ(f.alerts().size(), r.saved ? 0u : 1u);
+        ASSERT_EQ(f.alerts().size(), r.saved ? 0u : 1u);
+        // What was not saved, and the file the person chose, never the hidden one beside it.
+        if (!r.saved) EXPECT_EQ(f.alerts()[0].rfind("The layer set was not saved: ", 0), 0u) << f.alerts()[0];
+        if (r.write_fails) {
+            EXPECT_NE(f.alerts()[0].find(path), std::string::npos) << f.alerts()[0];
+            EXPECT_EQ(f.alerts()[0].find("/."), std::string::npos) << f.alerts()[0];
+        }
         // No temporary file left beside it.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.tmp / "home/layer sets"),
                                 std::filesystem::directory_iterator()),

@@ -1,7 +1,8 @@
 // The section page's edit-scope menu clicked in the open editor: each command that selects or
-// deselects a group of sections (one alternate's, the free ones, the alternates' members) leaves
-// the layer with the sections it names, the page's heading and the menu's marks show them, and
-// the next drag on a section value reaches exactly those sections.
+// deselects a group of sections (the alternates' own entries, every section, one alternate's,
+// the free ones, the alternates' members) leaves the layer with the sections it names, the
+// page's heading and the menu's marks show them, and the next drag on a section value reaches
+// exactly those sections.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,10 +53,11 @@ protected:
         const int32_t id = layer->add_alternate(a);
         layer->find_section(own_id)->set_owner_alternate(id);
     }
-    // The layer entry, s2 and s4 edited, as a musician may have left them.
-    void start_from_a_mixed_selection() {
+    // The layer entry, s2 and s4 edited, as a musician may have left them, and the entries named.
+    void start_from_a_mixed_selection(const std::set<std::string>& also = {}) {
         for (keygroup& s : layer->get_sections()) {
-            const bool on = s.is_layer_section() || s.get_name() == "s2" || s.get_name() == "s4";
+            const bool on = s.is_layer_section() || s.get_name() == "s2" || s.get_name() == "s4" ||
+                            also.count(s.get_name()) != 0;
             s.set_flag(keygroup::flag_edit_selected, on);
         }
     }
@@ -98,17 +100,22 @@ TEST_F(EditScopeInEditor, EachGroupCommandSelectsItsSectionsAndTheNextEditReache
         const char* path;
         std::set<std::string> selected;
         const char* heading;
+        std::set<std::string> also_at_start;  // besides the layer entry, s2 and s4
     } cases[] = {
-        {"select all sections in alternate / A", {"s1", "s2"}, "multiple selection"},
-        {"deselect all sections in alternate / A", {"layer", "s4"}, "multiple selection"},
-        {"select all free sections", {"s4"}, "section / s4"},
-        {"deselect all free sections", {"layer", "s2"}, "multiple selection"},
-        {"select all sections in alternate / all alternates", {"s1", "s2", "s3"}, "multiple selection"},
-        {"deselect all sections in alternate / all alternates", {"layer", "s4"}, "multiple selection"},
+        {"select all alternates", {"A entry", "B entry"}, "multiple selection", {}},
+        {"deselect all alternates", {"layer", "s2", "s4"}, "multiple selection", {"A entry"}},
+        {"select all sections", {"s1", "s2", "s3", "s4"}, "multiple selection", {"B entry"}},
+        {"deselect all sections", {"layer", "B entry"}, "multiple selection", {"B entry"}},
+        {"select all sections in alternate / A", {"s1", "s2"}, "multiple selection", {}},
+        {"deselect all sections in alternate / A", {"layer", "s4"}, "multiple selection", {}},
+        {"select all free sections", {"s4"}, "section / s4", {}},
+        {"deselect all free sections", {"layer", "s2"}, "multiple selection", {}},
+        {"select all sections in alternate / all alternates", {"s1", "s2", "s3"}, "multiple selection", {}},
+        {"deselect all sections in alternate / all alternates", {"layer", "s4"}, "multiple selection", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        start_from_a_mixed_selection();
+        start_from_a_mixed_selection(c.also_at_start);
         // Every section at -54 dB, room for the drag to raise it.
         for (keygroup& s : layer->get_sections()) s.set_automation_value(volume_parameter, 0.5f);
         std::map<std::string, double> before;

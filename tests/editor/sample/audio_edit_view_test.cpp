@@ -159,6 +159,37 @@ TEST(SampleEditPage, TypedFramesStayWithinTheSample) {
     }
 }
 
+// "show all" clicked: the zoom display reads the frames per pixel that fit the sample as a
+// factor, two decimals below 100, one below 1000, from there in thousands.
+TEST(SampleEditPage, TheZoomDisplayReadsTheZoomAsAFactor) {
+    const struct {
+        int64_t length;
+        const char* shown;
+    } cases[] = {
+        {20000, "35.21 x"},
+        {100000, "176.1 x"},
+        {1000000, "1.761 x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        sample_page_editor f;
+        f.layer_with({{}}, c.length);
+        f.editor->main_view->set_page(2);
+        f.driver.render();
+        audio_edit_view& page = f.page();
+        const platform::gui::CRect button = page.control_of(audio_edit_view::tag_show_all)->getFrameRect();
+        f.driver.advance_ms(1000);
+        f.driver.click((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        f.driver.idle();
+        auto* zoom = dynamic_cast<VST::Controls::CVSTParamDisplayDeluxe*>(page.control_of(audio_edit_view::tag_zoom));
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_TRUE(zoom->stringConvert);
+        char text[VST::Controls::formatter_buffer_size] = {};
+        zoom->stringConvert(text, zoom->convert_text, zoom->getValue(), zoom->display_scale, zoom->display_offset);
+        EXPECT_STREQ(text, c.shown) << page.get_wave()->get_frames_per_pixel();
+    }
+}
+
 TEST(SampleEditPage, ZoomStopsAtTheWholeSampleAndScrollStaysTogether) {
     sample_page_editor f;
     f.layer_with({{}}, 200000);

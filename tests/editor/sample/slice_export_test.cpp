@@ -357,7 +357,9 @@ TEST(SliceExportPage, AFolderThatCannotBeWrittenGivesOneAlertAndTheOldFileStays)
     f.page().slice_and_export_midi_file();
     ::chmod(folder.c_str(), 0755);
     ASSERT_EQ(f.ui.alerts_asked().size(), 1u);
-    EXPECT_NE(f.ui.alerts_asked()[0].message.find("cannot create the file"), std::string::npos)
+    EXPECT_NE(f.ui.alerts_asked()[0].message.find("cannot create a new file beside the file"), std::string::npos)
+        << f.ui.alerts_asked()[0].message;
+    EXPECT_NE(f.ui.alerts_asked()[0].message.find("full path: \"" + target + "\""), std::string::npos)
         << f.ui.alerts_asked()[0].message;
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();

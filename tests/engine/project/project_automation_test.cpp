@@ -178,6 +178,51 @@ TEST(ProjectAutomation, AnEffectTargetReachesTheChannelsEffect) {
     EXPECT_EQ(f.p->get_automation_value(gone).tag, tagged_value::tag_none);
 }
 
+// What a host shows of an effect's parameter: a mixer strip's effect and a section's insert are
+// read with their names and their values now; bypasses, channel values, gone effects and
+// parameters past the effect's are no effect's parameter.
+TEST(ProjectAutomation, AnEffectsParameterIsReadWithItsNames) {
+    automated_project f;
+    dsp::mixer::channel* c = f.p->get_mixer().find_channel(f.channel_id);
+    const int32_t strip = c->get_chain().add_module(std::make_unique<dsp::sampler::volume_dsp_fx_module>("", 0, 2, -6.0f));
+    dsp::sampler::keygroup* section = f.layer->get_sections().find_by_id(dsp::sampler::keygroup::layer_section_id);
+    const int32_t insert = section->effects().add_module(std::make_unique<dsp::sampler::volume_dsp_fx_module>("", 0, 2, 3.5f));
+    automation_item on_insert;
+    on_insert.target_type = automation_item::target_section_insert;
+    on_insert.section_id = dsp::sampler::keygroup::layer_section_id;
+    on_insert.group_id = insert;
+    on_insert.layer_id = f.layer->get_id();
+    automation_item past = on_insert;
+    past.parameter = 1;
+    automation_item gone = f.target(0, strip);
+    gone.group_id = 999;
+    const struct {
+        const char* what;
+        automation_item target;
+        bool read;
+        float db;
+    } rows[] = {
+        {"the strip's volume effect", f.target(0, strip), true, -6.0f},
+        {"the section's volume effect", on_insert, true, 3.5f},
+        {"the strip effect's bypass", f.target(-1, strip), false, 0},
+        {"the strip's own pan", f.target(pan), false, 0},
+        {"an effect that is not there", gone, false, 0},
+        {"a parameter past the effect's", past, false, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        dsp::sampler::effect_parameter_view view;
+        ASSERT_EQ(f.p->read_effect_parameter(r.target, view), r.read);
+        if (!r.read) continue;
+        EXPECT_STREQ(view.effect.data(), "volume");
+        EXPECT_STREQ(view.instance.data(), " 1");
+        EXPECT_STREQ(view.parameter.data(), "vol.");
+        EXPECT_EQ(view.reading.form, dsp::sampler::parameter_reading::number);
+        EXPECT_FLOAT_EQ(view.reading.value, r.db);
+        EXPECT_STREQ(view.reading.unit, "dB");
+    }
+}
+
 TEST(ProjectAutomation, HostParametersReachTheProjectAndTheLayers) {
     automated_project f;
     f.assign(automation_item::kind_host, 3, f.target(pan));

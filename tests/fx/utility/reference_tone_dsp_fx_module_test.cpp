@@ -41,7 +41,7 @@ float peak(const std::vector<float>& x) {
 TEST(reference_tone_effect, a_new_tone_plays_a3_at_440_hz_and_minus_24_db_on_every_channel) {
     auto m = menu_tone();
     EXPECT_EQ(m->get_key(), 69);
-    EXPECT_EQ(m->get_tone_frequency(), 440.0f);
+    EXPECT_EQ(m->get_key_frequency(), 440.0f);
     EXPECT_EQ(m->get_gain_ramp().get_current(), 0.0625f);
     channels x = utility_test::constant(2, 44100, 0.0f);
     utility_test::run(*m, x, 512);
@@ -83,9 +83,8 @@ TEST(reference_tone_effect, key_and_concert_pitch_tune_the_tone) {
         m->set_key(r.key);
         if (r.pitch_control >= 0.0f) m->set_parameter(1, r.pitch_control);
         EXPECT_FLOAT_EQ(m->get_concert_pitch(), r.concert) << r.key;
-        EXPECT_NEAR(m->get_tone_frequency(), r.hz, 1e-3f) << r.key;
-        EXPECT_EQ(m->get_key_frequency(), m->get_tone_frequency());
-        EXPECT_DOUBLE_EQ(m->get_phase_step(), double(m->get_tone_frequency()) / 48000.0);
+        EXPECT_NEAR(m->get_key_frequency(), r.hz, 1e-3f) << r.key;
+        EXPECT_DOUBLE_EQ(m->get_phase_step(), double(m->get_key_frequency()) / 48000.0);
         if (r.key == 60) {
             channels x = utility_test::constant(1, 48000, 0.0f);
             m->set_channel_info(audio_channel_info(0));
@@ -147,7 +146,7 @@ TEST(reference_tone_effect, the_name_keeps_31_bytes_and_loading_keeps_the_tone_i
     EXPECT_EQ(target->get_concert_pitch(), 432.0f);
     EXPECT_EQ(target->get_preset_url(), "vfs://presets/tune");
     EXPECT_EQ(target->get_instance_name(), "reference tone");
-    EXPECT_DOUBLE_EQ(target->get_phase_step(), double(target->get_tone_frequency()) / 48000.0)
+    EXPECT_DOUBLE_EQ(target->get_phase_step(), double(target->get_key_frequency()) / 48000.0)
         << "tuned for the module's own rate at once";
 
     // Keys outside 0..127 in a chunk are clamped.
