@@ -21,6 +21,7 @@
 #include "engine/sampler_engine.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "engine/selected_layer.h"
+#include "gui/fonts.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
 #include "plugin/vst_effect.h"
@@ -145,6 +146,8 @@ void CVSTEffectEditor::idle() {
     // What the pass's views posted, shown outside the regions and the pass.
     alerts.show_pending();
     tell_host_of_edits();
+    // The first pass's texts waited for the fonts' setup: its thread is done.
+    font_setup_.reset();
 }
 
 void CVSTEffectEditor::tell_host_of_edits() {

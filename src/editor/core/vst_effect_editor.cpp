@@ -182,8 +182,9 @@ bool CVSTEffectEditor::open(void* parent) {
         getRect(&size);
         if (!AEffGUIEditor::open(parent)) return false;
         // The first opening of a process would wait for fontconfig at its first text: it reads
-        // its configuration while the views are made (not for a window that never opened).
-        const platform::gui::font_setup fonts;
+        // its configuration while the views are made and the first pass draws its pictures (not
+        // for a window that never opened).
+        font_setup_ = std::make_unique<platform::gui::font_setup>();
         frame_->setBackground(bitmaps->get(1));
         try {
             initializeGui();
@@ -237,6 +238,7 @@ void CVSTEffectEditor::initializeGui() {
 
 void CVSTEffectEditor::close() {
     log_step("close editor");
+    font_setup_.reset();
     busy_hold editor_hold(editor_region, editor_busy);
     // The panel's state goes into its layer; its script and handlers go before its views.
     store_ui_state();

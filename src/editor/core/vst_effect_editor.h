@@ -69,6 +69,7 @@ class project;
 
 namespace platform::gui {
 class CViewContainer;
+class font_setup;
 }
 
 namespace VST::quendel {
@@ -464,6 +465,8 @@ private:
     // Set while the idle pass holds its regions: a panel rebuild asked for then waits until the
     // pass has left them, so that no thread waits for the editor while it reads a panel's files.
     bool in_idle_regions_ = false;
+    // From the opening to the end of the first pass: the fonts' setup on a thread of its own.
+    std::unique_ptr<platform::gui::font_setup> font_setup_;
     bool panel_rebuild_pending_ = false;
     // What waits for the end of an idle pass; released outside every region.
     struct retired_set {
