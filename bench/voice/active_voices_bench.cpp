@@ -121,10 +121,10 @@ void layer_block(benchmark::State& state, notes what) {
                     auto v = std::make_unique<dsp::sampler::voice>(s, part);
                     layer.add(std::move(v));
                     layer.next_note_on(int8_t(s.note), s.velocity, offset);
-                    layer.limit_section_voices(s.group_number, 1024, 2205);
-                    layer.limit_section_key_voices(s.limit_key, s.group_number, 4, 2205);
-                    layer.limit_key_voices(s.limit_key, 4, 2205);
-                    layer.limit_voices(1024, 2205);
+                    layer.limit_section_voices(offset, s.group_number, 1024, 2205);
+                    layer.limit_section_key_voices(offset, s.limit_key, s.group_number, 4, 2205);
+                    layer.limit_key_voices(offset, s.limit_key, 4, 2205);
+                    layer.limit_voices(offset, 1024, 2205);
                 }
             }
             bool first = true;

@@ -15,6 +15,11 @@ struct execution {
     // Regions this execution holds, each counted once (changed only by the execution itself).
     unsigned regions_held = 0;
     std::array<void*, local_slots> locals{};
+    // While work runs: the execution that runs it (a thread's, or other work it runs inside),
+    // set by the stack that switches to the work at every switch. What nests across executions
+    // (a host's call into the plug-in made inside the work's own call to the host) is walked
+    // down through it.
+    execution* beneath = nullptr;
 };
 
 // The execution the calling code runs in.
@@ -35,7 +40,8 @@ template <class T>
 class execution_local {
 public:
     execution_local() noexcept : slot_(take_local_slot()) {}
-    T* get() const noexcept { return static_cast<T*>(current_execution().locals[slot_]); }
+    T* get() const noexcept { return get_in(current_execution()); }
+    T* get_in(const execution& in) const noexcept { return static_cast<T*>(in.locals[slot_]); }
     void set(T* value) const noexcept {
         current_execution().locals[slot_] = const_cast<void*>(static_cast<const void*>(value));
     }

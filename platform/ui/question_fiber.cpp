@@ -166,6 +166,7 @@ bool question_fiber::enter() {
     context& c = *context_;
     question_fiber* outer = running();
     set_running(this);
+    c.work.beneath = &sys::current_execution();
     sys::execution* outer_execution = sys::run_as(&c.work);
     suspended_ = false;
     trade_exceptions(c.caller_exceptions, c.fiber_exceptions);

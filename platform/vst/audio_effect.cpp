@@ -3,15 +3,21 @@
 #include <chrono>
 #include <cstring>
 
+#include "sys/execution.h"
 #include "vst/effect_editor.h"
 
 namespace platform::vst {
 
 namespace {
 
-// The innermost admitted call of this thread into any instance; each links to the one it is
-// nested in (a host that calls the plug-in from inside a call to the host).
-thread_local const audio_effect::call_scope* t_innermost_call = nullptr;
+// The innermost admitted call into any instance of each execution (a thread, or the editor's
+// work on its own stack); each links to the one it is nested in (a host that calls the plug-in
+// from inside a call to the host). A call the host makes inside the work's own call to it
+// stays the work's while the work waits for a question, and ends wherever the work is resumed.
+const sys::execution_local<const audio_effect::call_scope>& innermost_calls() {
+    static const sys::execution_local<const audio_effect::call_scope> slot;
+    return slot;
+}
 
 // Nothing may unwind into the host: its frames know no C++ exceptions. The derived plug-in
 // reports its own errors; whatever still arrives here ends as the answer 0 or a silent block.
@@ -146,13 +152,13 @@ audio_effect::call_scope::call_scope(audio_effect& effect) noexcept : effect_(ef
         return;
     }
     admitted_ = true;
-    outer_ = t_innermost_call;
-    t_innermost_call = this;
+    outer_ = innermost_calls().get();
+    innermost_calls().set(this);
 }
 
 audio_effect::call_scope::~call_scope() {
     if (!admitted_) return;
-    t_innermost_call = outer_;
+    innermost_calls().set(outer_);
     // Read before the count goes down: once it has, effClose on another thread may free the
     // instance. Only the closing thread sets it, after every other thread's call has left.
     const bool closed = effect_.closed_;
@@ -162,8 +168,10 @@ audio_effect::call_scope::~call_scope() {
 
 int32_t audio_effect::call_scope::on_this_thread(const audio_effect& effect) noexcept {
     int32_t count = 0;
-    for (const call_scope* call = t_innermost_call; call != nullptr; call = call->outer_)
-        if (&call->effect_ == &effect) ++count;
+    // The work's own calls, then those of the thread (or work) that runs it.
+    for (const sys::execution* in = &sys::current_execution(); in != nullptr; in = in->beneath)
+        for (const call_scope* call = innermost_calls().get_in(*in); call != nullptr; call = call->outer_)
+            if (&call->effect_ == &effect) ++count;
     return count;
 }
 

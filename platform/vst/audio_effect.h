@@ -82,7 +82,8 @@ public:
         call_scope(const call_scope&) = delete;
         call_scope& operator=(const call_scope&) = delete;
         bool admitted() const noexcept { return admitted_; }
-        // The admitted calls into the effect that the calling thread is inside.
+        // The admitted calls into the effect that the calling thread is inside: its own, and
+        // where it runs the editor's work now, the work's.
         static int32_t on_this_thread(const audio_effect& effect) noexcept;
 
     private:

@@ -45,6 +45,19 @@ bool effect_editor::inside_work() const noexcept {
     return running && running == work_stack_.load(std::memory_order_acquire);
 }
 
+effect_editor::work_lock effect_editor::enter_work() {
+    // The work itself calling in (the host called the plug-in back from inside the work's call
+    // to it) runs under the hold of the thread that runs the work: a level of its own would stay
+    // with that thread while the work waits for a question, after the host's call returned.
+    if (inside_work()) return work_lock();
+    return work_lock(work_lock_);
+}
+
+void effect_editor::allow_questions_again() {
+    if (closing_.load(std::memory_order_acquire)) return;
+    if (void* owner = question_owner_.load(std::memory_order_acquire)) ui::allow_questions(owner);
+}
+
 bool effect_editor::run_work(void (*work)(effect_editor&)) {
     if (!fiber_) {
         fiber_ = std::make_unique<ui::question_fiber>();
@@ -66,7 +79,8 @@ void effect_editor::finish_work() {
 }
 
 void effect_editor::host_idle() {
-    work_lock hold(work_lock_);
+    const work_lock hold = enter_work();
+    if (closing_.load(std::memory_order_acquire)) return;
     idle_thread_ = std::this_thread::get_id();
     if (fiber_ && fiber_->busy()) {
         // The work itself had the host idle it (a host's call back): as it always did, in place.
@@ -88,8 +102,8 @@ void effect_editor::host_idle() {
 }
 
 bool effect_editor::host_key(VstKeyCode& key, bool down) {
-    work_lock hold(work_lock_);
-    if (!isOpen()) return false;
+    const work_lock hold = enter_work();
+    if (!isOpen() || closing_.load(std::memory_order_acquire)) return false;
     if (fiber_ && fiber_->busy()) {
         if (fiber_->suspended()) return false;
         return down ? onKeyDown(key) : onKeyUp(key);
@@ -113,16 +127,18 @@ bool effect_editor::host_key(VstKeyCode& key, bool down) {
 
 bool effect_editor::host_wheel(float distance) {
     // The wheel reaches the views the work uses, and the window's connection: one call at a time.
-    work_lock hold(work_lock_);
-    if (fiber_ && fiber_->suspended()) return false;
+    const work_lock hold = enter_work();
+    if ((fiber_ && fiber_->suspended()) || closing_.load(std::memory_order_acquire)) return false;
     return onWheel(distance);
 }
 
 bool effect_editor::host_open(void* parent) {
-    work_lock hold(work_lock_);
+    const work_lock hold = enter_work();
+    // The instance goes: nothing opens whose questions would wait.
+    if (closing_.load(std::memory_order_acquire)) return false;
     if (fiber_ && fiber_->suspended()) {
         finish_work();
-        if (void* owner = question_owner_.load(std::memory_order_acquire)) ui::allow_questions(owner);
+        allow_questions_again();
     }
     return open(parent);
 }
@@ -130,15 +146,21 @@ bool effect_editor::host_open(void* parent) {
 void effect_editor::host_close() {
     // Before the wait for the work: a question another thread asks in place meanwhile ends too.
     end_questions();
-    work_lock hold(work_lock_);
+    const work_lock hold = enter_work();
     // Closed by the host from inside the work's own call to it: the work sees the editor gone.
     if (!inside_work()) finish_work();
     close();
 }
 
 void effect_editor::host_release() {
+    // From here on no question waits again and no work starts: whatever a state, a settle or an
+    // idle admitted just before does, the instance goes with no work waiting.
+    closing_.store(true, std::memory_order_release);
     end_questions();
-    work_lock hold(work_lock_);
+    const work_lock hold = enter_work();
+    // Again under the hold, which every allowing of questions takes: one that came between the
+    // release and the hold is undone.
+    end_questions();
     if (!inside_work()) finish_work();
 }
 
@@ -146,7 +168,7 @@ void effect_editor::settle() {
     work_lock hold(work_lock_, std::try_to_lock);
     if (!hold.owns_lock() || !fiber_ || !fiber_->suspended()) return;
     finish_work();
-    if (void* owner = question_owner_.load(std::memory_order_acquire)) ui::allow_questions(owner);
+    allow_questions_again();
 }
 
 effect_editor::work_hold::work_hold(effect_editor* editor) {
@@ -157,7 +179,7 @@ effect_editor::work_hold::work_hold(effect_editor* editor) {
     ui::end_questions(owner);
     hold_ = work_lock(editor->work_lock_);
     editor->finish_work();
-    if (owner) ui::allow_questions(owner);
+    editor->allow_questions_again();
 }
 
 } // namespace platform::vst

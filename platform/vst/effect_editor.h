@@ -65,7 +65,8 @@ public:
     // thread, the editor closes.
     void host_close();
     // effClose, from any thread: the questions end and the work finishes there; the editor goes
-    // with the instance.
+    // with the instance. From then on questions stay ended and no work starts (an idle, a key
+    // or a state the host sent just before, still on its way in, finds nothing to do).
     void host_release();
     // Before a host call that changes what waiting work holds (the program, the state, the
     // rate), from any thread: an open question ends ("cancelled") and the work finishes on the
@@ -110,6 +111,13 @@ protected:
 
 private:
     using work_lock = std::unique_lock<std::recursive_mutex>;
+    // work_lock_ for a host call, or nothing where the call comes from inside the work itself
+    // (the host called back from the work's own call to it): the thread that runs the work
+    // holds it then, and no level of the lock waits with the work when it suspends.
+    work_lock enter_work();
+    // work_lock_ held: a host call that ended the questions is done, and they wait as usual
+    // again, unless the plug-in closes.
+    void allow_questions_again();
     // Runs the work on the editor's stack; true when a question suspended it.
     bool run_work(void (*work)(effect_editor&));
     // Waiting work goes on here, on the calling thread (work_lock_ held), until it ends: its
@@ -119,8 +127,10 @@ private:
     // The host's window, as the questions of this editor are named.
     std::atomic<void*> question_owner_{nullptr};
     // Held while the work runs or resumes, by open and close, and by a work_hold: never while
-    // the work waits.
+    // the work waits, and only by a thread (never by the work on its own stack).
     mutable std::recursive_mutex work_lock_;
+    // effClose has begun.
+    std::atomic<bool> closing_{false};
     std::unique_ptr<ui::question_fiber> fiber_;
     // The same, for inside_work from any thread.
     std::atomic<const ui::question_fiber*> work_stack_{nullptr};

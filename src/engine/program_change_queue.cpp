@@ -97,7 +97,7 @@ void program_change_queue::poster_round() {
     }
     if (install_requested_.exchange(false, std::memory_order_acq_rel)) {
         program_change_install_observer* observer = observer_.load(std::memory_order_acquire);
-        if (observer) observer->before_install();
+        if (observer) observer->before_install(false);
         const std::size_t installed = install_finished(); // swallows the engine's errors
         if (observer) observer->after_install(installed);
     } else
@@ -120,6 +120,10 @@ std::size_t program_change_queue::get_request_count() const noexcept {
 
 std::size_t program_change_queue::post_requests() {
     std::lock_guard<std::mutex> one_poster(post_lock_);
+    return post_requests_locked();
+}
+
+std::size_t program_change_queue::post_requests_locked() {
     std::size_t posted = 0;
     for (std::size_t tail = request_tail_.load(std::memory_order_relaxed);
          tail != request_head_.load(std::memory_order_acquire); ++tail, ++posted) {
@@ -162,13 +166,71 @@ void program_change_queue::queue_locked(int32_t layer_id, int32_t bank, int32_t 
     memory::intrusive_ptr<synchronization::async_job> load(new layer_program_change_load_job(*position, loader_));
     {
         synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
-        for (program_change_job& job : jobs_)
-            if (job.get_layer_id() == layer_id) job.cancel();
+        cancel_jobs_of(layer_id);
         jobs_.splice(jobs_.end(), incoming, position);
     }
     // Should the task refuse the load, the refused load job is dropped, marks the job done
     // and has_finished removes it: no job waits in the list for good.
     job_task_.add_job(load);
+}
+
+// jobs_lock_ held.
+void program_change_queue::cancel_jobs_of(int32_t layer_id) noexcept {
+    for (program_change_job& job : jobs_)
+        if (job.get_layer_id() == layer_id) job.cancel();
+}
+
+std::size_t program_change_queue::install_now(int32_t layer_id, int32_t bank, int32_t program) {
+    job_list own;
+    const auto position =
+        own.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
+    program_change_job& job = *position;
+    {
+        std::lock_guard<std::mutex> one_poster(post_lock_);
+        // Requests of blocks before are older: they become jobs first, and this change wins.
+        post_requests_locked();
+        job.retarget(current_layer_id(layer_id));
+        synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+        cancel_jobs_of(job.get_layer_id());
+        // In the list while it loads, so that another project cancels it; never done there,
+        // so that the poster leaves it alone.
+        jobs_.splice(jobs_.end(), own, position);
+    }
+    job.load(loader_);
+    // As the poster installs: the editor told first, before any lock of the queue's.
+    program_change_install_observer* observer =
+        job.get_layer() != nullptr ? observer_.load(std::memory_order_acquire) : nullptr;
+    if (observer) observer->before_install(true);
+    bool installed = false;
+    {
+        std::lock_guard<std::mutex> one_poster(post_lock_);
+        {
+            synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+            own.splice(own.end(), jobs_, position);
+        }
+        std::unique_ptr<layer_audio> layer = job.is_cancelled() ? nullptr : job.release_layer();
+        if (layer) installed = install_layer(job.get_layer_id(), std::move(layer));
+    }
+    if (observer) observer->after_install(installed ? 1 : 0);
+    // A cancelled job's layer goes here, outside every lock.
+    return installed ? 1 : 0;
+}
+
+bool program_change_queue::install_layer(int32_t replaced, std::unique_ptr<layer_audio>&& layer) {
+    int32_t taken_by = 0;
+    try {
+        taken_by = engine_.insert_layer(replaced, std::move(layer));
+    } catch (...) {
+        // The layer stays out; the old one plays on.
+    }
+    if (taken_by == 0) return false;
+    if (taken_by == replaced) return true;
+    // Changes that came for the old layer meanwhile are for the new one.
+    replaced_ids_.emplace_back(replaced, taken_by);
+    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+    for (program_change_job& waiting : jobs_)
+        if (waiting.get_layer_id() == replaced) waiting.retarget(taken_by);
+    return true;
 }
 
 bool program_change_queue::has_finished() noexcept {
@@ -195,21 +257,7 @@ std::size_t program_change_queue::install_finished() {
         // A newer program change for the layer came after this one: this one is not heard.
         if (job.is_cancelled()) continue;
         std::unique_ptr<layer_audio> layer = job.release_layer();
-        if (!layer) continue;
-        const int32_t replaced = job.get_layer_id();
-        int32_t taken_by = 0;
-        try {
-            taken_by = engine_.insert_layer(replaced, std::move(layer));
-        } catch (...) {
-            // The layer stays out; the old one plays on.
-        }
-        if (taken_by != 0) ++installed;
-        if (taken_by == 0 || taken_by == replaced) continue;
-        // Changes that came for the old layer meanwhile are for the new one.
-        replaced_ids_.emplace_back(replaced, taken_by);
-        synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
-        for (program_change_job& waiting : jobs_)
-            if (waiting.get_layer_id() == replaced) waiting.retarget(taken_by);
+        if (layer && install_layer(job.get_layer_id(), std::move(layer))) ++installed;
     }
     // The cancelled jobs' layers go here, outside every lock.
     finished.clear();

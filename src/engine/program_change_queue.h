@@ -2,7 +2,9 @@
 // MIDI program changes: after a block the engine requests a load for every layer that
 // received a program change; the queue's poster thread turns the requests into jobs for the
 // engine's job task, which loads the program's layer; after a later block the plug-in object
-// installs each loaded layer in place of the layer that asked for it.
+// installs each loaded layer in place of the layer that asked for it. A block rendered
+// offline, which may wait, loads and installs its changes itself (install_now), each at its
+// frame, so that a render repeats.
 //
 // The audio thread only writes requests into a ring made with the queue and raises a flag
 // when a loaded layer waits: no allocation, no free, no system call, no blocking lock. The
@@ -45,13 +47,14 @@ public:
                                                       int32_t program) = 0;
 };
 
-// Told around each install of loaded layers, on the poster thread: before_install comes
-// before the install takes any engine lock and after_install after every one is let go
-// (installed: how many layers went in). The plug-in object holds its editor's region between
-// the two, so the editor never shows a layer being replaced.
+// Told around each install of loaded layers, on the poster thread (or, offline, inside the
+// host's process call: in_host_call): before_install comes before the install takes any engine
+// lock and after_install after every one is let go (installed: how many layers went in). The
+// plug-in object holds its editor's region between the two, so the editor never shows a layer
+// being replaced.
 class program_change_install_observer {
 public:
-    virtual void before_install() = 0;
+    virtual void before_install(bool in_host_call) = 0;
     virtual void after_install(std::size_t installed) = 0;
 
 protected:
@@ -135,6 +138,11 @@ public:
     // Audio thread, after a block that saw has_finished: the poster installs the loaded
     // layers on its next round.
     void request_install() noexcept { install_requested_.store(true, std::memory_order_release); }
+    // An offline block's change, on its thread between the parts of the block, no engine lock
+    // held: the program loads at once and goes in place of the layer as an install does, so
+    // that it is there from the change's frame. Jobs still queued for the layer (live blocks
+    // before) are cancelled: this change is newer. How many layers went in (0 or 1).
+    std::size_t install_now(int32_t layer_id, int32_t bank, int32_t program);
     // Outside the audio thread (the poster does it when asked): every finished job's layer
     // goes to the engine in place of the layer that asked for it (an error there drops that
     // layer), unless the job was cancelled; finished jobs are removed and deleted, others
@@ -162,6 +170,10 @@ private:
     using job_list = Container::owning_list<program_change_job>;
     // post_lock_ held.
     void queue_locked(int32_t layer_id, int32_t bank, int32_t program);
+    std::size_t post_requests_locked();
+    // The loaded layer in place of the one with that id; true when it went in.
+    bool install_layer(int32_t replaced, std::unique_ptr<layer_audio>&& layer);
+    void cancel_jobs_of(int32_t layer_id) noexcept;
     int32_t current_layer_id(int32_t layer_id) const noexcept;
     struct program_request {
         int32_t layer_id;

@@ -56,6 +56,7 @@ std::unique_ptr<project> sampler_engine::make_new_project() const {
 
 sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sample_rate, const services& with)
     : settings_(settings), sample_rate_(sample_rate), services_(with), program_changes_(*this, job_task_, with.program_loader) {
+    held_midi_.reserve(held_midi_capacity);
     job_task_.run();
     project_.store(make_new_project().release(), std::memory_order_release);
     // Hosts that idle a plug-in only when asked (and a plug-in without an open editor) would
@@ -94,38 +95,122 @@ sampler_engine::~sampler_engine() {
 // ---- audio thread ----------------------------------------------------------------------------
 
 void sampler_engine::process(float* const* outputs, int32_t frames, bool offline) {
-    // The caller's thread is the host's audio thread: reads of late disk pages give silence
-    // instead of waiting, unless the block renders offline.
-    const audio::audio_thread_scope audio_thread(offline);
     frames = std::max(frames, 0);
-    // Nothing waits for an offline block: the pools grow before it, not after a refusal.
-    if (offline && project::voice_pools_run_low()) {
-        try {
-            project::reserve_voice_pools();
-        } catch (...) {
-            // Without the memory the block still renders; voices it cannot start are counted.
-        }
-    }
-    {
+    if (offline) {
+        process_offline(outputs, frames);
+    } else {
+        // The caller's thread is the host's audio thread: reads of late disk pages give
+        // silence instead of waiting.
+        const audio::audio_thread_scope audio_thread;
         std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
         if (hold.owns_lock()) {
-            // Messages that met an edit come first; an edit holding the MIDI lock keeps them
-            // for a later block.
-            if (waiting_midi_count_.load(std::memory_order_acquire) != 0) {
+            // Messages held back and those that met an edit come first, in the order they came;
+            // an edit holding the MIDI lock keeps them for a later block.
+            if (holding_midi_.load(std::memory_order_relaxed) ||
+                waiting_midi_count_.load(std::memory_order_acquire) != 0) {
                 std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
-                if (midi.owns_lock()) deliver_waiting_midi();
+                if (midi.owns_lock()) {
+                    release_held_midi(true);
+                    deliver_waiting_midi();
+                    release_held_midi(true);
+                    // The messages for the next block go to the layers as they come.
+                    holding_midi_.store(false, std::memory_order_relaxed);
+                    change_pending_ = false;
+                }
             }
-            if (has_waiting_parameters()) {
-                std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_, std::try_to_lock);
-                if (parameters.owns_lock()) deliver_waiting_parameters();
-            }
+            const std::optional<uint64_t> host_values = deliver_host_values();
             current().process(outputs, frames);
+            if (host_values) host_values_taken_.store(*host_values, std::memory_order_release);
         } else {
             clear_outputs(outputs, frames);
         }
+        frames_rendered_.fetch_add(uint64_t(frames), std::memory_order_relaxed);
     }
     blocks_.fetch_add(1, std::memory_order_acq_rel);
     queue_program_changes();
+}
+
+void sampler_engine::process_offline(float* const* outputs, int32_t frames) {
+    int32_t done = 0;
+    for (;;) {
+        int32_t part = frames - done;
+        bool cut = false;
+        const uint64_t now = frames_rendered_.load(std::memory_order_relaxed);
+        {
+            // The caller's thread renders, waiting for late disk pages.
+            const audio::audio_thread_scope audio_thread(true);
+            // Nothing waits for an offline block: the pools grow before it, not after a refusal.
+            if (project::voice_pools_run_low()) {
+                try {
+                    project::reserve_voice_pools();
+                } catch (...) {
+                    // Without the memory the block still renders; voices it cannot start are counted.
+                }
+            }
+            std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
+            if (!hold.owns_lock()) {
+                // What is left of the block is silent, as a live one is while an edit runs.
+                clear_outputs(outputs, part, done);
+                frames_rendered_.fetch_add(uint64_t(part), std::memory_order_relaxed);
+                return;
+            }
+            {
+                // Every message in the order it came, up to the block's next program change:
+                // the part ends at its frame (a change past this call's frames waits for the next).
+                std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
+                if (midi.owns_lock()) {
+                    holding_midi_.store(true, std::memory_order_relaxed);
+                    deliver_waiting_midi();
+                    if (!change_pending_) release_held_midi(false);
+                    if (change_pending_ && change_at_ - std::min(change_at_, now) < uint64_t(part)) {
+                        part = int32_t(change_at_ - std::min(change_at_, now));
+                        change_pending_ = false;
+                        cut = true;
+                    }
+                }
+            }
+            const std::optional<uint64_t> host_values = deliver_host_values();
+            current().process_part(outputs, done, part);
+            if (host_values) host_values_taken_.store(*host_values, std::memory_order_release);
+        }
+        frames_rendered_.fetch_add(uint64_t(part), std::memory_order_relaxed);
+        done += part;
+        install_program_changes_now();
+        if (!cut) return;
+    }
+}
+
+void sampler_engine::release_held_midi(bool all) {
+    holding_midi_.store(false, std::memory_order_relaxed);
+    const uint64_t now = frames_rendered_.load(std::memory_order_relaxed);
+    while (held_head_ < held_midi_.size()) {
+        held_midi& held = held_midi_[held_head_++];
+        held.message.offset = int32_t(std::clamp<int64_t>(int64_t(held.at) - int64_t(now), 0, INT32_MAX));
+        pass_midi(held.port, held.message);
+        // What follows a program change waits until it is in place.
+        if (!all && held.message.kind() == 0xC0) return;
+    }
+    held_midi_.clear();
+    held_head_ = 0;
+}
+
+void sampler_engine::install_program_changes_now() {
+    struct change {
+        int32_t layer_id, bank, program;
+    };
+    std::vector<change> changes;
+    {
+        // Offline the block may wait for an edit that holds the engine: it has no deadline.
+        spin_hold hold(process_lock_);
+        current().take_pending_program_changes([&](layer_audio& layer) {
+            if (!layer.ignores_program_changes())
+                changes.push_back({layer.get_id(), layer.get_pending_bank(), layer.get_pending_program()});
+            layer.set_pending_program(-1);
+            return true;
+        });
+    }
+    for (const change& c : changes)
+        program_changes_.install_now(c.layer_id, c.bank, c.program);
 }
 
 void sampler_engine::housekeeping() {
@@ -162,13 +247,13 @@ void sampler_engine::queue_program_changes() noexcept {
     });
 }
 
-void sampler_engine::clear_outputs(float* const* outputs, int32_t frames) const noexcept {
+void sampler_engine::clear_outputs(float* const* outputs, int32_t frames, int32_t from) const noexcept {
     if (outputs == nullptr) return;
     int32_t channels = settings_.mono_outputs + 2 * settings_.stereo_outputs;
     // A host that told its channel count hands no more buffers than that.
     if (const int32_t host = get_output_channel_count(); host >= 0) channels = std::min(channels, host);
     for (int32_t i = 0; i < channels; ++i)
-        if (outputs[i] != nullptr) std::fill_n(outputs[i], frames, 0.0f);
+        if (outputs[i] != nullptr) std::fill_n(outputs[i] + from, frames, 0.0f);
 }
 
 // ---- queries ---------------------------------------------------------------------------------
@@ -189,15 +274,45 @@ void sampler_engine::receive_midi(int32_t port, const midi::midi_message& messag
 
 void sampler_engine::set_host_parameter(int32_t number, float value) {
     if (number < 0 || number >= host_parameter_count) return;
-    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(parameter_lock_, std::try_to_lock);
-    if (!hold.owns_lock()) {
-        waiting_parameters_.note(std::size_t(number), value);
-        return;
+    host_values_[std::size_t(number)].store(value, std::memory_order_relaxed);
+    {
+        std::unique_lock<dsp::sampler::ranked_spin_lock> hold(parameter_lock_, std::try_to_lock);
+        if (!hold.owns_lock()) {
+            waiting_parameters_.note(std::size_t(number), value);
+        } else {
+            // A value that waited for this parameter is older than this one: it goes.
+            waiting_parameters_.forget(std::size_t(number));
+            deliver_waiting_parameters();
+            current().set_host_parameter(number, value);
+        }
     }
-    // A value that waited for this parameter is older than this one: it goes.
-    waiting_parameters_.forget(std::size_t(number));
-    deliver_waiting_parameters();
-    current().set_host_parameter(number, value);
+    stamp_host_value(number);
+}
+
+void sampler_engine::stamp_host_value(int32_t number) noexcept {
+    const uint64_t count = host_values_set_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    // Two threads setting the parameter at once: the later count stands.
+    std::atomic<uint64_t>& stamp = host_value_counts_[std::size_t(number)];
+    uint64_t before = stamp.load(std::memory_order_relaxed);
+    while (before < count && !stamp.compare_exchange_weak(before, count, std::memory_order_release,
+                                                           std::memory_order_relaxed)) {
+    }
+}
+
+bool sampler_engine::host_value_waits(int32_t number) const noexcept {
+    if (number < 0 || number >= host_parameter_count) return false;
+    return host_value_counts_[std::size_t(number)].load(std::memory_order_acquire) >
+           host_values_taken_.load(std::memory_order_acquire);
+}
+
+std::optional<uint64_t> sampler_engine::deliver_host_values() {
+    // Every host value counted by now was queued for its layers, or waits here; with the
+    // parameter lock free no other thread is still queueing one of them.
+    const uint64_t host_values = host_values_set_.load(std::memory_order_acquire);
+    std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_, std::try_to_lock);
+    if (!parameters.owns_lock()) return std::nullopt;
+    if (has_waiting_parameters()) deliver_waiting_parameters();
+    return host_values;
 }
 
 void sampler_engine::deliver_waiting_parameters() {
@@ -205,10 +320,31 @@ void sampler_engine::deliver_waiting_parameters() {
 }
 
 void sampler_engine::deliver_midi(int32_t port, const midi::midi_message& message) {
-    project& p = current();
-    if (is_midi_port_enabled(port)) p.receive_midi(port, message);
-    if ((p.get_flags() & project::flag_midi_thru) != 0 && services_.host.automation != nullptr)
+    if (!holding_midi_.load(std::memory_order_relaxed) || !hold_midi(port, message)) pass_midi(port, message);
+    if ((current().get_flags() & project::flag_midi_thru) != 0 && services_.host.automation != nullptr)
         services_.host.automation->send_midi(port, message);
+}
+
+bool sampler_engine::hold_midi(int32_t port, const midi::midi_message& message) noexcept {
+    if (held_midi_.size() == held_midi_capacity && held_head_ != 0) {
+        // Those handed on already make room (the room is reserved: nothing is allocated).
+        held_midi_.erase(held_midi_.begin(), held_midi_.begin() + std::ptrdiff_t(held_head_));
+        held_head_ = 0;
+    }
+    // Full (more than many blocks send): the message goes on at once, ahead of those held.
+    if (held_midi_.size() == held_midi_capacity) return false;
+    held_midi_.push_back(
+        {port, message,
+         frames_rendered_.load(std::memory_order_relaxed) + uint64_t(std::max(message.offset, 0))});
+    return true;
+}
+
+void sampler_engine::pass_midi(int32_t port, const midi::midi_message& message) {
+    if (is_midi_port_enabled(port)) current().receive_midi(port, message);
+    if (message.kind() != 0xC0) return;
+    holding_midi_.store(true, std::memory_order_relaxed);
+    change_pending_ = true;
+    change_at_ = frames_rendered_.load(std::memory_order_relaxed) + uint64_t(std::max(message.offset, 0));
 }
 
 void sampler_engine::deliver_waiting_midi() {
@@ -327,6 +463,9 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
         program_changes_.forget_project(paused);
         if (const host_setup now{get_sample_rate(), get_output_channel_count(), block_size_}; !(now == prepared))
             apply(now);
+        // The host's values still on their way reach the new project's targets with the next
+        // block, as they would have reached the old one's.
+        give_waiting_host_values([&](int32_t n, float v) { loaded->set_host_parameter(n, v); });
         old.reset(project_.exchange(loaded.release(), std::memory_order_acq_rel));
         dsp::sampler::note_layer_change();
     }
@@ -351,6 +490,7 @@ void sampler_engine::replace_layer_set(std::size_t index, std::unique_ptr<dsp::s
     std::unique_ptr<dsp::sampler::multi> replaced;
     {
         auto hold = hold_all();
+        give_waiting_host_values([&](int32_t n, float v) { set->set_host_parameter(n, v); });
         replaced = current().replace_multi(index, std::move(set));
         bump_change_counter();
     }
@@ -363,6 +503,7 @@ void sampler_engine::append_layer_set(std::size_t index, std::unique_ptr<dsp::sa
     if (!set) return;
     {
         auto hold = hold_all();
+        give_waiting_host_values([&](int32_t n, float v) { set->set_host_parameter(n, v); });
         current().merge_multi(index, std::move(set));
         bump_change_counter();
     }
@@ -401,6 +542,12 @@ int32_t sampler_engine::place_layer(int32_t replace_id, std::unique_ptr<layer_au
     }
     // A layer that went to the job task is no longer ours to touch.
     if (!in_place) return 0;
+    {
+        // Linked first: a host value queued meanwhile reaches the layer either way, and one
+        // that came before still waits for its block, which the new layer takes it in.
+        spin_hold parameters(parameter_lock_);
+        give_waiting_host_values([&](int32_t n, float v) { placed.queue_host_parameter(n, v); });
+    }
     current().update_layer_channel(replace_id, placed);
     // Still under the outer lock, so no other edit can delete the layer meanwhile. Its modified
     // mark was cleared when it was readied: other threads read it once it is linked.
@@ -467,6 +614,11 @@ void sampler_engine::remove_unused_bus_and_custom_channels() {
 void sampler_engine::reset_hard() {
     auto hold = hold_all();
     current().reset_hard();
+    // The layers' queues are cleared: what waits behind a program change goes with them.
+    held_midi_.clear();
+    held_head_ = 0;
+    holding_midi_.store(false, std::memory_order_relaxed);
+    change_pending_ = false;
 }
 
 void sampler_engine::reset_all_layers() {

@@ -10,10 +10,12 @@
 // audio thread renders silence while they run instead of waiting for them. A layer put in
 // (a program change's above all) is the exception: it leaves the three the block and the
 // host's messages try free, so that every voice plays on and every message reaches its block.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -81,7 +83,9 @@ public:
     // waiting program change is requested for loading.
     // offline: the host renders faster than real time and said so; reads of disk pages then
     // wait instead of playing silence, and the voice pools grow before the block (and before a
-    // voice) that needs them, so that no note is refused.
+    // voice) that needs them, so that no note is refused. The block renders in parts cut at
+    // its program changes: after each part the programs its layers took load on this thread
+    // and go in place, so that each is there from its message's frame and a render repeats.
     void process(float* const* outputs, int32_t frames, bool offline = false);
 
     // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
@@ -104,6 +108,8 @@ public:
     // the next block (or the next call that finds the lock free) hands on first, in order. A
     // message handed on after its block has passed comes at the start of the block it reaches.
     // Only a full queue (a host flooding the plug-in during an edit) waits for the lock.
+    // The messages after a program change wait for the block too, which hands them on before
+    // it renders: the layers they are for may be replaced at the change (offline, at its frame).
     void receive_midi(int32_t port, const midi::midi_message& message);
     std::size_t get_waiting_midi_count() const noexcept { return waiting_midi_count_.load(std::memory_order_relaxed); }
     // A host parameter (0..127) took a value, from any thread. Never waits for an edit: while
@@ -112,6 +118,10 @@ public:
     // parameter order. Other numbers are ignored.
     void set_host_parameter(int32_t number, float value);
     bool has_waiting_parameters() const noexcept { return waiting_parameters_.any(); }
+    // Any thread: the host's last value of the parameter still waits for a block to take it into
+    // its targets. Until then the parameter is the host's: what a load or an assignment puts in
+    // place takes that value with the next block, and no target's older value replaces it.
+    bool host_value_waits(int32_t number) const noexcept;
     // The editor's on-screen keyboard and the custom-control buttons.
     void receive_keyboard_midi(const midi::midi_message& message);
 
@@ -242,7 +252,9 @@ public:
     // (read_host_parameter), through the automation receiver's host_parameter_follows. The
     // installs of projects, layer sets and layers, the deletion of layers and the automation
     // commands call it once their locks are let go, so that a parameter reads its target's
-    // value from the moment it is assigned or loaded.
+    // value from the moment it is assigned or loaded. A parameter whose host value still waits
+    // for its block (host_value_waits, or queued for its target's layer) keeps the host's value,
+    // as does one the host or an edit sets while its target is read.
     void follow_host_parameter_targets();
 
     // ---- members read directly --------------------------------------------------------------
@@ -291,21 +303,64 @@ private:
         midi::midi_message message;
         uint64_t block = 0;
     };
+    // A host message held back behind a program change, with its frame counted in the frames
+    // the engine has rendered.
+    struct held_midi {
+        int32_t port = 0;
+        midi::midi_message message;
+        uint64_t at = 0;
+    };
+    static constexpr std::size_t held_midi_capacity = 4096;
 
     project& current() const noexcept { return *project_.load(std::memory_order_acquire); }
     all_locks hold_all();
     quendel::filez::audio_pools* sample_pools() const noexcept;
-    // The MIDI lock held: the message to the project (and back out for MIDI thru).
+    // The MIDI lock held: the message to the project (and back out for MIDI thru), or held
+    // back behind a program change.
     void deliver_midi(int32_t port, const midi::midi_message& message);
+    // The MIDI lock held: the message kept with those held back; false when they fill the room.
+    bool hold_midi(int32_t port, const midi::midi_message& message) noexcept;
+    // The MIDI lock held: the message to the project; after a program change the messages
+    // that follow are held back.
+    void pass_midi(int32_t port, const midi::midi_message& message);
     // The MIDI lock held: every waiting message, in order.
     void deliver_waiting_midi();
+    // The process and MIDI locks held: the messages held back go to the project in order, all
+    // of them or up to and including the next program change.
+    void release_held_midi(bool all);
+    // A block (or the rest of one) rendered offline, in parts cut at its program changes.
+    void process_offline(float* const* outputs, int32_t frames);
+    // Offline, between the parts of a block, no engine lock held: the programs that the layers
+    // took load here and go in place of them.
+    void install_program_changes_now();
     // The parameter lock held: every waiting parameter value.
     void deliver_waiting_parameters();
-    void clear_outputs(float* const* outputs, int32_t frames) const noexcept;
+    // At a block's start: the waiting host values reach their layers, and the count of host
+    // values set so far is what the block takes in (none where the parameter lock was busy).
+    std::optional<uint64_t> deliver_host_values();
+    // Frames from `from` on.
+    void clear_outputs(float* const* outputs, int32_t frames, int32_t from = 0) const noexcept;
     void queue_program_changes() noexcept;
     void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
     // insert_layer's install, which returns under the outer lock.
     int32_t place_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
+    // Any thread, once the value is queued for the block (or waits for the parameter lock): the
+    // parameter's value counts as set now.
+    void stamp_host_value(int32_t number) noexcept;
+    // The parameter lock held: every host value that still waits for its block goes to what is
+    // put in place now (give(number, value): a layer, a set or a project its queueing never
+    // reached), and waits again for the next block.
+    template <class Give>
+    void give_waiting_host_values(Give&& give) {
+        for (int32_t n = 0; n < host_parameter_count; ++n) {
+            if (!host_value_waits(n)) continue;
+            give(n, host_values_[std::size_t(n)].load(std::memory_order_relaxed));
+            stamp_host_value(n);
+        }
+    }
+    // Outer lock only: the parameter's target value, unless a host value of it waits in the
+    // target's layer for the layer's next block (false, as without a value).
+    bool read_followed_target(const dsp::sampler::automation_item& assigned, float& value);
 
     // The current project's layers by id, for get_layer: the editor's rows look theirs up many
     // times a pass. Made again once the layer change count or the project moved (each change
@@ -336,8 +391,27 @@ private:
     std::atomic<uint64_t> blocks_{0};
     Container::bounded_queue<waiting_midi> waiting_midi_{waiting_midi_capacity};
     std::atomic<std::size_t> waiting_midi_count_{0};
+    // Under the MIDI lock: the messages held back behind a program change (from held_head_ on,
+    // room reserved for held_midi_capacity), and whether the next ones are held too.
+    std::vector<held_midi> held_midi_;
+    std::size_t held_head_ = 0;
+    // Read without the lock too, as a hint, like the waiting count.
+    std::atomic<bool> holding_midi_{false};
+    // A program change that went to the project, at that frame of the frames rendered: an
+    // offline block's part ends there.
+    bool change_pending_ = false;
+    uint64_t change_at_ = 0;
+    // Every frame the engine rendered, in blocks and their parts; written by the block.
+    std::atomic<uint64_t> frames_rendered_{0};
     static constexpr int32_t host_parameter_count = 128;
     Container::latest_values<float, host_parameter_count> waiting_parameters_;
+    // The host's latest value of each parameter, and the count of host values set so far when it
+    // was queued; a block takes every value counted before it began, and stores that count when
+    // it has (host_values_taken_).
+    std::array<std::atomic<float>, host_parameter_count> host_values_{};
+    std::array<std::atomic<uint64_t>, host_parameter_count> host_value_counts_{};
+    std::atomic<uint64_t> host_values_set_{0};
+    std::atomic<uint64_t> host_values_taken_{0};
     uint64_t block_size_ = 0; // under all locks
     synchronization::async_task_ex job_task_;
     // Its load jobs point into it: the destructor stops the task before the queue goes.

@@ -35,6 +35,17 @@ void mark_sources(const automation_container& container, int32_t kind, uint8_t* 
             table[item.source_number] = 1;
 }
 
+// Outer lock held: the target's value; layer becomes the layer it lies in (null for the
+// project's own targets, or without the layer).
+dsp::sampler::tagged_value target_value(project& p, const automation_item& target, layer_audio*& layer) {
+    layer = nullptr;
+    if (is_project_target(target)) return p.get_automation_value(target);
+    layer = target_layer(p, target);
+    if (layer == nullptr) return {};
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> automation(layer->get_automation_lock());
+    return layer->get_automation_value(target);
+}
+
 // A copy of the selected layer's assignments (taken under the layer's automation lock). Null
 // without a selected layer.
 const automation_container* layer_container(project& p, automation_container& copy) {
@@ -61,15 +72,8 @@ void sampler_engine::set_automation_value(const automation_item& target, float x
 
 sampler_engine::automation_reading sampler_engine::get_automation_value(const automation_item& target) {
     outer_hold hold(outer_lock_);
-    dsp::sampler::tagged_value v;
-    if (is_project_target(target)) {
-        v = current().get_automation_value(target);
-    } else {
-        layer_audio* layer = target_layer(current(), target);
-        if (layer == nullptr) return {};
-        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> automation(layer->get_automation_lock());
-        v = layer->get_automation_value(target);
-    }
+    layer_audio* layer = nullptr;
+    const dsp::sampler::tagged_value v = target_value(current(), target, layer);
     if (v.tag == dsp::sampler::tagged_value::tag_none || !std::isfinite(v.value)) return {};
     return {1, v.value};
 }
@@ -169,13 +173,30 @@ bool sampler_engine::read_host_parameter(int32_t number, float& value) {
     return true;
 }
 
+bool sampler_engine::read_followed_target(const automation_item& assigned, float& value) {
+    outer_hold hold(outer_lock_);
+    layer_audio* layer = nullptr;
+    const dsp::sampler::tagged_value v = target_value(current(), assigned, layer);
+    // Queued for the layer's next block: the target takes the host's value then.
+    if (layer != nullptr && layer->host_parameter_waits(assigned.source_number)) return false;
+    if (v.tag == dsp::sampler::tagged_value::tag_none || !std::isfinite(v.value)) return false;
+    value = v.value;
+    return true;
+}
+
 void sampler_engine::follow_host_parameter_targets() {
     automation_receiver* receiver = services_.host.automation;
     if (receiver == nullptr) return;
     std::array<uint8_t, host_parameter_count> assigned{};
     mark_used_host_parameters(assigned.data());
     for (int32_t n = 0; n < host_parameter_count; ++n) {
-        float value = 0.0f;
-        if (assigned[std::size_t(n)] != 0 && read_host_parameter(n, value)) receiver->host_parameter_follows(n, value);
+        if (assigned[std::size_t(n)] == 0) continue;
+        // Before the looks at what waits: a value set after them leaves the parameter as it was set.
+        const uint64_t stamp = receiver->host_parameter_stamp(n);
+        if (host_value_waits(n)) continue;
+        automation_item assignment;
+        float target = 0.0f;
+        if (!find_host_parameter_assignment(n, assignment) || !read_followed_target(assignment, target)) continue;
+        receiver->host_parameter_follows(n, assignment.map_inverse(target), stamp);
     }
 }

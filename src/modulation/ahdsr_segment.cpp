@@ -79,8 +79,11 @@ inline void fill(float* buf, uint64_t n, F f) noexcept {
 // it lies in a group, so a curve rendered in parts is the curve whole.
 constexpr float exp_most = 88.3762626647949f, exp_least = -87.3365447505531f;
 
+// Held to the range as the eight-wide path's max and min hold it: a NaN falls to the least
+// exponent there (2^-126), and so it does here.
 float exp_one(float v) noexcept {
-    const float x = std::clamp(v, exp_least, exp_most);
+    const float above = v > exp_least ? v : exp_least;
+    const float x = above < exp_most ? above : exp_most;
     const float n = std::nearbyint(x * 1.44269504088896341f);
     float r = std::fma(-n, 0.693359375f, x);
     r = std::fma(-n, -2.12194440e-4f, r);

@@ -57,8 +57,11 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
     note_table_ = note_table;
     velocity_ = std::clamp(velocity, 0, 127);
     held_.clear();
+    playing_.clear();
+    key_change_count_ = 0;
 
-    double t = double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat();
+    const double key = double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat();
+    double t = key;
     if (module->has_option(arpeggiator_dsp_module::option_sync)) t += clock_->beats_to_next_beat(sync_tolerance_ms, t);
     const int32_t delay = module->get_start_delay();
     if (delay != -1) t += midi::region_note_length_beats(delay);
@@ -104,6 +107,9 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
     sounding_ = false;
     sounding_note_ = 0;
     next_step_ = t;
+    // A beat struck a moment before the key is the first step's place on the grid; the step
+    // itself sounds at the key.
+    not_before_ = key;
     unswung_ = -t;
     swing_offset_ = 0.0;
     stop_position_ = 0.0;
@@ -129,20 +135,51 @@ void arpeggiator_track::stop_at(double position) noexcept {
     release_count();
 }
 
-void arpeggiator_track::note_on(int32_t key, int32_t velocity, int32_t, int32_t channel) {
+void arpeggiator_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || stopped_ || !hears(key)) return;
     held_.press_key(key, velocity, channel);
+    take_key_change({frame_offset, key, velocity, channel, true});
 }
 
 void arpeggiator_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || !hears(key)) return;
     held_.lift_key(key, channel, release_velocity);
+    take_key_change({frame_offset, key, release_velocity, channel, false});
     if (held_.size() == 0 && !stopped_) stop_at(double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat());
+}
+
+void arpeggiator_track::take_key_change(const key_change& change) noexcept {
+    // The block's keys come in frame order: one at its start, with none waiting, plays at once.
+    if (key_change_count_ == 0 && change.frame <= 0) return change_key(change);
+    if (key_change_count_ == key_changes_.size()) change_keys_until(INT32_MAX);
+    key_changes_[key_change_count_++] = change;
+}
+
+void arpeggiator_track::change_key(const key_change& change) noexcept {
+    if (change.press)
+        playing_.press_key(change.key, change.velocity, change.channel);
+    else
+        playing_.lift_key(change.key, change.channel, change.velocity);
+}
+
+void arpeggiator_track::change_keys_until(int32_t frame) noexcept {
+    std::size_t taken = 0;
+    while (taken < key_change_count_ && key_changes_[taken].frame <= frame)
+        change_key(key_changes_[taken++]);
+    std::copy(key_changes_.begin() + std::ptrdiff_t(taken),
+              key_changes_.begin() + std::ptrdiff_t(key_change_count_), key_changes_.begin());
+    key_change_count_ -= taken;
 }
 
 bool arpeggiator_track::sound_off(int32_t channel) {
     if (!active_) return false;
+    // The channel's keys go, those still to come in this block as well.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < key_change_count_; ++i)
+        if (!same_channel(channel, key_changes_[i].channel)) key_changes_[kept++] = key_changes_[i];
+    key_change_count_ = kept;
     held_.lift_channel(channel);
+    playing_.lift_channel(channel);
     // The note sounding ends where the block begins.
     if (held_.size() == 0 && !stopped_) stop_at(0.0);
     return false;
@@ -180,7 +217,11 @@ void arpeggiator_track::end_sounding(int32_t frame) noexcept {
 void arpeggiator_track::finish(int32_t frame, bool one_cycle_end) noexcept {
     end_sounding(frame);
     active_ = false;
-    if (one_cycle_end) held_.clear();
+    if (one_cycle_end) {
+        held_.clear();
+        playing_.clear();
+        key_change_count_ = 0;
+    }
 }
 
 int32_t arpeggiator_track::sort_held() noexcept {
@@ -188,7 +229,7 @@ int32_t arpeggiator_track::sort_held() noexcept {
     if (order == order_by_step) order = step_orders[std::size_t(step_index_)] == 2 ? order_descending : order_ascending;
     std::array<bool, 128> present{};
     int32_t count = 0;
-    for (const midi::held_note& n : held_.get_notes()) {
+    for (const midi::held_note& n : playing_.get_notes()) {
         if (!n.is_held() || n.note > 127 || present[n.note]) continue;
         present[n.note] = true;
         // As played: the first entry of each note, in list order.
@@ -247,19 +288,38 @@ void arpeggiator_track::process_block() {
         active_ = false;
         return;
     }
-    // A track started in this block took its times from the block's clock already.
-    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
+    // A track started in this block took its times from the block's clock already. Otherwise
+    // a host that moved takes the steps to their place in its song time, and one whose tempo
+    // changed inside the last block shifts them by what that made of its position.
+    if (clock_->get_block_count() != started_in_) {
+        if (clock_->is_relocated()) {
+            keep_place(clock_->get_relocation());
+        } else if (const double drift = clock_->get_drift(); drift != 0.0) {
+            next_step_ -= drift;
+            unswung_ += drift;
+        }
+    }
     const int32_t velocity = std::clamp(velocity_ + module_->get_velocity_offset(), 0, 127);
     const double shortest = shortest_step_ms / clock_->get_ms_per_beat();
     // Each step's frame from the block start: adding the truncated frames of each step would
     // move later steps of a block by a frame.
     double at = 0.0;
     int32_t frame = 0;
+    // No step before this point (beats from the step before, the block start at first).
+    double earliest = not_before_;
+    not_before_ = 0.0;
 
     while (next_step_ < b - margin) {
-        const double t = std::max(next_step_, 0.0);
+        // A step whose time has passed (a beat just before its key, a block start after a
+        // drift) sounds at once; the steps after it keep their places on the grid.
+        const double t = std::max(next_step_, earliest);
+        const int32_t step_frame = int32_t((at + t) * frames_per_beat + frame_rounding);
+        // The step plays the keys as they are at its frame.
+        if (key_change_count_ != 0) change_keys_until(step_frame);
+        const double late = t - next_step_;
+        earliest = 0.0;
         at += t;
-        frame = int32_t(at * frames_per_beat + frame_rounding);
+        frame = step_frame;
         unswung_ += t;
 
         double length = speed_factor_ * sixteenth;
@@ -273,9 +333,9 @@ void arpeggiator_track::process_block() {
         length = std::max(length, shortest);
 
         // Swing: h is the straight time of the next step since the first.
-        const double h = unswung_ - swing_offset_ + length;
+        const double h = unswung_ - late - swing_offset_ + length;
         const double offset = swing_shift(h - std::floor(h), swing_factor_);
-        const double next = length - swing_offset_ + offset;
+        const double next = length - swing_offset_ + offset - late;
         swing_offset_ = offset;
 
         if (++counter_ >= note_count_) {
@@ -304,6 +364,7 @@ void arpeggiator_track::process_block() {
     }
     next_step_ -= b;
     unswung_ += b;
+    change_keys_until(INT32_MAX);
 
     if (stopped_) {
         if (stop_position_ >= block) {

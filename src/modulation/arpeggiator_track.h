@@ -67,7 +67,22 @@ public:
     std::size_t get_held_count() const noexcept { return held_.size(); }
 
 private:
+    // A key pressed or let go at a frame of the block. The keys a step plays follow it when
+    // the block's steps reach that frame: a step before it plays the keys held before it.
+    struct key_change {
+        int32_t frame;
+        int32_t key;
+        int32_t velocity; // of the press, or of the release
+        int32_t channel;
+        bool press;
+    };
+    static constexpr std::size_t max_key_changes = 64;
+
     bool hears(int32_t key) const noexcept;
+    void take_key_change(const key_change& change) noexcept;
+    void change_key(const key_change& change) noexcept;
+    // The block's changes up to that frame, in order.
+    void change_keys_until(int32_t frame) noexcept;
     bool midi_file_mode() const noexcept { return mode_ == arpeggiator_dsp_module::mode_midi_file; }
     void stop_at(double position) noexcept;
     void release_count() noexcept;
@@ -86,9 +101,17 @@ private:
     midi::midi_base* layer_ = nullptr;
     arpeggiator_dsp_module* module_ = nullptr;
     double next_step_ = 0.0;
+    // Beats from the block start of the key that started the track: in its first block no
+    // step sounds before it.
+    double not_before_ = 0.0;
     uint64_t started_in_ = 0; // the clock's block count at the start
     int32_t velocity_ = 127;
+    // The keys held as the block's messages leave them (they decide the stop), and those the
+    // steps play, which follow at the changes' frames.
     midi::note_list held_;
+    midi::note_list playing_;
+    std::array<key_change, max_key_changes> key_changes_{};
+    std::size_t key_change_count_ = 0;
     int32_t mode_ = 0;
     int32_t step_index_ = 0;
     int32_t first_step_ = 0;

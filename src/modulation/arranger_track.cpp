@@ -1,5 +1,6 @@
 #include "modulation/arranger_track.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "modulation/arranger_chords.h"
@@ -35,7 +36,8 @@ void arranger_track::start(arranger_dsp_module* module, midi::midi_base* layer, 
     chord_ = midi::chord{0, -1, 0};
     chord_dirty_ = false;
     note_table_ = note_table;
-    next_start_ = change_time_ = pass_length_ = stop_position_ = position_ = cursor_ = 0.0;
+    next_start_ = change_time_ = change_key_ = pass_length_ = stop_position_ = position_ = cursor_ = 0.0;
+    change_in_ = clock->get_block_count();
     last_key_ = 0;
     velocity_ = 127;
     slot_ = relative_root_ = pass_transpose_ = scale_row_ = scale_root_ = 0;
@@ -82,9 +84,15 @@ void arranger_track::stop_at(double position) noexcept {
     release_count();
 }
 
+void arranger_track::note_change(int32_t frame_offset) noexcept {
+    change_time_ = retrigger_position(*clock_, retrigger_mode_, frame_offset);
+    change_key_ = double(std::max(frame_offset, 0)) / clock_->get_frames_per_beat();
+    change_in_ = clock_->get_block_count();
+}
+
 void arranger_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset, int32_t channel) {
     if (!active_ || stopped_ || !hears(key)) return;
-    change_time_ = retrigger_position(*clock_, retrigger_mode_, frame_offset);
+    note_change(frame_offset);
     const int32_t bank = module_->keyswitch_bank(key);
     if (bank != -1) {
         module_->playing_bank_ = bank;
@@ -106,7 +114,7 @@ void arranger_track::note_off(int32_t key, int32_t release_velocity, int32_t fra
     if (latch_ || stopped_) return;
     if (retrigger_mode_ == arranger_dsp_module::start_live_1 && held_.size() > 0) return;
     release_velocity_ = rv;
-    change_time_ = retrigger_position(*clock_, retrigger_mode_, frame_offset);
+    note_change(frame_offset);
     chord_dirty_ = true;
     ++change_count_;
     if (held_.size() == 0) stop_at(double(frame_offset) / clock_->get_frames_per_beat());
@@ -157,9 +165,9 @@ arranger_track::chord_view arranger_track::view() noexcept {
     return v;
 }
 
-void arranger_track::start_pass(double t, int32_t slot, double position) noexcept {
+void arranger_track::start_pass(double t, int32_t slot, double position, double not_before) noexcept {
     const double frames_per_beat = clock_->get_frames_per_beat();
-    list_->note_off_by_id(id_, int32_t(t * frames_per_beat), release_velocity_);
+    list_->note_off_by_id(id_, int32_t(std::max(t, not_before) * frames_per_beat), release_velocity_);
     slot_ = 0;
     cursor_ = t;
     position_ = position;
@@ -191,6 +199,7 @@ void arranger_track::start_pass(double t, int32_t slot, double position) noexcep
     pass.id = id_;
     pass.start_delay = t;
     pass.start_offset = position;
+    pass.not_before = not_before;
     pass.transpose = pass_transpose_;
     pass.midi_out = midi_out_;
     pass.key_velocity = key_velocity_;
@@ -224,7 +233,19 @@ void arranger_track::keep_place(double jump) noexcept {
 
 void arranger_track::process_block() {
     if (!active_) return;
-    if (clock_->is_relocated()) keep_place(clock_->get_relocation());
+    const uint64_t block_count = clock_->get_block_count();
+    if (clock_->is_relocated()) {
+        keep_place(clock_->get_relocation());
+    } else if (const double drift = clock_->get_drift(); drift != 0.0) {
+        // The host's tempo changed inside the last block: what was planned from its start
+        // shifts by what that made of the host's position. A change taken in this block
+        // counted from this block's start already.
+        next_start_ -= drift;
+        position_ += drift;
+        if (change_in_ != block_count) change_time_ -= drift;
+    }
+    // The change's key, where it came in this block: nothing of its pattern sounds before it.
+    const double change_key = change_in_ == block_count ? change_key_ : 0.0;
     const double block = clock_->get_position_advance();
     const double b = stopped_ && stop_position_ < block ? stop_position_ : block;
     const chord_view now = view();
@@ -250,13 +271,15 @@ void arranger_track::process_block() {
         }
         if (!change_due) break;
 
-        const double t = change_time_ > cursor_ ? change_time_ : cursor_;
+        // Never before a pass this block started; before the block start (a beat just before
+        // the key at its first frame) the pattern keeps that beat's grid.
+        const double t = change_time_ > cursor_ || started == 0 ? change_time_ : cursor_;
         position_ = slot_ != 0 && continue_ ? position_ + (t - cursor_) : 0.0;
         cursor_ = t;
         const bool same = now.signature == signature_ && module_->playing_bank_ == bank_;
         if (held_.size() == 0 || (latch_ && same)) {
             change_snapshot_ = change_count_;
-            if (!stopped_) stop_at(t);
+            if (!stopped_) stop_at(std::max(t, change_key));
             break;
         }
         const int32_t mode = module_->mode_;
@@ -283,7 +306,7 @@ void arranger_track::process_block() {
             if (chord_.flag == 2) scale_row_ = k_minor_rows[e_class];
         }
         scale_root_ = now.q;
-        start_pass(t, slot, position_);
+        start_pass(t, slot, position_, change_key);
     }
 
     if (stopped_) {

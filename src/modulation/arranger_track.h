@@ -73,8 +73,11 @@ private:
     chord_view view() noexcept;
     // The chord of the held notes, recognised again after they changed.
     const midi::chord& current_chord() noexcept;
-    // Starts a pass of (playing bank, slot) at t; returns false when it started nothing.
-    void start_pass(double t, int32_t slot, double position) noexcept;
+    // Starts a pass of (playing bank, slot) at t, sounding nothing before not_before (both
+    // beats from the block start); the passes playing end there.
+    void start_pass(double t, int32_t slot, double position, double not_before = 0.0) noexcept;
+    // A chord change at the frame of a key: its time and where it was taken.
+    void note_change(int32_t frame_offset) noexcept;
     // The host moved its position by `jump` beats at this block's start: the pattern that
     // plays goes on from where it falls in the host's song time, its pass cut at once.
     void keep_place(double jump) noexcept;
@@ -90,6 +93,10 @@ private:
     const uint8_t* note_table_ = nullptr;
     double next_start_ = 0.0;
     double change_time_ = 0.0;
+    // The key of the change, beats from the start of the block it came in (change_in_, the
+    // clock's block count then): the change's pattern sounds nothing before it.
+    double change_key_ = 0.0;
+    uint64_t change_in_ = 0;
     double pass_length_ = 0.0;
     double pattern_length_ = 0.0; // of the pattern that plays
     double pattern_tick_ = 0.0;   // beats of one of its ticks

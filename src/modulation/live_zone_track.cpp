@@ -1,5 +1,6 @@
 #include "modulation/live_zone_track.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "modulation/media_synchronization.h"
@@ -34,6 +35,7 @@ void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) 
     key_velocity_ = s.key_velocity;
     settings_ = s.settings;
     next_start_ = region_start_position(*s.clock, *s.region, s.frame_offset, s.start_mode);
+    not_before_ = double(std::max(s.frame_offset, 0)) / s.clock->get_frames_per_beat();
     const region_snapshot now = snapshot();
     play_mode_ = now.play_mode;
     pass_length_ = now.window;
@@ -125,8 +127,17 @@ void live_zone_track::keep_place(double jump) noexcept {
 void live_zone_track::process_block() {
     if (!active_) return;
     trigger_frame_ = -1;
-    // A track started in this block took its times from the block's clock already.
-    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
+    // A track started in this block took its times from the block's clock already. Otherwise
+    // a host that moved takes the pattern to its place in the song time, and one whose tempo
+    // changed inside the last block shifts the next pass by what that made of its position
+    // (the passes playing shift themselves).
+    const bool first_block = clock_->get_block_count() == started_in_;
+    if (!first_block) {
+        if (clock_->is_relocated())
+            keep_place(clock_->get_relocation());
+        else
+            next_start_ -= clock_->get_drift();
+    }
     const double block = clock_->get_position_advance();
     double b = block;
     if (stopped_ && stop_position_ < b) b = stop_position_; // no pass starts after a stop
@@ -157,6 +168,7 @@ void live_zone_track::process_block() {
             pass.id = id_;
             pass.start_delay = next_start_;
             pass.start_offset = offset;
+            if (first_block) pass.not_before = not_before_;
             pass.transpose = transpose_;
             pass.midi_out = midi_out_;
             pass.key_velocity = key_velocity_;

@@ -116,6 +116,8 @@ private:
     // Beats into the window at which the next pass starts after a relocation; -1 for none.
     double restart_offset_ = -1.0;
     uint64_t started_in_ = 0; // the clock's block count at the start
+    // Beats from the start block's start of the key: no pass sounds before it there.
+    double not_before_ = 0.0;
     int32_t trigger_frame_ = -1;
     bool counted_ = false;
 };

@@ -7,6 +7,9 @@ namespace {
 
 double fraction(double x) noexcept { return x - std::floor(x); }
 
+// A point exactly at the tolerance is within it, whatever the rounding of the beat arithmetic.
+constexpr double rounding = 1e-9;
+
 bool is_positive(double x) noexcept { return std::isfinite(x) && x > 0.0; }
 
 } // namespace
@@ -53,6 +56,9 @@ void media_synchronization::set_block_size(int32_t frames) noexcept {
     }
     mode_ = mode_own_tempo;
     relocation_ = 0.0;
+    drift_ = 0.0;
+    updated_at_ = block_start_position_;
+    frames_since_update_ = 0;
     set_block_advance(double(frames) / frames_per_beat_);
     update_frames_ = frames;
 }
@@ -63,9 +69,20 @@ void media_synchronization::sync_to_host(int32_t frames, time_signature signatur
         update_frames_ = frames;
         return;
     }
-    // Where the last block ended is where this one starts unless the host moved.
+    // Where the last block ended is where this one starts unless the host moved. The blocks
+    // since its last position went at the tempo it gave then; had the tempo it gives now held
+    // over them instead, it would stand `at_new_tempo` from there. Anywhere between is a tempo
+    // change inside those blocks: it played on.
     const double moved = host_position - block_start_position_;
-    relocation_ = std::fabs(moved) > relocation_tolerance_ms / ms_per_beat_ ? moved : 0.0;
+    const double tolerance = relocation_tolerance_ms / ms_per_beat_;
+    const double at_new_tempo =
+        double(frames_since_update_) / frames_per_beat_ - (block_start_position_ - updated_at_);
+    const bool played_on =
+        moved >= std::min(at_new_tempo, 0.0) - tolerance && moved <= std::max(at_new_tempo, 0.0) + tolerance;
+    relocation_ = played_on ? 0.0 : moved;
+    drift_ = played_on ? moved : 0.0;
+    updated_at_ = host_position;
+    frames_since_update_ = 0;
     set_time_signature(signature);
     position_ = host_position;
     block_start_position_ = host_position;
@@ -118,7 +135,10 @@ void media_synchronization::clock_tick(int32_t frame_offset) noexcept {
 }
 
 void media_synchronization::advance() noexcept {
-    if (mode_ == mode_midi_clock) last_clock_tick_ -= block_length_;
+    if (mode_ == mode_midi_clock)
+        last_clock_tick_ -= block_length_;
+    else
+        frames_since_update_ += update_frames_;
     block_start_phase_ = fraction(block_end_phase_);
     position_ += position_advance_;
     block_start_position_ = block_end_position_;
@@ -128,18 +148,18 @@ void media_synchronization::advance() noexcept {
     }
     tempo_changed_ = false;
     relocation_ = 0.0;
+    drift_ = 0.0;
     ++block_count_;
 }
 
 double media_synchronization::beats_to_next_bar(double tolerance_ms, double x) const noexcept {
-    const double t = tolerance_ms / ms_per_beat_;
+    const double t = tolerance_ms / ms_per_beat_ + rounding;
+    const double bar = get_bar_length();
+    // To the first bar line at or after the point; a point on a bar line (the block's first
+    // frame on its bar start among them) or just past one within the tolerance starts there.
     double r = next_bar_ - (block_start_position_ + x);
-    if (r < 0.0) {
-        if (r > -t) return 0.0; // the bar line has just passed
-        r += get_bar_length();
-        if (r < 0.0) r = 0.0;
-    }
-    return r;
+    r -= std::floor(r / bar) * bar;
+    return r < rounding || bar - r <= t ? 0.0 : r;
 }
 
 double media_synchronization::position_in_bar(double tolerance_ms, double x) const noexcept {
@@ -153,10 +173,12 @@ double media_synchronization::position_in_bar(double tolerance_ms, double x) con
 }
 
 double media_synchronization::beats_to_next_beat(double tolerance_ms, double x) const noexcept {
-    const double t = tolerance_ms / ms_per_beat_;
+    const double t = tolerance_ms / ms_per_beat_ + rounding;
     const double beat = 4.0 / double(denominator_);
     const double q = block_start_position_ + x;
-    const double k = std::floor(std::max(0.0, q - bar_start_ - t) / beat);
+    // The beat just passed (or struck, the bar line among them) within the tolerance comes out
+    // as its small negative distance; otherwise the next beat.
+    const double k = std::floor((q - bar_start_ - t) / beat);
     return bar_start_ + (k + 1.0) * beat - q;
 }
 

@@ -11,7 +11,10 @@
 // Following the host, the block starts where the host says, every block: its position, its
 // beat phase and its bar lines are the host's. A block that starts elsewhere than the last one
 // ended (a loop jumping back, a relocation, the transport starting) is a relocation; the tracks
-// that play in time move by it, so that their steps keep their place on the host's grid.
+// that play in time move by it, so that their steps keep their place on the host's grid. A host
+// gives one tempo a block: where its tempo changed inside the last blocks, the position it gives
+// next differs from where they ended by what the new tempo made of them. That is a drift, not a
+// relocation: the tracks shift what they have planned by it and play on, on the host's grid.
 #include <atomic>
 #include <cstdint>
 
@@ -105,9 +108,13 @@ public:
     int32_t get_update_frames() const noexcept { return update_frames_; }
     bool is_tempo_changed() const noexcept { return tempo_changed_; }
     // Beats by which the host moved the position at this block's start, against where the last
-    // block ended; 0 when it played on (within relocation_tolerance_ms).
+    // block ended; 0 when it played on: within relocation_tolerance_ms, or within what a tempo
+    // change inside the blocks since its last position explains.
     double get_relocation() const noexcept { return relocation_; }
     bool is_relocated() const noexcept { return relocation_ != 0.0; }
+    // Beats by which the host's position at this block's start is ahead of where the last block
+    // ended, when it played on; 0 when it relocated, and in the other modes.
+    double get_drift() const noexcept { return drift_; }
     // Blocks advanced since the clock was made: which block a track's times were taken in.
     uint64_t get_block_count() const noexcept { return block_count_; }
     static constexpr double relocation_tolerance_ms = 1.0;
@@ -151,5 +158,9 @@ private:
     int32_t update_frames_ = 0;
     bool tempo_changed_ = true;
     double relocation_ = 0.0;
+    double drift_ = 0.0;
+    // The block start position the last update set, and the frames advanced since.
+    double updated_at_ = 0.0;
+    int64_t frames_since_update_ = 0;
     uint64_t block_count_ = 0;
 };

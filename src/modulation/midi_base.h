@@ -124,8 +124,8 @@ private:
     midi_message_list posted_;
     platform::sys::spin_lock input_lock_;
     midi_message_list pending_;
-    note_list module_notes_;
-    note_list consumed_notes_;
+    note_list module_notes_{note_list::every_channel_capacity};
+    note_list consumed_notes_{note_list::every_channel_capacity};
     // Controller memory: the last byte of each pair.
     uint8_t volume_coarse_ = 100;
     uint8_t volume_fine_ = 0;

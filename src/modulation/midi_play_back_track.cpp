@@ -102,6 +102,8 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     region_ = s.region;
     velocity_scale_ = s.key_velocity ? s.velocity : 127;
     start_delay_ = s.start_delay;
+    not_before_ = s.not_before;
+    started_in_ = s.clock->get_block_count();
     release_velocity_ = 0;
     transpose_ = int8_t(s.transpose);
     midi_out_ = s.midi_out;
@@ -227,6 +229,16 @@ void midi_play_back_track::clear_pending() noexcept {
 
 void midi_play_back_track::process_block() {
     if (!active_) return;
+    const bool first_block = clock_->get_block_count() == started_in_;
+    // A host whose tempo changed inside the last block stands elsewhere in the pass than the
+    // blocks made of it: the pass goes on from there. A pass started in this block took its
+    // times from the block's clock already.
+    if (const double drift = clock_->get_drift(); drift != 0.0 && !first_block) {
+        if (begun_)
+            position_ += drift * double(resolution_) * speed_;
+        else
+            start_delay_ -= drift;
+    }
     const double b = clock_->get_position_advance();
     const double frames_per_beat = clock_->get_frames_per_beat();
     if (start_delay_ >= b) {
@@ -257,9 +269,12 @@ void midi_play_back_track::process_block() {
     const double swing = swing_percent();
     const double ticks_per_beat = double(resolution_) * speed_;
     block_frame f;
-    f.position = position_;
+    // Nothing sounds before the block, nor before the key that started the pass: a pass whose
+    // start has passed begins there, as far into its window as it has come by then.
+    const double from = std::max({d, first_block ? not_before_ : 0.0, 0.0});
+    f.position = position_ + (from - d) * ticks_per_beat;
     f.frames_per_tick = clock_->get_sample_rate() * 60.0 / (clock_->get_tempo() * resolution_) / speed_;
-    f.first_frame = clamp_int(d * frames_per_beat + rounding, 0, INT32_MAX);
+    f.first_frame = clamp_int(from * frames_per_beat + rounding, 0, INT32_MAX);
     f.last_frame = clamp_int(b * frames_per_beat + 0.5, 0, INT32_MAX);
     const double e_end = position_ + in_block * ticks_per_beat;
     const double s_stop = position_ + (stop_position_ - d) * ticks_per_beat;

@@ -51,6 +51,9 @@ public:
         int32_t id = 0;
         double start_delay = 0.0;  // beats from the block start
         double start_offset = 0.0; // beats into the window
+        // Beats from the block start before which the pass posts nothing in this block: the
+        // key that started it, when the pass starts on a beat just before it.
+        double not_before = 0.0;
         int32_t transpose = 0;
         bool midi_out = false;
         bool key_velocity = false;
@@ -101,10 +104,11 @@ private:
         double frames_per_tick;
         int32_t first_frame;
         int32_t last_frame;
-        // The frame of a tick time, inside 0..last_frame.
+        // The frame of a tick time, inside first_frame..last_frame: what came due before the
+        // first frame sounds there.
         int32_t at(double ticks) const noexcept {
             const double x = (ticks - position) * frames_per_tick + rounding + double(first_frame);
-            if (!(x > 0.0)) return 0; // not-a-number too
+            if (!(x > double(first_frame))) return first_frame; // not-a-number too
             return x >= double(last_frame) ? last_frame : int32_t(x);
         }
     };
@@ -137,6 +141,8 @@ private:
     midi_region_ex* region_ = nullptr;
     double position_ = 0.0;
     double start_delay_ = 0.0;
+    double not_before_ = 0.0;
+    uint64_t started_in_ = 0; // the clock's block count at the start
     int32_t release_velocity_ = 0;
     region_play_list* shared_list_ = nullptr;
     const play_list_event* entries_ = nullptr;

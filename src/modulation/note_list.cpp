@@ -6,24 +6,24 @@ namespace midi {
 
 using guard = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
-note_list::note_list() { notes_.reserve(reserved_notes); }
+note_list::note_list(std::size_t capacity) : capacity_(capacity) { notes_.reserve(capacity); }
 
 bool note_list::holds_note(uint8_t note) const noexcept {
     return std::any_of(notes_.begin(), notes_.end(), [note](const held_note& n) { return n.note == note && n.is_held(); });
 }
 
-void note_list::press(held_note note, bool per_channel) {
+bool note_list::press(held_note note, bool per_channel) {
     note.flags |= uint8_t((get_pedal_state(note.channel) & pedal_sustain) | held_note::key_down);
     guard hold(lock_);
     for (held_note& n : notes_) {
         if (n.note == note.note && n.key == note.key && (!per_channel || n.channel == note.channel)) {
             n.flags |= held_note::key_down;
-            return;
+            return true;
         }
     }
-    // Past the reserved room the array doubles: rare, and only while more than 128 distinct
-    // notes are held.
+    if (notes_.size() >= capacity_) return false;
     notes_.push_back(note);
+    return true;
 }
 
 bool note_list::lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noexcept {

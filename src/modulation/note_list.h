@@ -9,6 +9,7 @@
 // A list has its own spin lock for appending and removing entries; flags, release velocities
 // and the pedal states are written by the one thread that plays the notes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,15 +45,20 @@ class note_list {
 public:
     // Bit 1 of a pedal state: the sustain pedal is down.
     static constexpr uint8_t pedal_sustain = held_note::sustained;
-    static constexpr std::size_t reserved_notes = 128;
+    // The room a list is made with, so that it never grows on the thread that plays it: every
+    // key once, or (a player's own notes, on a player that may hear every channel) every key on
+    // every channel and on none.
+    static constexpr std::size_t keys = 128;
+    static constexpr std::size_t every_channel_capacity = 17 * keys;
 
-    note_list();
+    explicit note_list(std::size_t capacity = keys);
     note_list(const note_list&) = delete;
     note_list& operator=(const note_list&) = delete;
 
     // The pedals of the channel (held_note::no_channel: of the notes without one).
     uint8_t get_pedal_state(uint8_t channel) const noexcept { return pedal_states_[slot(channel)]; }
     std::size_t size() const noexcept { return notes_.size(); }
+    std::size_t capacity() const noexcept { return capacity_; }
     const held_note& operator[](std::size_t i) const noexcept { return notes_[i]; }
     held_note& operator[](std::size_t i) noexcept { return notes_[i]; }
     const std::vector<held_note>& get_notes() const noexcept { return notes_; }
@@ -61,8 +67,14 @@ public:
 
     // A key goes down: flags gain its channel's sustain bit and key_down. An entry with the same
     // note and key (and channel, for a player that hears every channel, whose channels each end
-    // their own notes) only gets key_down again; otherwise the note is appended.
-    void press(held_note note, bool per_channel = false);
+    // their own notes) only gets key_down again; otherwise the note is appended. False when the
+    // list is full (a list of every channel only with notes transposed anew while thousands are
+    // held): the note is not held.
+    bool press(held_note note, bool per_channel = false);
+    // Makes room in a full list: the oldest entry that a pedal alone holds is announced to
+    // note_off(const held_note&) and leaves. False when every entry's key is down.
+    template <class NoteOff>
+    bool release_oldest_pedal_held(NoteOff&& note_off);
     // The first entry of this key and channel that is down goes up with this velocity.
     // False when there is none.
     bool lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noexcept;
@@ -103,6 +115,7 @@ private:
     void remove_released() noexcept;
 
     platform::sys::spin_lock lock_;
+    std::size_t capacity_;
     std::vector<held_note> notes_;
     std::array<uint8_t, pedal_slots> pedal_states_{};
 };
@@ -114,6 +127,19 @@ void note_list::release(NoteOff&& note_off) {
         if (!n.is_held() && !(n.flags & held_note::rejected)) note_off(n);
     }
     remove_released();
+}
+
+template <class NoteOff>
+bool note_list::release_oldest_pedal_held(NoteOff&& note_off) {
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+        const held_note n = notes_[i];
+        if (!n.is_held() || (n.flags & held_note::key_down) != 0 || (n.flags & held_note::rejected) != 0) continue;
+        note_off(n);
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+        notes_.erase(notes_.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
 }
 
 template <class NoteOff>

@@ -7,7 +7,7 @@ namespace VST::quendel {
 using hold = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 effect_automation_receiver::effect_automation_receiver(platform::vst::audio_effect& effect,
-                                                       std::atomic<float>* parameter_values)
+                                                       host_parameter_values* parameter_values)
     : effect_(effect), parameter_values_(parameter_values) {
     midi::midi_message_list::reserve_nodes(int64_t(reserved_messages));
 }
@@ -16,14 +16,17 @@ effect_automation_receiver::~effect_automation_receiver() { clear(); }
 
 void effect_automation_receiver::host_parameter_changed(int32_t index, float value) {
     if (index < 0 || index >= effect_.getNumParams()) return;
-    if (parameter_values_) parameter_values_[index].store(value, std::memory_order_relaxed);
+    if (parameter_values_) parameter_values_->set(std::size_t(index), value);
     noted_.note(std::size_t(index), value);
 }
 
-void effect_automation_receiver::host_parameter_follows(int32_t index, float value) {
+uint64_t effect_automation_receiver::host_parameter_stamp(int32_t index) {
+    return parameter_values_ && index >= 0 ? parameter_values_->stamp(std::size_t(index)) : 0;
+}
+
+void effect_automation_receiver::host_parameter_follows(int32_t index, float value, uint64_t stamp) {
     if (index < 0 || index >= effect_.getNumParams()) return;
-    const bool changed =
-        !parameter_values_ || parameter_values_[index].exchange(value, std::memory_order_relaxed) != value;
+    const bool changed = !parameter_values_ || parameter_values_->follow(std::size_t(index), stamp, value);
     if (changed) noted_.note(std::size_t(index), value);
 }
 

@@ -11,6 +11,7 @@
 #include "base/containers/latest_values.h"
 #include "engine/automation/automation_receiver.h"
 #include "modulation/midi_message.h"
+#include "plugin/host_parameter_values.h"
 #include "sys/spin_lock.h"
 
 namespace platform::vst {
@@ -28,7 +29,7 @@ public:
 
     // parameter_values: the plug-in's last value of each of its parameters, which
     // feedback keeps up to date.
-    effect_automation_receiver(platform::vst::audio_effect& effect, std::atomic<float>* parameter_values);
+    effect_automation_receiver(platform::vst::audio_effect& effect, host_parameter_values* parameter_values);
     effect_automation_receiver(const effect_automation_receiver&) = delete;
     effect_automation_receiver& operator=(const effect_automation_receiver&) = delete;
     // Empties the 32 queues.
@@ -39,9 +40,11 @@ public:
     // it from deliver_host_parameters: it may answer with setParameter, which takes the locks
     // the sender may hold now. Indices outside the plug-in's parameters are dropped.
     void host_parameter_changed(int32_t index, float value) override;
-    // The parameter's value becomes the one its target gives it; noted for the host as a value
-    // of its own (an automate call outside any gesture) only when it changed.
-    void host_parameter_follows(int32_t index, float value) override;
+    // The parameter's value becomes the one its target gives it, unless the host or an edit set
+    // it after the stamp; noted for the host as a value of its own (an automate call outside any
+    // gesture) only when it changed.
+    uint64_t host_parameter_stamp(int32_t index) override;
+    void host_parameter_follows(int32_t index, float value, uint64_t stamp) override;
     // The values noted so far are the host's already: at the start, before the host built its
     // controls from the parameters.
     void forget_host_parameters() noexcept;
@@ -82,7 +85,7 @@ private:
     static constexpr std::size_t noted_count = 128;
 
     platform::vst::audio_effect& effect_;
-    std::atomic<float>* parameter_values_;
+    host_parameter_values* parameter_values_;
     // The parameters noted and not yet delivered, each with its latest value.
     Container::latest_values<float, noted_count> noted_;
     platform::sys::spin_lock lock_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "base/err/exception.h"
 #include "base/files/file_kind.h"
@@ -106,7 +107,7 @@ int32_t CVSTEffect::output_channel_count(const sampler_engine_settings& settings
 }
 
 CVSTEffect::CVSTEffect(audioMasterCallback master)
-    : audio_effect(master, program_count, parameter_count), receiver_(*this, parameter_values_.data()),
+    : audio_effect(master, program_count, parameter_count), receiver_(*this, &parameter_values_),
       refused_voices_before_(dsp::sampler::voice::get_refused_voice_total()) {
     // A host that tells its rate before the first effSetSampleRate saves one rebuild later.
     const intptr_t host_rate = callHost(audioMasterGetSampleRate);
@@ -242,8 +243,13 @@ void CVSTEffect::replace_with_editor(Replace&& replace) {
     replace();
 }
 
-void CVSTEffect::before_install() {
+void CVSTEffect::before_install(bool in_host_call) {
     if (editor_link* link = get_editor_link()) {
+        // A host's offline render waits for no question: as a program the host sets, the
+        // question ends and the editor's work finishes here first. Once the region is held,
+        // no new work can take it until the install is done.
+        std::optional<platform::vst::effect_editor::work_hold> work;
+        if (in_host_call) work.emplace(editor_.get());
         link->link_enter_region();
         link->link_event(editor_events::clear_sample_editor, nullptr);
     }
@@ -543,14 +549,16 @@ void CVSTEffect::setParameter(int32_t index, float value) {
     // until the begin reaches it: while the musician holds the control, the hand wins, or the
     // lane's old value would pull the target (and the control) off the gesture's course.
     if (edits_after_block_ && host_edits_.held(index)) return;
-    parameter_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
-    // Never waits for an edit: the engine keeps the value for its next block meanwhile.
+    // Never waits for an edit: the engine keeps the value for its next block meanwhile. The
+    // parameter takes it once the engine has counted it as waiting, so that a load's look at
+    // the targets that comes between keeps the host's value (follow_host_parameter_targets).
     engine_->set_host_parameter(index, value);
+    parameter_values_.set(std::size_t(index), value);
 }
 
 float CVSTEffect::getParameter(int32_t index) {
     if (index < 0 || index >= parameter_count) return 0.0f;
-    return parameter_values_[std::size_t(index)].load(std::memory_order_relaxed);
+    return parameter_values_.get(std::size_t(index));
 }
 
 oberlune::host_parameter_texts CVSTEffect::parameter_texts(int32_t index, bool named_apart) {

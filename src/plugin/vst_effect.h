@@ -20,6 +20,7 @@
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
 #include "plugin/host_edit_relay.h"
+#include "plugin/host_parameter_values.h"
 #include "plugin/host_parameter_texts.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
@@ -147,8 +148,9 @@ private:
     // and the events after it (the open editor's views let go first and rebind after).
     template <class Replace>
     void replace_with_editor(Replace&& replace);
-    // The program-change queue's install, on its poster thread.
-    void before_install() override;
+    // The program-change queue's install, on its poster thread, or offline in the host's
+    // process call.
+    void before_install(bool in_host_call) override;
     void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     // A silent load's context, which the instance's close cancels.
@@ -214,7 +216,8 @@ private:
     } loop_rest_;
     // The host's output pointers moved past the part of a block before its loop's end.
     std::vector<float*> loop_outputs_;
-    std::array<std::atomic<float>, parameter_count> parameter_values_{};
+    VST::quendel::host_parameter_values parameter_values_;
+    static_assert(parameter_count <= int32_t(VST::quendel::host_parameter_values::count));
     VST::quendel::effect_automation_receiver receiver_;
     // Set once, before the editor exists, from the host's names.
     bool edits_after_block_ = false;

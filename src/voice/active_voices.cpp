@@ -52,14 +52,11 @@ void active_voices_ex::remove_all() noexcept {
     while (!voices_.empty()) remove(voices_.begin());
 }
 
-void active_voices_ex::drop_limited_before_render() noexcept {
+void active_voices_ex::drop_ended_before_render() noexcept {
     std::size_t left = unrendered_;
     for (auto it = voices_.begin(); left != 0 && it != voices_.end(); --left) {
         ++scanned_;
-        const voice& v = *it;
-        const bool limited = v.is_fading(voice::fade_voice_limit) || v.is_fading(voice::fade_key_limit) ||
-                             v.is_fading(voice::fade_group_limit) || v.is_fading(voice::fade_key_group_limit);
-        if (!limited) {
+        if (it->is_alive()) {
             ++it;
             continue;
         }
@@ -70,19 +67,27 @@ void active_voices_ex::drop_limited_before_render() noexcept {
 
 // ---- limits ----------------------------------------------------------------------------------
 
-void active_voices_ex::limit_voices(int32_t count, uint64_t fade_frames) {
+template <class Fade>
+void active_voices_ex::push_out(voice& v, int64_t event_offset, Fade fade) {
+    // A voice that starts later (a start delay, a release sample waiting) or at the pushing
+    // note's own frame would play nothing but the fade.
+    if (v.sounds_before(event_offset)) fade(v);
+    else v.end_unheard();
+}
+
+void active_voices_ex::limit_voices(int64_t event_offset, int32_t count, uint64_t fade_frames) {
     if (count > unlimited_count) return;
     int32_t i = 0;
     for (voice& v : voices_) {
         ++scanned_;
         if (!v.is_alive()) continue;
         if (i < count) ++i;
-        else v.fade_out_for_voice_limit(fade_frames);
+        else push_out(v, event_offset, [&](voice& u) { u.fade_out_for_voice_limit(event_offset, fade_frames); });
     }
 }
 
 template <class Filter, class Fade>
-void active_voices_ex::limit_events(int32_t count, event_key by, Filter passes, Fade fade) {
+void active_voices_ex::limit_events(int64_t event_offset, int32_t count, event_key by, Filter passes, Fade fade) {
     if (count > unlimited_count) return;
     int32_t i = 0;
     bool seen = false;
@@ -94,38 +99,42 @@ void active_voices_ex::limit_events(int32_t count, event_key by, Filter passes, 
         const bool same = seen && v.get_note_event_number() == last_event &&
                           (by == event_key::event || v.get_limit_key() == last_key);
         if (i > count) {
-            fade(v);
+            push_out(v, event_offset, fade);
         } else if (!seen) {
             seen = true;
             i = 1;
         } else if (!same) {
-            if (++i > count) fade(v);
+            if (++i > count) push_out(v, event_offset, fade);
         }
         last_event = v.get_note_event_number();
         last_key = v.get_limit_key();
     }
 }
 
-void active_voices_ex::limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames, int32_t scope) {
+void active_voices_ex::limit_key_voices(int64_t event_offset, uint8_t key, int32_t count, uint64_t fade_frames,
+                                        int32_t scope) {
     limit_events(
-        count, event_key::event, [key, scope](const voice& v) { return v.get_limit_key() == key && in_scope(v, scope); },
-        [fade_frames](voice& v) { v.fade_out_for_key_limit(fade_frames); });
+        event_offset, count, event_key::event,
+        [key, scope](const voice& v) { return v.get_limit_key() == key && in_scope(v, scope); },
+        [=](voice& v) { v.fade_out_for_key_limit(event_offset, fade_frames); });
 }
 
-void active_voices_ex::limit_section_voices(int32_t group_number, int32_t count, uint64_t fade_frames) {
+void active_voices_ex::limit_section_voices(int64_t event_offset, int32_t group_number, int32_t count,
+                                            uint64_t fade_frames) {
     limit_events(
-        count, event_key::event_and_key, [group_number](const voice& v) { return v.get_group_number() == group_number; },
-        [fade_frames](voice& v) { v.fade_out_for_group_limit(fade_frames); });
+        event_offset, count, event_key::event_and_key,
+        [group_number](const voice& v) { return v.get_group_number() == group_number; },
+        [=](voice& v) { v.fade_out_for_group_limit(event_offset, fade_frames); });
 }
 
-void active_voices_ex::limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count,
+void active_voices_ex::limit_section_key_voices(int64_t event_offset, uint8_t key, int32_t group_number, int32_t count,
                                                 uint64_t fade_frames, int32_t scope) {
     limit_events(
-        count, event_key::event,
+        event_offset, count, event_key::event,
         [key, group_number, scope](const voice& v) {
             return v.get_limit_key() == key && v.get_group_number() == group_number && in_scope(v, scope);
         },
-        [fade_frames](voice& v) { v.fade_out_for_key_group_limit(fade_frames); });
+        [=](voice& v) { v.fade_out_for_key_group_limit(event_offset, fade_frames); });
 }
 
 void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key,

@@ -47,17 +47,21 @@ public:
     void remove_finished() noexcept;
     // Removes every voice, handing each voice's sample over.
     void remove_all() noexcept;
-    // Removes the voices not rendered yet that a limit has faded: their fade starts where they
-    // start, so all they would play is the fade. A burst of notes beyond the limits thus leaves
-    // the list no longer than the limits let it be, and every scan stays as short.
-    void drop_limited_before_render() noexcept;
+    // Removes the voices not rendered yet that have ended before they sounded (a limit pushed
+    // them out first). A burst of notes beyond the limits at one frame thus leaves the list no
+    // longer than the limits let it be, and every scan stays as short.
+    void drop_ended_before_render() noexcept;
 
-    // ---- limits: keep the newest `count` (voices, or note events), fade out the rest ------------
-    void limit_voices(int32_t count, uint64_t fade_frames);
-    void limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames, int32_t scope = midi::every_channel);
-    void limit_section_voices(int32_t group_number, int32_t count, uint64_t fade_frames);
-    void limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count, uint64_t fade_frames,
-                                  int32_t scope = midi::every_channel);
+    // ---- limits: keep the newest `count` (voices, or note events), push out the rest ------------
+    // For a note at event_offset (its frame in the block to come): a voice pushed out sounds up
+    // to that frame and fades from there; one that would not have sounded by then ends unheard.
+    // Whatever the host's block size, the same voices sound for the same frames.
+    void limit_voices(int64_t event_offset, int32_t count, uint64_t fade_frames);
+    void limit_key_voices(int64_t event_offset, uint8_t key, int32_t count, uint64_t fade_frames,
+                          int32_t scope = midi::every_channel);
+    void limit_section_voices(int64_t event_offset, int32_t group_number, int32_t count, uint64_t fade_frames);
+    void limit_section_key_voices(int64_t event_offset, uint8_t key, int32_t group_number, int32_t count,
+                                  uint64_t fade_frames, int32_t scope = midi::every_channel);
     // Every voice of the key and section, alive or not, starts the legato definition's fade.
     void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, int32_t group_number,
                              int32_t scope = midi::every_channel);
@@ -97,7 +101,11 @@ private:
     enum class event_key { event, event_and_key };
     // The shared scan of the three note-event limits.
     template <class Filter, class Fade>
-    void limit_events(int32_t count, event_key by, Filter passes, Fade fade);
+    void limit_events(int64_t event_offset, int32_t count, event_key by, Filter passes, Fade fade);
+    // The voice beyond a limit: faded from the pushing note's frame, or ended if it has not
+    // sounded by then.
+    template <class Fade>
+    static void push_out(voice& v, int64_t event_offset, Fade fade);
     list_type::iterator remove(list_type::iterator position) noexcept;
 
     list_type voices_;

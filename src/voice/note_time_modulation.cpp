@@ -110,7 +110,7 @@ std::optional<double> note_time_source_value(const dsp_modifier& m, const note_t
         return (std::min(double(d), steps) - 1.0) / (steps - 1.0);
     }
     case source_note_off: {
-        const std::optional<float> v = sources.note_off_value(note.key);
+        const std::optional<float> v = sources.note_off_value(m.get_source_module_id(), note.key);
         if (!v) return std::nullopt;
         return double(*v);
     }

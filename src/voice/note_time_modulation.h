@@ -24,8 +24,10 @@ public:
     virtual const modifier::external_mod_source* midi_controller(int32_t number) const = 0;
     virtual const modifier::external_mod_source* host_automation(int32_t slot) const = 0;
     virtual const modifier::external_mod_source* custom_control(int32_t index) const = 0;
-    // The note-off module's value for the key; none without such a module.
-    virtual std::optional<float> note_off_value(uint8_t key) const = 0;
+    // The value for the key of the note-off module with that id; none where there is no such
+    // module, it is off, or it has no value at this moment (its mode measures up to an event
+    // still to come).
+    virtual std::optional<float> note_off_value(int32_t module_id, uint8_t key) const = 0;
 
 protected:
     ~note_time_sources() = default;

@@ -57,6 +57,9 @@ public:
     float get_target() const noexcept { return ramp_.target; }
     uint64_t get_frames_left() const noexcept { return ramp_.frames_left; }
     uint64_t get_ramp_length() const noexcept { return ramp_length_; }
+    // The glide itself, for an owner that moves it frame by frame (the layer's level).
+    const modifier::smoothed_value& glide() const noexcept { return ramp_; }
+    void set_glide(const modifier::smoothed_value& glide) noexcept { ramp_ = glide; }
     const Value& get_value() const noexcept { return value_; }
     // The value object itself, for owners that set it in its own unit and then retarget.
     Value& value() noexcept { return value_; }

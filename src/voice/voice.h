@@ -26,6 +26,7 @@
 #include "fx/core/parameter_values.h"
 #include "fx/core/value_ramp.h"
 #include "fx/filters/voice_filter.h"
+#include "voice/heard_level.h"
 #include "voice/sample_iterator.h"
 #include "voice/voice_follower.h"
 
@@ -168,10 +169,22 @@ public:
     void init_start_values() noexcept;
 
     // ---- fade-outs, each at most once per voice ------------------------------------------------
-    void fade_out_for_voice_limit(uint64_t frames) { fade_out(fade_voice_limit, 0, frames, 0.0f); }
-    void fade_out_for_key_limit(uint64_t frames) { fade_out(fade_key_limit, 0, frames, 0.0f); }
-    void fade_out_for_group_limit(uint64_t frames) { fade_out(fade_group_limit, 0, frames, 0.0f); }
-    void fade_out_for_key_group_limit(uint64_t frames) { fade_out(fade_key_group_limit, 0, frames, 0.0f); }
+    // A limit that a note at event_offset (a frame of the block to come) meets: the voice sounds
+    // up to that frame and fades from there over the frames.
+    void fade_out_for_voice_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_voice_limit, event_offset, frames, 0.0f);
+    }
+    void fade_out_for_key_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_key_limit, event_offset, frames, 0.0f);
+    }
+    void fade_out_for_group_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_group_limit, event_offset, frames, 0.0f);
+    }
+    void fade_out_for_key_group_limit(int64_t event_offset, uint64_t frames) {
+        fade_out(fade_key_group_limit, event_offset, frames, 0.0f);
+    }
+    // A voice that a limit pushes out before it has sounded ends without a sound.
+    void end_unheard() noexcept { alive_ = false; }
     // A legato transition: the fade starts at the event's offset and runs over the legato
     // definition's fade time, shaped by its fade level (percent).
     void fade_out_for_legato(int64_t event_offset, uint64_t fade_frames, float fade_level_percent) {
@@ -207,6 +220,8 @@ public:
     // ---- state -------------------------------------------------------------------------------
     bool is_alive() const noexcept { return alive_; }
     bool is_released() const noexcept { return released_; }
+    // Whether a block has rendered some of it.
+    bool has_sounded() const noexcept { return sounded_; }
     uint8_t get_note() const noexcept { return note_; }
     uint8_t get_velocity() const noexcept { return velocity_; }
     uint8_t get_limit_key() const noexcept { return limit_key_; }
@@ -234,6 +249,8 @@ public:
     bool has_synthesis() const noexcept { return synthesis_ != nullptr; }
 
     Iterators::sample_iterator& get_reader() noexcept { return reader_; }
+    // The layer's level as this voice hears it; the layer that renders it keeps it.
+    heard_level& get_heard_level() noexcept { return heard_level_; }
     modifier::value_modifier_list& get_pitch_list() noexcept { return pitch_list_; }
     modifier::value_modifier_list& get_volume_list() noexcept { return volume_list_; }
     modifier::value_modifier_list& get_pan_list() noexcept { return pan_list_; }
@@ -307,6 +324,7 @@ private:
     float end_fade_gain_ = 0.0f;
     float last_gain_ = 0.0f;
     float last_drop_ = 0.0f;
+    heard_level heard_level_;
 
     static std::atomic<uint64_t> failed_voices_;
     static std::atomic<uint64_t> refused_voices_;

@@ -485,6 +485,66 @@ TEST(SamplerEngine, TheLastProgramChangeWinsWhereverItMeetsTheEarlierOne) {
     }
 }
 
+// Offline, a program change is in place at its frame: the block renders up to it, the
+// program loads there and renders the rest, and the messages after the change (at its frame
+// and later) reach the new layer. Each row sends its messages for one block of 64 frames, in
+// the order given, and renders the block in the calls given (a host cutting its block at a
+// loop's end makes two); the layer at the end, the frames it rendered since its first note
+// (the note's frame) and the keys it holds. A live block renders whole on the layer it has:
+// the program goes in after a later block.
+TEST(SamplerEngine, OfflineAProgramChangeIsInPlaceAtItsFrameWithTheMessagesAfterIt) {
+    const auto change = [](int32_t program, int32_t at) { return midi::midi_message(0xC0, uint8_t(program), 0, 0, at); };
+    const auto note = [](int32_t key, int32_t at) { return midi::midi_message(0x90, uint8_t(key), 100, 0, at); };
+    struct row {
+        const char* name;
+        std::vector<midi::midi_message> messages;
+        std::vector<int32_t> calls; // frames of each process call
+        bool offline;
+        const char* layer;
+        int32_t since_note;
+        int32_t held, not_held;
+    };
+    const row rows[] = {
+        {"a change inside the block, a note after it", {change(1, 30), note(60, 30)}, {64}, true, "program 1", 34, 60, -1},
+        {"a note before the change at its frame goes with the layer before",
+         {note(61, 30), change(1, 30), note(60, 40)}, {64}, true, "program 1", 24, 60, 61},
+        {"two changes, each with its note",
+         {change(1, 20), note(60, 20), change(2, 50), note(62, 50)}, {64}, true, "program 2", 14, 62, 60},
+        {"a change at the block's first frame", {change(3, 0), note(64, 0)}, {64}, true, "program 3", 64, 64, -1},
+        {"two changes at one frame", {change(1, 10), note(60, 10), change(2, 10), note(65, 10)}, {64}, true,
+         "program 2", 54, 65, 60},
+        {"a change in the second of two calls", {change(4, 40), note(66, 40)}, {30, 34}, true, "program 4", 24, 66, -1},
+        {"live: the block renders on the layer it has", {change(1, 30), note(60, 30)}, {64}, false, "new layer", 34,
+         60, -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test_support::fake_program_loader loader;
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {{}, &loader});
+        engine.set_block_size(frames);
+        engine.new_layer();
+        for (const midi::midi_message& m : r.messages) engine.receive_midi(0, m);
+        host_buffers host(2);
+        int32_t done = 0;
+        for (const int32_t n : r.calls) {
+            std::vector<float*> from;
+            for (float* channel : host.pointers) from.push_back(channel + done);
+            engine.process(from.data(), n, r.offline);
+            done += n;
+        }
+        layer_audio& now = engine.get_project().get_multi(0)[0];
+        EXPECT_EQ(now.get_name(), r.layer);
+        EXPECT_EQ(now.get_frame_counter(), r.since_note);
+        EXPECT_TRUE(now.is_key_held(r.held));
+        if (r.not_held >= 0) {
+            EXPECT_FALSE(now.is_key_held(r.not_held));
+        }
+        if (r.offline) {
+            EXPECT_EQ(engine.get_program_changes().size(), 0u) << "nothing left for the worker";
+        }
+    }
+}
+
 // Host messages never wait for an edit: one that meets an edit holding the MIDI lock waits
 // in the engine's queue and comes first in the next block that can take it. Its own block
 // passed meanwhile, so it comes at that block's start, and a note-off that came later (at an

@@ -100,6 +100,47 @@ TEST(ahdsr_segment, exp_forms_interpolate_geometrically) {
     EXPECT_FLOAT_EQ(buf[32], float(std::exp(1.0)));
 }
 
+// A curve of exponents: the first eight frames of a call go the eight-wide way (where the
+// processor has it), the ninth the one-frame way; both give one answer for every exponent,
+// NaN and the infinities among them, and the range's ends hold it.
+TEST(ahdsr_segment, an_exp_curve_gives_one_answer_for_every_exponent_in_groups_of_eight_and_alone) {
+    const float least = std::exp(-87.3365447505531f), most = std::exp(88.3762626647949f);
+    struct row {
+        const char* name;
+        float exponent;
+        float near, tolerance; // the value e^exponent within a relative tolerance
+    };
+    const row rows[] = {
+        {"0", 0.0f, 1.0f, 1e-6f},
+        {"1", 1.0f, 2.7182818f, 1e-6f},
+        {"-1", -1.0f, 0.36787944f, 1e-6f},
+        {"tiny", 1e-30f, 1.0f, 1e-6f},
+        {"below the least normal", 1e-40f, 1.0f, 1e-6f},
+        {"-0", -0.0f, 1.0f, 1e-6f},
+        {"the range's top", 88.3762626647949f, most, 1e-5f},
+        {"huge", 1e30f, most, 1e-5f},
+        {"+inf", INFINITY, most, 1e-5f},
+        {"the range's bottom", -87.3365447505531f, least, 1e-5f},
+        {"huge and negative", -1e30f, least, 1e-5f},
+        {"-inf", -INFINITY, least, 1e-5f},
+        {"NaN", NAN, least, 1e-5f},
+        {"-NaN", -NAN, least, 1e-5f},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<float> v(9, r.exponent);
+        std::vector<float> buf(9, 0.0f);
+        dsp::apply_curve(block_op::replacing_multiply_exp, buf.data(), v.data(), 9, 1.0f);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(buf[i], buf[8]) << "frame " << i << " of the group";
+        EXPECT_TRUE(std::isfinite(buf[8]));
+        EXPECT_NEAR(buf[8] / r.near, 1.0f, r.tolerance) << buf[8];
+        // The multiplying form agrees.
+        std::vector<float> scaled(9, 0.5f);
+        dsp::apply_curve(block_op::multiply_exp, scaled.data(), v.data(), 9, 0.0f);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(scaled[i], 0.5f * buf[8]) << "frame " << i;
+    }
+}
+
 TEST(ahdsr_segment, a_call_off_the_grid_meets_it_at_the_segments_32nd_frame) {
     const ahdsr_segment seg(500, 0.0f, 1.0f, -0.3f);
     std::vector<float> buf(33, 0.0f);

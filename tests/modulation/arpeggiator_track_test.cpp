@@ -1,6 +1,6 @@
 // The arpeggiator track: note sequences of the modes, octaves and note orders with their step
 // times, swing, notes out of range, loop modes, the MIDI-file mode, sync and start delay,
-// velocities, stops, and no heap use on the audio thread.
+// velocities, stops, keys changing inside a block, and no heap use on the audio thread.
 #include "modulation/arpeggiator_track.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +237,42 @@ TEST(arpeggiator_track, release_stops_and_the_next_key_starts_again) {
 
     g.press_block({67});
     EXPECT_EQ(g.keys().back(), 67);
+}
+
+// Keys pressed and let go inside a block change the steps from their own frames: in one block
+// of two beats as in blocks of 441 frames, a step before a key's press does not play it, a
+// step before its release still does, and the last release ends the note there.
+TEST(arpeggiator_track, keys_pressed_and_let_go_inside_a_block_change_the_steps_from_their_frames) {
+    struct key_event {
+        int64_t frame;
+        int32_t key;
+        bool press;
+    };
+    const key_event played[] = {{0, 60, true}, {8000, 64, true}, {20000, 60, false}, {30000, 64, false}};
+    for (const int32_t frames : {block_frames, 2 * beat}) {
+        SCOPED_TRACE(frames);
+        rig g;
+        while (g.layer.block_start < 2 * beat) {
+            g.begin(frames);
+            for (const key_event& e : played) {
+                if (e.frame < g.layer.block_start || e.frame >= g.layer.block_start + frames) continue;
+                const int32_t offset = int32_t(e.frame - g.layer.block_start);
+                if (e.press) g.press({e.key}, offset);
+                else g.release({e.key}, offset);
+            }
+            g.finish(frames);
+        }
+        const auto ons = g.events(0x90);
+        ASSERT_EQ(ons.size(), 6u);
+        const int32_t keys[] = {60, 60, 60, 64, 64, 64}; // 64 from 11025 on, 60 until 20000
+        for (std::size_t i = 0; i < ons.size(); ++i) {
+            EXPECT_NEAR(double(ons[i].frame), double(i) * sixteenth, 1.0) << i;
+            EXPECT_EQ(ons[i].key, keys[i]) << i;
+        }
+        const auto offs = g.events(0x80);
+        ASSERT_EQ(offs.size(), 6u);
+        EXPECT_EQ(offs.back().frame, 30000) << "the last release ends the note";
+    }
 }
 
 TEST(arpeggiator_track, switching_the_module_off_ends_the_sounding_note) {

@@ -202,7 +202,8 @@ TEST(arranger_track, a_keyswitch_selects_its_bank_at_the_retrigger_time_and_is_n
     g.module->add_bank(1, 36);
     g.module->set_track_region(0, 1, beats_from(60));
     g.module->set_track_region(1, 1, beats_from(84));
-    g.press_block({60, 64, 67}); // plays from the next bar line, beat 4
+    g.block(441);
+    g.press_block({60, 64, 67}); // past the bar line at 0: plays from the next one, beat 4
     g.run(5 * beat, 441);
     g.begin(441);
     EXPECT_TRUE(g.module->hold_note(36, 100));

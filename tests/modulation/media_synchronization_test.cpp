@@ -106,6 +106,24 @@ TEST(media_synchronization, queries_in_each_mode) {
          msync::mode_host, 120.0, 3.2, 3.2, b512, 3.0, 6.0,
          {{"bar", 0, 0.0, 0, 2.8}, {"beat", 0, 0.0, 0, 0.3}, {"beat", 0, 0.4, 0, 0.4}, {"in_bar", 0, 0.0, 0, 0.2},
           {"grid", 0, 0.0, 4, 0.05}}},
+        {"host: a block that starts on its bar line",
+         [](msync& c) { c.sync_to_host(512, {4, 4}, 8.0, 8.0); },
+         // The bar line and beat there are the block's first frame; 1 ms (0.002 beats) after
+         // it is still on it for a tolerance of 1 ms, 3 ms after it is not.
+         msync::mode_host, 120.0, 8.0, 8.0, b512, 8.0, 12.0,
+         {{"beat", 0, 0.0, 0, 0.0},
+          {"beat", 1, 0.002, 0, -0.002},
+          {"beat", 1, 0.006, 0, 0.994},
+          {"beat", 3, 0.006, 0, -0.006},
+          {"beat", 0, 0.5, 0, 0.5},
+          {"bar", 0, 0.0, 0, 0.0},
+          {"bar", 1, 0.002, 0, 0.0},
+          {"bar", 1, 0.006, 0, 3.994},
+          {"in_bar", 0, 0.0, 0, 0.0}}},
+        {"host: a block that starts 1 ms before a bar line",
+         [](msync& c) { c.sync_to_host(512, {4, 4}, 7.998, 4.0); },
+         msync::mode_host, 120.0, 7.998, 7.998, b512, 4.0, 8.0,
+         {{"beat", 3, 0.0, 0, 0.002}, {"bar", 1, 0.0, 0, 0.002}, {"beat", 1, 0.004, 0, -0.002}}},
         {"host: a jump advances by the block's nominal length from the host's position",
          [](msync& c) {
              c.sync_to_host(512, {4, 4}, 0.0, 0.0);
@@ -122,8 +140,9 @@ TEST(media_synchronization, queries_in_each_mode) {
              c.clock_tick(441); // the interval gives the tempo
              c.clock_tick(882);
          },
+         // The block starts on the bar line: its first beat is there.
          msync::mode_midi_clock, 250.0, 0.0, 0.0, 2.0 / 24.0 + (1024.0 - 882.0) / 10584.0, 0.0, 4.0,
-         {{"beat", 0, 0.0, 0, 1.0}}},
+         {{"beat", 0, 0.0, 0, 0.0}, {"beat", 0, 0.01, 0, 0.99}}},
     };
     for (const clock_case& k : cases) {
         msync c;
@@ -235,12 +254,13 @@ TEST(media_synchronization, a_host_block_that_starts_elsewhere_is_a_relocation_b
         const char* name;
         double host_position; // of the second block; the first started at 4.0
         double relocation;
+        double drift;
     };
     const move moves[] = {
-        {"played on", 4.0 + b, 0.0},
-        {"within the tolerance of a millisecond", 4.0 + b + 0.9 * ms, 0.0},
-        {"a loop jumping back to its start", 4.0, -b},
-        {"a relocation ahead", 9.5, 9.5 - 4.0 - b},
+        {"played on", 4.0 + b, 0.0, 0.0},
+        {"within the tolerance of a millisecond", 4.0 + b + 0.9 * ms, 0.0, 0.9 * ms},
+        {"a loop jumping back to its start", 4.0, -b, 0.0},
+        {"a relocation ahead", 9.5, 9.5 - 4.0 - b, 0.0},
     };
     for (const move& m : moves) {
         msync c;
@@ -249,6 +269,7 @@ TEST(media_synchronization, a_host_block_that_starts_elsewhere_is_a_relocation_b
         c.sync_to_host(512, {4, 4}, m.host_position, 4.0);
         EXPECT_NEAR(c.get_relocation(), m.relocation, eps) << m.name;
         EXPECT_EQ(c.is_relocated(), m.relocation != 0.0) << m.name;
+        EXPECT_NEAR(c.get_drift(), m.drift, eps) << m.name;
         // Whatever the move, the block starts where the host says.
         EXPECT_DOUBLE_EQ(c.get_block_start_position(), m.host_position) << m.name;
         EXPECT_NEAR(c.get_block_start_phase(), m.host_position - std::floor(m.host_position), eps) << m.name;
@@ -262,6 +283,51 @@ TEST(media_synchronization, a_host_block_that_starts_elsewhere_is_a_relocation_b
     own.set_block_size(512);
     EXPECT_FALSE(own.is_relocated());
     EXPECT_NEAR(own.get_block_start_position(), 4.0 + b, eps);
+}
+
+// A host gives one tempo a block: at 120 BPM for a block of 512 frames (cut in two pieces),
+// then 90 BPM and a position that the change of tempo somewhere inside that block explains.
+// That is a drift the tracks shift by, not a relocation; a position outside what the change
+// explains (by more than the millisecond of tolerance) is a relocation.
+TEST(media_synchronization, a_tempo_change_inside_the_last_block_is_a_drift_not_a_relocation) {
+    const double at_120 = 256.0 / 22050.0, at_90 = 256.0 / 29400.0; // beats of 256 frames
+    const double ms_at_90 = 90.0 / 60000.0;
+    struct row {
+        const char* name;
+        double tempo;         // the host's for the second block
+        double host_position; // of the second block; the first started at 4.0
+        bool relocated;
+    };
+    const row rows[] = {
+        {"changed at the block's end", 90.0, 4.0 + 2 * at_120, false},
+        {"changed half way", 90.0, 4.0 + at_120 + at_90, false},
+        {"changed at the block's first frame", 90.0, 4.0 + 2 * at_90, false},
+        {"further back than a change explains", 90.0, 4.0 + 2 * at_90 - 2.0 * ms_at_90, true},
+        {"ahead of where the block ended", 90.0, 4.0 + 2 * at_120 + 2.0 * ms_at_90, true},
+        {"the same move without a change", 120.0, 4.0 + at_120 + at_90, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        msync c;
+        c.sync_to_host(512, {4, 4}, 4.0, 4.0);
+        c.cut_block(256);
+        c.advance();
+        c.cut_block(256);
+        c.advance();
+        c.set_tempo(r.tempo);
+        c.sync_to_host(512, {4, 4}, r.host_position, 4.0);
+        const double moved = r.host_position - (4.0 + 2 * at_120);
+        EXPECT_EQ(c.is_relocated(), r.relocated);
+        EXPECT_NEAR(c.get_relocation(), r.relocated ? moved : 0.0, eps);
+        EXPECT_NEAR(c.get_drift(), r.relocated ? 0.0 : moved, eps);
+        EXPECT_DOUBLE_EQ(c.get_block_start_position(), r.host_position);
+        c.advance();
+        EXPECT_EQ(c.get_drift(), 0.0) << "the drift belongs to its block";
+        // The next block, where the host's tempo put it, plays on.
+        c.sync_to_host(512, {4, 4}, r.host_position + 2 * 256.0 / c.get_frames_per_beat(), 4.0);
+        EXPECT_NEAR(c.get_drift(), 0.0, eps);
+        EXPECT_FALSE(c.is_relocated());
+    }
 }
 
 TEST(media_synchronization, a_block_cut_into_pieces_moves_piece_by_piece) {

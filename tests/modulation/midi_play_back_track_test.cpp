@@ -78,15 +78,16 @@ TEST(midi_play_back_track, looping_bar_posts_every_pass_at_the_computed_frames) 
 }
 
 TEST(midi_play_back_track, start_mode_7_waits_for_the_bar_line) {
-    // Keys anywhere in a block before the bar line at beat 4, and 10 ms after it.
+    // Keys anywhere in a block before the bar line at beat 4, and 10 ms after it; a key on the
+    // bar line at 0, the first block's first frame, starts there.
     struct key_case {
         int64_t press_frame;
         double first_pass_beat;
     };
     const int64_t bar = 4 * 22050;
     for (const int32_t block : {64, 1000}) {
-        for (const key_case k : {key_case{0, 4.0}, key_case{bar - 5000, 4.0}, key_case{bar - 1, 4.0},
-                                 key_case{bar + 441, 8.0}}) {
+        for (const key_case k : {key_case{0, 0.0}, key_case{441, 4.0}, key_case{bar - 5000, 4.0},
+                                 key_case{bar - 1, 4.0}, key_case{bar + 441, 8.0}}) {
             SCOPED_TRACE(k.press_frame);
             midi::midi_region_ex region;
             rig r;

@@ -127,3 +127,38 @@ TEST(note_list, pedals_and_releases_of_a_list_kept_per_channel) {
         EXPECT_EQ(entries(l), r.left);
     }
 }
+
+// Room for every key on every channel and the notes without one, and no more: a full list
+// refuses a new note, and makes room by letting go of its oldest note that a pedal alone holds
+// (never one whose key is down); a key struck again in a full list is no new note.
+TEST(note_list, a_full_list_refuses_a_new_note_and_makes_room_from_its_oldest_pedal_held_one) {
+    note_list l(note_list::every_channel_capacity);
+    std::vector<std::string> announced;
+    const auto off = [&](const held_note& n) { announced.push_back(text_of(n)); };
+    l.sustain(true, off);
+    // Every key of the sixteen channels and of no channel, struck and let go under the pedal;
+    // the first of them, and the last but one, still down.
+    for (uint8_t channel : {uint8_t(held_note::no_channel), uint8_t(0), uint8_t(1), uint8_t(2), uint8_t(3),
+                            uint8_t(4), uint8_t(5), uint8_t(6), uint8_t(7), uint8_t(8), uint8_t(9), uint8_t(10),
+                            uint8_t(11), uint8_t(12), uint8_t(13), uint8_t(14), uint8_t(15)})
+        for (int key = 0; key < 128; ++key) ASSERT_TRUE(l.press(note_of(uint8_t(key), channel), true));
+    for (std::size_t i = 1; i < l.size() - 2; ++i) l.lift(l[i].key, l[i].channel, 0);
+    l.release(off);
+    ASSERT_EQ(l.size(), note_list::every_channel_capacity);
+    EXPECT_TRUE(announced.empty()) << "the pedal holds them";
+
+    EXPECT_TRUE(l.press(note_of(0, 0), true)) << "a key struck again";
+    EXPECT_FALSE(l.press(held_note{60, 61, 0, 0, 0, 100}, true)) << "a new note (transposed) in a full list";
+    EXPECT_EQ(l.size(), note_list::every_channel_capacity);
+    EXPECT_TRUE(l.release_oldest_pedal_held(off));
+    EXPECT_EQ(announced, std::vector<std::string>{"1/255:2"}) << "the oldest that the pedal alone holds";
+    EXPECT_TRUE(l.press(held_note{60, 61, 0, 0, 0, 100}, true));
+    EXPECT_EQ(l.size(), note_list::every_channel_capacity);
+
+    // With every key down there is nothing to let go of.
+    note_list down(note_list::every_channel_capacity);
+    for (int channel = 0; channel < 17; ++channel)
+        for (int key = 0; key < 128; ++key) down.press(note_of(uint8_t(key), uint8_t(channel < 16 ? channel : 255)), true);
+    EXPECT_FALSE(down.release_oldest_pedal_held(off));
+    EXPECT_EQ(down.size(), note_list::every_channel_capacity);
+}

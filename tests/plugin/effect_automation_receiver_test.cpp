@@ -75,31 +75,53 @@ struct listening_effect : platform::vst::audio_effect {
 TEST(EffectAutomationReceiver, AParameterThatFollowsItsTargetIsToldOnlyWhenItChanged) {
     using told = std::vector<std::pair<int32_t, float>>;
     listening_effect effect;
-    std::array<std::atomic<float>, 8> values{};
-    effect_automation_receiver receiver(effect, values.data());
-    receiver.host_parameter_follows(3, 0.5f);
-    receiver.host_parameter_follows(5, 0.0f); // what it reads already
-    EXPECT_FLOAT_EQ(values[3].load(), 0.5f) << "read back before the host hears of it";
+    VST::quendel::host_parameter_values values;
+    effect_automation_receiver receiver(effect, &values);
+    const auto follow = [&](int32_t index, float value) {
+        receiver.host_parameter_follows(index, value, receiver.host_parameter_stamp(index));
+    };
+    follow(3, 0.5f);
+    follow(5, 0.0f); // what it reads already
+    EXPECT_FLOAT_EQ(values.get(3), 0.5f) << "read back before the host hears of it";
     EXPECT_TRUE(effect.told.empty());
     receiver.deliver_host_parameters();
     EXPECT_EQ(effect.taken(), (told{{3, 0.5f}}));
 
-    receiver.host_parameter_follows(3, 0.5f);
-    receiver.host_parameter_follows(-1, 0.5f);
-    receiver.host_parameter_follows(8, 0.5f);
+    follow(3, 0.5f);
+    follow(-1, 0.5f);
+    follow(8, 0.5f);
     receiver.deliver_host_parameters();
     EXPECT_TRUE(effect.taken().empty()) << "no change, and no such parameters";
 
     // Noted at the start, before the host built its controls: forgotten, the value kept.
-    receiver.host_parameter_follows(3, 0.25f);
+    follow(3, 0.25f);
     receiver.forget_host_parameters();
     receiver.deliver_host_parameters();
     EXPECT_TRUE(effect.taken().empty());
-    EXPECT_FLOAT_EQ(values[3].load(), 0.25f);
+    EXPECT_FLOAT_EQ(values.get(3), 0.25f);
     // An edit's feedback is told whatever the value.
     receiver.host_parameter_changed(3, 0.25f);
     receiver.deliver_host_parameters();
     EXPECT_EQ(effect.taken(), (told{{3, 0.25f}}));
+
+    // A value the host or an edit wrote after the target was looked at stays, and nobody
+    // hears of the target's older one.
+    for (const bool by_host : {true, false}) {
+        SCOPED_TRACE(by_host ? "the host's write" : "an edit's feedback");
+        const uint64_t looked = receiver.host_parameter_stamp(4);
+        if (by_host) {
+            values.set(4, 0.9f);
+        } else {
+            receiver.host_parameter_changed(4, 0.9f);
+            receiver.deliver_host_parameters();
+            effect.taken();
+        }
+        receiver.host_parameter_follows(4, 0.7439f, looked);
+        receiver.deliver_host_parameters();
+        EXPECT_FLOAT_EQ(values.get(4), 0.9f);
+        EXPECT_TRUE(effect.taken().empty());
+        values.set(4, 0.0f);
+    }
 }
 
 } // namespace

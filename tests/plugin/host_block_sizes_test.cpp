@@ -36,24 +36,12 @@
 
 namespace host_block_sizes {
 
+using test_support::block_plan;
 using test_support::recording_host;
 
 constexpr double sample_rate = 48000.0;
-constexpr int32_t largest_block = 4096;
-
-// How a host cuts its blocks: one size, or sizes that change every block.
-struct block_plan {
-    const char* name;
-    std::vector<int32_t> sizes; // taken in turn
-};
-const block_plan plans[] = {
-    {"1", {1}},
-    {"17", {17}},
-    {"64", {64}},
-    {"256", {256}},
-    {"1024", {1024}},
-    {"changing every block", {1, 100, 7, 333, 64, 1000, 2, 4096, 513, 31}},
-};
+constexpr int32_t largest_block = 8192;
+const std::vector<block_plan> plans = test_support::host_block_plans(largest_block);
 
 // A mono 16-bit WAV at 48 kHz of a cosine whose period is whole frames, its first frame at the
 // peak (so a note is heard from its first frame on), its last 4800 frames a seamless loop.
@@ -145,12 +133,7 @@ public:
     // what the first output heard.
     std::vector<float> play(const block_plan& plan, const std::vector<timed_message>& messages, int64_t frames) {
         for (const timed_message& m : messages) host.queue_note(m.status, m.data1, m.data2, int32_t(m.frame));
-        std::size_t turn = 0;
-        for (int64_t done = 0; done < frames;) {
-            const int32_t n = int32_t(std::min<int64_t>(plan.sizes[turn++ % plan.sizes.size()], frames - done));
-            host.play(effect, n);
-            done += n;
-        }
+        host.play_plan(effect, plan, frames);
         return host.heard().at(0);
     }
 
@@ -227,6 +210,254 @@ TEST_F(HostBlockSizes, ALayerWithAnLfoAGlideAndAFilterEnvelopeRendersAlikeAtEver
             continue;
         }
         EXPECT_LT(difference_db(reference, heard), -120.0);
+    }
+}
+
+// The largest difference over frames [from, to) of both sides of two renders against the
+// reference's peak over the same frames, in dB (-inf: none).
+double difference_db(const std::vector<std::vector<float>>& reference, const std::vector<std::vector<float>>& other,
+                     int64_t from, int64_t to) {
+    double peak = 0.0, most = 0.0;
+    for (std::size_t c = 0; c < reference.size(); ++c)
+        for (int64_t f = from; f < to; ++f) {
+            const float r = reference[c][std::size_t(f)];
+            peak = std::max(peak, double(std::fabs(r)));
+            most = std::max(most, double(std::fabs(r - other[c][std::size_t(f)])));
+        }
+    if (most == 0.0) return -INFINITY;
+    return 20.0 * std::log10(most / peak);
+}
+
+// Held notes of the tone folder's key 60 and others, and the voice limits of the layer's own
+// section: a note that brings a key over its voices per key, or the layer over its polyphony,
+// pushes the oldest voice out. At every block plan the render is the one-frame-a-block render;
+// and at every larger block the same notes without the pushing one render alike up to its frame
+// (the pushed voice sounded until then, whatever block the two notes fell in) and differ from
+// there (it fades).
+TEST_F(HostBlockSizes, AVoiceALimitPushesOutSoundsUpToThePushingNotesFrameAndFadesFromThere) {
+    struct row {
+        const char* name;
+        int32_t voices_per_key, polyphony;
+        std::vector<timed_message> notes;
+        int64_t pusher; // the frame of the note whose push is looked at: the last note-on there, left out
+    };
+    const auto held = [](std::initializer_list<std::pair<uint8_t, int64_t>> keys, int64_t off) {
+        std::vector<timed_message> m;
+        for (const auto& [key, at] : keys) m.push_back({at, 0x90, key, 100});
+        for (const auto& [key, at] : keys) m.push_back({std::max(off, at + 1), 0x80, key, 0});
+        return m;
+    };
+    // In the order of their frames, as a host sends them.
+    const auto in_time = [](std::vector<timed_message> m) {
+        std::stable_sort(m.begin(), m.end(), [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
+        return m;
+    };
+    std::vector<timed_message> phrase;
+    for (int64_t i = 0; i < 40; ++i) {
+        phrase.push_back({1001 + 600 * i, 0x90, 60, 100});
+        phrase.push_back({1001 + 600 * i + 2400, 0x80, 60, 0});
+    }
+    phrase = in_time(phrase);
+    const row rows[] = {
+        {"five strokes of one key 200 frames apart inside one block: the fifth pushes the first", 4, 1024,
+         held({{60, 1101}, {60, 1301}, {60, 1501}, {60, 1701}, {60, 1901}}, 20000), 1901},
+        {"a 40-note phrase of one key: a key's release ends its earlier strokes too, the released ones are pushed",
+         4, 1024, phrase, 1001 + 600 * 4},
+        {"a held note pushed out by its key's fifth voice at frame 14100", 4, 1024,
+         held({{60, 1001}, {60, 5000}, {60, 8000}, {60, 11000}, {60, 14100}}, 30000), 14100},
+        {"the polyphony limit met: the fourth key pushes the first", 1025, 3,
+         held({{60, 1101}, {62, 1301}, {64, 1501}, {67, 1701}}, 20000), 1701},
+        {"four keys at one frame over a polyphony of 3: the first never sounds", 1025, 3,
+         held({{60, 2001}, {62, 2001}, {64, 2001}, {67, 2001}}, 20000), 2001},
+    };
+    constexpr int64_t length = 33000;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto limits = [&r](dsp::sampler::layer_audio& layer) {
+            dsp::sampler::keygroup* section = layer.get_default_section();
+            section->voices_per_key.set(r.voices_per_key);
+            section->polyphony.set(r.polyphony);
+        };
+        std::vector<timed_message> without = r.notes;
+        const auto pushing = std::find_if(without.rbegin(), without.rend(), [&r](const timed_message& m) {
+            return m.frame == r.pusher && m.status == 0x90;
+        });
+        ASSERT_NE(pushing, without.rend());
+        without.erase(std::next(pushing).base());
+        std::vector<std::vector<float>> reference;
+        for (const block_plan& plan : plans) {
+            SCOPED_TRACE(std::string("blocks of ") + plan.name);
+            open(limits);
+            play(plan, r.notes, length);
+            const std::vector<std::vector<float>> heard = host.heard();
+            if (reference.empty()) {
+                // One frame a block cannot look ahead to the pushing note.
+                reference = heard;
+                continue;
+            }
+            EXPECT_LT(difference_db(reference, heard, 0, length), -120.0);
+            open(limits);
+            play(plan, without, r.pusher + 4800);
+            const std::vector<std::vector<float>>& unpushed = host.heard();
+            EXPECT_LT(difference_db(heard, unpushed, 0, r.pusher), -120.0) << "the push changed what came before it";
+            EXPECT_GT(difference_db(heard, unpushed, r.pusher, r.pusher + 4800), -40.0) << "the push changed nothing";
+        }
+    }
+}
+
+// Key 48 held, then CC 7 = 20, CC 11 = 40 and CC 10 = 0 with note 60, at one frame in either
+// order, or the controllers a frame before the note. The new note's first 5 ms, both sides, are
+// those of note 60 struck long after the same controllers (the render less the same render
+// without note 60): it starts at the level and pan in force at its frame, while the held note
+// glides. The held note's glide starts at the controllers' frame: without note 60 the render is
+// the held note's alone up to that frame, moves from the next, and stands at its new level
+// 40 ms later. Each row at every block plan, against the one-frame-a-block render too.
+TEST_F(HostBlockSizes, ANoteThatComesWithControllersUnderAHeldNoteStartsAtTheirLevelAndPan) {
+    struct row {
+        const char* name;
+        int64_t controllers, note; // frames after the row's controller frame
+        bool controllers_first;
+    };
+    const row rows[] = {
+        {"the controllers, then the note at one frame", 0, 0, true},
+        {"the note, then the controllers at one frame", 0, 0, false},
+        {"the controllers a frame before the note", 0, 1, true},
+    };
+    const timed_message set[] = {{0, 0xB0, 7, 20}, {0, 0xB0, 11, 40}, {0, 0xB0, 10, 0}};
+    const timed_message back[] = {{0, 0xB0, 7, 100}, {0, 0xB0, 11, 127}, {0, 0xB0, 10, 64}};
+    constexpr int64_t slot = 14400, five_ms = 240, glide = 1764, first = 1001;
+    // Slots: the reference note (the controllers set long before); then per row the held note
+    // with the controllers and note 60, and the same without note 60; last the held note alone.
+    constexpr int64_t at_in_slot = 4801; // the controllers' frame in a slot
+    std::vector<timed_message> messages;
+    const auto put = [&](timed_message m, int64_t frame) {
+        m.frame = frame;
+        messages.push_back(m);
+    };
+    const int64_t reference = first;
+    for (const timed_message& m : set) put(m, reference);
+    put({0, 0x90, 60, 100}, reference + at_in_slot);
+    put({0, 0x80, 60, 0}, reference + at_in_slot + 2400);
+    for (const timed_message& m : back) put(m, reference + at_in_slot + 4800);
+    const auto slot_of = [&](std::size_t row, bool with_note) {
+        return first + slot * int64_t(1 + 2 * row + (with_note ? 0 : 1));
+    };
+    const auto held_slot = [&](int64_t base, const row* r, bool with_note) {
+        put({0, 0x90, 48, 100}, base + 1000);
+        const int64_t at = base + at_in_slot;
+        const auto controllers = [&] {
+            for (const timed_message& m : set) put(m, at + r->controllers);
+        };
+        if (r != nullptr && r->controllers_first) controllers();
+        if (with_note) put({0, 0x90, 60, 100}, at + r->note);
+        if (r != nullptr && !r->controllers_first) controllers();
+        if (with_note) put({0, 0x80, 60, 0}, at + r->note + 2400);
+        put({0, 0x80, 48, 0}, at + 4800);
+        if (r != nullptr)
+            for (const timed_message& m : back) put(m, at + 7200);
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        held_slot(slot_of(i, true), &rows[i], true);
+        held_slot(slot_of(i, false), &rows[i], false);
+    }
+    const int64_t alone = first + slot * int64_t(1 + 2 * std::size(rows));
+    held_slot(alone, nullptr, false);
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
+    const int64_t length = alone + slot;
+
+    std::vector<std::vector<float>> one_frame_blocks;
+    for (const block_plan& plan : plans) {
+        SCOPED_TRACE(std::string("blocks of ") + plan.name);
+        open({});
+        play(plan, messages, length);
+        const std::vector<std::vector<float>> heard = host.heard();
+        ASSERT_EQ(heard.size(), 2u);
+        if (one_frame_blocks.empty()) one_frame_blocks = heard;
+        else EXPECT_LT(difference_db(one_frame_blocks, heard, 0, length), -120.0);
+        const auto at = [&](std::size_t side, int64_t frame) { return double(heard[side][std::size_t(frame)]); };
+        double note_peak = 0.0;
+        for (int64_t f = 0; f < five_ms; ++f) note_peak = std::max(note_peak, std::fabs(at(0, reference + at_in_slot + f)));
+        ASSERT_GT(note_peak, 0.002) << "the reference note sounds";
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            const int64_t with = slot_of(i, true) + at_in_slot, without = slot_of(i, false) + at_in_slot;
+            double most = 0.0, right = 0.0;
+            for (std::size_t side = 0; side < 2; ++side)
+                for (int64_t f = 0; f < five_ms; ++f) {
+                    const int64_t k = rows[i].note + f;
+                    const double note = at(side, with + k) - at(side, without + k);
+                    most = std::max(most, std::fabs(note - at(side, reference + at_in_slot + f)));
+                    if (side == 1) right = std::max(right, std::fabs(note));
+                }
+            EXPECT_LT(most, 1e-3 * note_peak) << "the new note's first 5 ms differ by up to " << most
+                                                      << ", its peak " << note_peak;
+            EXPECT_LT(right, 1e-6) << "the new note is panned hard left from its first frame";
+
+            // The held note without note 60, against the held note alone, on the left (the pan
+            // moves towards it, so its gain there is the volumes' alone).
+            const int64_t controllers = without + rows[i].controllers;
+            const int64_t plain = alone + at_in_slot + rows[i].controllers;
+            double before = 0.0, just_after = 0.0;
+            for (int64_t f = -2000; f <= 0; ++f)
+                before = std::max(before, std::fabs(at(0, controllers + f) - at(0, plain + f)));
+            for (int64_t f = 1; f <= 100; ++f)
+                just_after = std::max(just_after, std::fabs(at(0, controllers + f) - at(0, plain + f)));
+            EXPECT_LT(before, 1e-6) << "the held note moved before the controllers' frame";
+            EXPECT_GT(just_after, 1e-4) << "the held note's glide had not begun a frame after the controllers";
+            // Its new level from 40 ms on: one ratio to the held note alone, found where that
+            // is loudest.
+            int64_t loudest = controllers + glide;
+            for (int64_t f = controllers + glide; f < controllers + glide + 400; ++f)
+                if (std::fabs(at(0, f - controllers + plain)) > std::fabs(at(0, loudest - controllers + plain))) loudest = f;
+            const double ratio = at(0, loudest) / at(0, loudest - controllers + plain);
+            EXPECT_LT(ratio, 0.5) << "the held note stands lower after the glide";
+            double off = 0.0, still_gliding = 0.0;
+            for (int64_t f = glide; f < glide + 600; ++f)
+                off = std::max(off, std::fabs(at(0, controllers + f) - ratio * at(0, plain + f)));
+            for (int64_t f = glide - 400; f < glide - 300; ++f)
+                still_gliding = std::max(still_gliding, std::fabs(at(0, controllers + f) - ratio * at(0, plain + f)));
+            EXPECT_LT(off, 1e-5) << "the held note is at its new level 40 ms after the controllers";
+            EXPECT_GT(still_gliding, 1e-4) << "the held note's glide ended early";
+        }
+    }
+}
+
+// A stream of expression (CC 11) under a sustained chord, with notes struck into its glides,
+// renders as one frame a block does at every block plan: with nothing after the voices (the
+// notes struck into a glide start at the level in force) and with the layer's EQ on (the level
+// after the EQ, where a note joins the glide).
+TEST_F(HostBlockSizes, AnExpressionStreamUnderAChordRendersAlikeAtEveryBlockPlan) {
+    std::vector<timed_message> messages;
+    for (uint8_t key : {48, 55, 60, 64}) messages.push_back({1001, 0x90, key, 90});
+    for (int64_t i = 0; i < 40; ++i) {
+        const int64_t at = 2001 + 997 * i;
+        messages.push_back({at, 0xB0, 11, uint8_t(30 + (i * 37) % 97)});
+        if (i % 7 == 3) messages.push_back({at + (i % 3), 0x90, 67, 100});
+        if (i % 7 == 5) messages.push_back({at, 0x80, 67, 0});
+    }
+    for (uint8_t key : {48, 55, 60, 64}) messages.push_back({44001, 0x80, key, 0});
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
+    constexpr int64_t length = 48000;
+    struct row {
+        const char* name;
+        std::function<void(dsp::sampler::layer_audio&)> set_up;
+    };
+    const row rows[] = {
+        {"nothing after the voices", {}},
+        {"the layer's EQ on", [](dsp::sampler::layer_audio& layer) { layer.set_flags(0x80000000u); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::vector<float>> reference;
+        for (const block_plan& plan : plans) {
+            SCOPED_TRACE(std::string("blocks of ") + plan.name);
+            open(r.set_up);
+            play(plan, messages, length);
+            if (reference.empty()) reference = host.heard();
+            else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 // each block (its playing transport with position, bar start and signature, a loop, a stop, a
 // tempo alone or nothing), the clock the layer's modules read describes that block, and the
 // notes of an arpeggiator and of a step sequencer (both starting on the next beat, both sent
-// to the host's MIDI input) land on the host's sixteenths to the frame.
+// to the host's MIDI input) land on the host's sixteenths to the frame. At every block plan
+// the players in time (those two, an arranger, a MIDI-file zone) start on a bar line or a
+// beat struck at a block's first frame, just before or after it, and stay on the host's grid
+// through a change of its tempo.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +22,15 @@
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/media_synchronization.h"
+#include "modulation/arranger_dsp_module.h"
+#include "modulation/arranger_settings.h"
 #include "modulation/midi_region.h"
+#include "modulation/midi_region_ex.h"
 #include "modulation/step_sequenzer_midi_module.h"
 #include "plugin/recording_host.h"
 #include "plugin/vst_effect.h"
+#include "voice/keygroup.h"
+#include "voice/zone.h"
 
 namespace {
 
@@ -33,6 +41,10 @@ constexpr double transport_rate = 48000.0;
 constexpr int32_t transport_block_frames = 441;
 constexpr uint8_t arpeggiated_key = 50;  // the arpeggiator's area is 48..59
 constexpr uint8_t sequenced_key = 64;    // the step sequencer's 60..71 (pattern at 60, played 4 up)
+// With every player (open_every_player): each plays its own key.
+constexpr uint8_t free_key = 40;         // an arpeggiator from its key, area 36..47
+constexpr uint8_t arranged_key = 72;     // the arranger's area 72..83
+constexpr uint8_t zone_key = 90;         // a MIDI-file zone
 
 // A module that only looks at the clock as the layer's modules see it during each block.
 class clock_probe final : public dsp::sampler::dsp_module {
@@ -89,21 +101,18 @@ public:
 
     // The plug-in at 48 kHz with one layer: an arpeggiator (up, one octave, sixteenths) and
     // a step sequencer (16 sounding sixteenths), both on the next beat, both to MIDI out.
-    void open() {
+    dsp::sampler::layer_audio& open(int32_t block_size = transport_block_frames) {
         plugin = new App::CVSTEffect(&recording_host::callback);
         effect = plugin->getAeffect();
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, float(transport_rate));
-        effect->dispatcher(effect, effSetBlockSize, 0, transport_block_frames, nullptr, 0.0f);
+        effect->dispatcher(effect, effSetBlockSize, 0, block_size, nullptr, 0.0f);
         effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
 
         dsp::sampler::layer_audio* layer = plugin->get_engine().new_layer();
         layer->set_midi_input(0, -1);
         media_synchronization* clock = layer->get_host_clock();
-        using arp = dsp::sampler::arpeggiator_dsp_module;
-        const int32_t arp_id = layer->add_dsp_module(std::make_unique<arp>(
-            "ARPEGG 1", 0, 0, clock, -1, arp::option_sync | arp::option_midi_out, 0, 0.0f, 0, 1, arp::mode_up,
-            midi::midi_region(960), std::string(), 0));
+        const int32_t arp_id = layer->add_dsp_module(arpeggiator(clock, arp::option_sync | arp::option_midi_out));
         using seq = dsp::sampler::step_sequenzer_midi_module;
         auto sequencer = seq::create_for_rack("STEP SEQ 1", clock);
         for (int32_t i = 0; i < 16; ++i) sequencer->set_step(i, 1.0f);
@@ -116,6 +125,50 @@ public:
         layer->add_dsp_module(std::move(made));
         key_area(*layer, arp_id, 48, 59);
         key_area(*layer, seq_id, 60, 71);
+        return *layer;
+    }
+
+    // The same with the other players in time, each on keys of its own, all to MIDI out: an
+    // arranger on the next count of the signature (its pattern of sixteenths of key 72), an
+    // arpeggiator running from its key, and a MIDI-file zone of a looping bar of sixteenths of
+    // its key, which the layer starts on the next count. Blocks up to the largest plan's.
+    void open_every_player() {
+        close();
+        host.reset();
+        dsp::sampler::layer_audio& layer = open(test_support::largest_plan_block);
+        media_synchronization* clock = layer.get_host_clock();
+        key_area(layer, layer.add_dsp_module(arpeggiator(clock, arp::option_midi_out)), 36, 47);
+        using arranger = dsp::sampler::arranger_dsp_module;
+        auto made = std::make_unique<arranger>("ARRANGER 1", 0, dsp::sampler::module_open, clock,
+                                               arranger::start_next_count,
+                                               dsp::sampler::arranger_settings::for_layer(0, 0, 0, 0, 100),
+                                               arranger::mode_single, 0, arranger::option_midi_out);
+        made->set_track_region(0, arranger::single_slot_base + arranged_key, sixteenths_of(arranged_key));
+        key_area(layer, layer.add_dsp_module(std::move(made)), 72, 83);
+        midi::midi_region_ex region;
+        region.assign_and_rebuild(sixteenths_of(zone_key));
+        dsp::sampler::zone_settings keys;
+        keys.key_low = keys.key_high = keys.root_key = zone_key;
+        layer.add_zone(dsp::sampler::zone(keys, region, nullptr));
+        layer.set_layer_value_normalized(13, 1.0f);  // the zone's key plays the zone only
+        layer.set_layer_value_normalized(24, 0.5f);  // zones start on the next count
+        layer.set_second_flags(layer.get_second_flags() | 0x100); // zones to MIDI out
+    }
+
+    using arp = dsp::sampler::arpeggiator_dsp_module;
+    static std::unique_ptr<arp> arpeggiator(media_synchronization* clock, int32_t options) {
+        return std::make_unique<arp>("ARPEGG 1", 0, 0, clock, -1, options, 0, 0.0f, 0, 1, arp::mode_up,
+                                     midi::midi_region(960), std::string(), 0);
+    }
+    // A bar of sixteenths of the key, looping.
+    static midi::midi_region sixteenths_of(uint8_t key) {
+        midi::midi_region pattern(960);
+        for (int32_t t = 0; t < 3840; t += 240)
+            pattern.add_event(midi::region_event::kind_note, t, t + 120, 0, key, 100);
+        pattern.start = 0;
+        pattern.end = 3840;
+        pattern.play_mode = midi::midi_region::play_loop;
+        return pattern;
     }
 
     static void key_area(dsp::sampler::layer_audio& layer, int32_t module_id, int32_t low, int32_t high) {
@@ -170,13 +223,25 @@ std::string transport_frames_text(const std::vector<int64_t>& frames, std::size_
     return text;
 }
 
-// Both lists alike, or where they part.
-void expect_transport_frames(const std::vector<int64_t>& got, const std::vector<int64_t>& expected, const std::string& what) {
+// Both lists alike (each frame within `frames` of the expected one, where one is expected
+// to the frame: -1 takes any), or where they part.
+void expect_transport_frames(const std::vector<int64_t>& got, const std::vector<int64_t>& expected,
+                             const std::string& what, int64_t frames = 0, const std::vector<bool>& any = {}) {
     std::size_t i = 0;
-    while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+    while (i < got.size() && i < expected.size() &&
+           ((i < any.size() && any[i]) || std::abs(got[i] - expected[i]) <= frames))
+        ++i;
     EXPECT_TRUE(i == got.size() && i == expected.size())
         << what << ": " << got.size() << " note-ons, " << expected.size() << " expected; they part at " << i
         << ": got " << transport_frames_text(got, i) << "expected " << transport_frames_text(expected, i);
+}
+
+// The song frames of steps a sixteenth apart from a position (beats) on, up to a song frame.
+std::vector<int64_t> sixteenths_from(const recording_host& host, double position, int64_t until) {
+    std::vector<int64_t> frames;
+    for (double b = position; host.transport.frame_at(b) < until; b += 0.25)
+        frames.push_back(host.transport.frame_at(b));
+    return frames;
 }
 
 } // namespace
@@ -323,6 +388,109 @@ TEST_F(HostTransport, WithoutAHostPositionTheClockRunsOnItsOwnAndTheNotesFallOnI
             ASSERT_GT(notes.size(), 8u);
             EXPECT_EQ(notes.front(), first_beat) << int(key);
             for (std::size_t i = 1; i < notes.size(); ++i) EXPECT_EQ(notes[i] - notes[i - 1], step) << int(key) << " " << i;
+        }
+    }
+}
+
+// Keys struck on a bar line (at a host block's first frame, the first of the song, and where
+// the plan puts it), a moment before and after one, on an inner beat and between beats, each
+// let go 0.9 beats after its first step: at every block plan each player on the next beat or
+// count starts on the beat the key belongs to (the one it struck, one just passed within the
+// tolerance, or the next) but never before the key, and goes on the host's sixteenths from
+// that beat; the arpeggiator that runs free starts at its key.
+TEST_F(HostTransport, PlayersInTimeStartOnTheBeatTheirKeyBelongsToAtEveryBlockPlan) {
+    constexpr int64_t beat = 24000, bar = 4 * beat, ms = 48, held = 21600;
+    struct key_case {
+        const char* name;
+        int64_t press; // song frames
+        int64_t beat;  // the beat it belongs to
+    };
+    const key_case cases[] = {
+        {"on the bar line at the song's first frame", bar, bar},
+        {"on a bar line", 2 * bar, 2 * bar},
+        {"on an inner beat", 2 * bar + 2 * beat, 2 * bar + 2 * beat},
+        {"1 ms before a bar line", 3 * bar - ms, 3 * bar},
+        {"between beats", 3 * bar + beat + beat / 2, 3 * bar + 2 * beat},
+        {"1 ms after a bar line", 4 * bar + ms, 4 * bar},
+    };
+    const auto release = [](const key_case& c) { return std::max(c.press, c.beat) + held; };
+    constexpr int64_t song_start = bar;
+    const int64_t end = release(cases[std::size(cases) - 1]) + beat;
+    for (const test_support::block_plan& plan : test_support::host_block_plans()) {
+        SCOPED_TRACE(std::string("blocks of ") + plan.name);
+        host.transport = recording_host::transport_state{};
+        host.transport.song_frame = song_start;
+        open_every_player();
+        for (const key_case& c : cases)
+            for (uint8_t key : {arpeggiated_key, sequenced_key, arranged_key, zone_key, free_key}) {
+                host.queue_note(0x90, key, 100, int32_t(c.press - song_start));
+                host.queue_note(0x80, key, 0, int32_t(release(c) - song_start));
+            }
+        host.play_plan(effect, plan, end - song_start);
+
+        std::vector<int64_t> on_the_beat, free;
+        for (const key_case& c : cases) {
+            // A key just after its beat sounds at once; the steps after it keep the beat's grid.
+            for (int64_t f = c.beat; f < release(c); f += beat / 4) on_the_beat.push_back(std::max(f, c.press));
+            for (int64_t f = c.press; f < release(c); f += beat / 4) free.push_back(f);
+        }
+        const std::pair<uint8_t, const char*> players[] = {{arpeggiated_key, "the arpeggiator"},
+                                                           {sequenced_key, "the step sequencer"},
+                                                           {arranged_key, "the arranger"},
+                                                           {zone_key, "the MIDI-file zone"}};
+        for (const auto& [key, name] : players) expect_transport_frames(host.note_on_frames(key), on_the_beat, name, 1);
+        expect_transport_frames(host.note_on_frames(free_key), free, "the arpeggiator from its key", 1);
+    }
+}
+
+// The host's tempo changes at a song frame, from 120 to 90 BPM and from 90 to 120 BPM; it
+// gives each block the tempo at its first frame and the position of its own grid, so that in
+// every plan but one of single frames the change falls inside a block. From the block after
+// the change on, every step of every player lands within a frame of the host's grid, to 3.4 s
+// (and 1.5 s) after the change. (Inside the block that holds the change the plug-in knows
+// only the tempo the host gave for the block: the steps there are left out.)
+TEST_F(HostTransport, StepsLandOnTheHostsGridFromTheBlockAfterATempoChangeAtEveryBlockPlan) {
+    struct tempo_case {
+        const char* name;
+        double before, after;
+        int64_t after_frames; // played after the change
+    };
+    const tempo_case changes[] = {{"120 to 90 BPM", 120.0, 90.0, 163200}, {"90 to 120 BPM", 90.0, 120.0, 72000}};
+    constexpr int64_t press = 10007, change = 50003;
+    for (const tempo_case& t : changes) {
+        const int64_t length = change + t.after_frames + 4800;
+        for (const test_support::block_plan& plan : test_support::host_block_plans()) {
+            SCOPED_TRACE(std::string(t.name) + ", blocks of " + plan.name);
+            host.transport = recording_host::transport_state{};
+            host.transport.tempo = t.before;
+            host.transport.tempo_change_frame = change;
+            host.transport.tempo_after = t.after;
+            open_every_player();
+            for (uint8_t key : {arpeggiated_key, sequenced_key, arranged_key, zone_key, free_key})
+                host.queue_note(0x90, key, 100, int32_t(press));
+            host.play_plan(effect, plan, length);
+
+            // The end of the block that holds the change.
+            int64_t block_end = change;
+            for (const recording_host::segment& s : host.segments())
+                if (s.song_frame < change && change < s.song_frame + s.frames) block_end = s.song_frame + s.frames;
+            const auto left_out = [&](const std::vector<int64_t>& grid) {
+                std::vector<bool> any;
+                for (int64_t f : grid) any.push_back(f > change && f < block_end);
+                return any;
+            };
+            const double pressed_at = host.transport.position_of(press);
+            const std::vector<int64_t> on_the_beat = sixteenths_from(host, std::ceil(pressed_at), length);
+            const std::vector<int64_t> free = sixteenths_from(host, pressed_at, length);
+            ASSERT_GT(on_the_beat.size(), 12u);
+            const std::pair<uint8_t, const char*> players[] = {{arpeggiated_key, "the arpeggiator"},
+                                                               {sequenced_key, "the step sequencer"},
+                                                               {arranged_key, "the arranger"},
+                                                               {zone_key, "the MIDI-file zone"}};
+            for (const auto& [key, name] : players)
+                expect_transport_frames(host.note_on_frames(key), on_the_beat, name, 1, left_out(on_the_beat));
+            expect_transport_frames(host.note_on_frames(free_key), free, "the arpeggiator from its key", 1,
+                                    left_out(free));
         }
     }
 }

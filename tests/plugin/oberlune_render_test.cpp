@@ -28,7 +28,10 @@
 #include "engine/layer/layer_audio.h"
 #include "modulation/smf_writer.h"
 #include "plugin/layer_patch.h"
+#include "plugin/vst_effect.h"
+#include "plugin/vst_test_host.h"
 #include "tools/render_runner.h"
+#include "vsthost/oberlune_requests.h"
 
 namespace {
 
@@ -56,13 +59,35 @@ std::string decaying_tone(uint32_t period, uint32_t frames) {
 
 // A mono 16-bit WAV of a constant, 0.25 s long, its last 4800 frames looped: a held note sounds
 // at one level until its release, whatever the rate it is played at.
-std::string looped_constant() {
+std::string looped_constant(uint16_t level = 12000) {
     constexpr uint32_t frames = 11025, loop_start = frames - 4800;
     std::string data;
-    for (uint32_t f = 0; f < frames; ++f) data += testing_support::sample_bytes(uint16_t(12000), 2);
+    for (uint32_t f = 0; f < frames; ++f) data += testing_support::sample_bytes(level, 2);
     return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
                                  testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
                                  testing_support::chunk("data", data));
+}
+
+// The layer file the plug-in saves of a folder of WAVs it loads (a plug-in of its own, opened
+// for it and closed), the layer named so.
+std::string saved_layer_of_folder(const std::string& folder, const std::string& name) {
+    App::CVSTEffect* plugin = new App::CVSTEffect(&test_support::host_callback);
+    AEffect* effect = plugin->getAeffect();
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    std::string path = folder;
+    std::string bytes;
+    if (effect->dispatcher(effect, effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
+                           path.data(), 0.0f) == 1) {
+        project& p = plugin->get_engine().get_project();
+        for (std::size_t i = 0; i < p.get_multi_count(); ++i)
+            p.get_multi(i).for_each_layer([&](dsp::sampler::layer_audio& layer) {
+                layer.set_name(name);
+                patch_files::create_layer_chunk(bytes, layer);
+            });
+    }
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    return bytes;
 }
 
 class OberluneRender : public ::testing::Test {
@@ -147,6 +172,8 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
     tmp.folder("empty");
     tmp.folder("folder.mid");
     const std::string out = tmp / "out.wav";
+    // A usage error: the reason and where to look, not the usage.
+    const auto usage_error = [](const std::string& reason) { return "oberlune-render: " + reason + " (see oberlune-render --help)"; };
     struct failure {
         const char* name;
         std::string options, instrument, midi, output;
@@ -172,7 +199,7 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         {"an output name too long for the folder", "", tmp / "samples", midi, tmp / (std::string(300, 'n') + ".wav"), 1,
          "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long"},
         {"a rate past 32 bits", "--rate 4294975296", "-", midi, out, 2,
-         "oberlune-render: --rate needs a whole number of Hz from 8000 to 768000, not 4294975296"},
+         usage_error("--rate needs a whole number of Hz from 8000 to 768000, not 4294975296")},
         {"a MIDI file of no bytes", "", "-", empty_midi, out, 1,
          "cannot read the MIDI file " + empty_midi + ": not a MIDI file (it is empty)"},
         {"a truncated MIDI file", "", "-", cut_midi, out, 1,
@@ -185,10 +212,10 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
          "the output " + wav + " is a file of the instrument the render reads; name another file"},
         {"the project saved over the MIDI file", "--save-project " + quoted(midi), tmp / "samples", midi, out, 1,
          "the project to save " + midi + " is the MIDI file the render reads; name another file"},
-        {"no threads", "--threads 0", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
-        {"fewer than no threads", "--threads -1", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
-        {"part of a thread", "--threads 1.5", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
-        {"an unknown option", "--bogus", "-", midi, out, 2, "oberlune-render: unknown option --bogus"},
+        {"no threads", "--threads 0", "-", midi, out, 2, usage_error("--threads needs a count of 1 or more")},
+        {"fewer than no threads", "--threads -1", "-", midi, out, 2, usage_error("--threads needs a count of 1 or more")},
+        {"part of a thread", "--threads 1.5", "-", midi, out, 2, usage_error("--threads needs a count of 1 or more")},
+        {"an unknown option", "--bogus", "-", midi, out, 2, usage_error("unknown option --bogus")},
     };
     for (const failure& f : table) {
         SCOPED_TRACE(f.name);
@@ -523,6 +550,44 @@ TEST_F(OberluneRender, TenRendersOfAStreamedProjectAreByteIdentical) {
         if (temp_folder::read(tmp / "project.wav") != folder) ++differing;
     }
     EXPECT_EQ(differing, 0) << "of ten renders of the project, against the folder's render";
+}
+
+// Program changes that load layers from "Bank NNN" folders while notes sound, in a render of
+// the tool: each program's layer is in place from its change's frame (the note after the
+// change at that frame sounds at the program's level from there, the layer before and its
+// note gone), and renders are the same to the byte, twice in blocks of 8192 and in blocks of
+// 100. The layer's samples are at 12000, program 1's at 6000, program 2's at 3000.
+TEST_F(OberluneRender, ProgramChangesAreInPlaceAtTheirFramesAndRendersAreByteIdentical) {
+    const std::pair<const char*, uint16_t> kits[] = {{"kit", 12000}, {"one", 6000}, {"two", 3000}};
+    for (const auto& [folder, level] : kits) tmp.file(std::string(folder) + "/tone_60.wav", looped_constant(level));
+    const std::string instrument = tmp.file("kit.qwil", saved_layer_of_folder(tmp / "kit", "kit"));
+    const std::string programs = "docs/HOLVO/Oberlune/layers/midi programs/Bank 000/";
+    tmp.file(programs + "001 one.qwil", saved_layer_of_folder(tmp / "one", "program 1"));
+    tmp.file(programs + "002 two.qwil", saved_layer_of_folder(tmp / "two", "program 2"));
+    // Beats 1 and 2 (frames 22050 and 44100): a program change, then a note.
+    const std::string midi = tmp.file(
+        "programs.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480, {0xC0, 1}) +
+                                                  event(0, {0x90, 62, 100}) + event(480, {0xC0, 2}) +
+                                                  event(0, {0x90, 64, 100}) + event(480, {0x80, 62, 0}) +
+                                                  event(0, {0x80, 64, 0}) + end_of_track()));
+    std::vector<std::string> rendered;
+    for (const char* block : {"8192", "8192", "100"}) {
+        const std::string out = tmp / ("programs_" + std::to_string(rendered.size()) + ".wav");
+        const outcome o = run_capturing(program() + " --tail 0 --block " + block + " " + quoted(instrument) + " " +
+                                        quoted(midi) + " " + quoted(out));
+        ASSERT_EQ(o.status, 0) << o.errors;
+        rendered.push_back(temp_folder::read(out));
+    }
+    EXPECT_EQ(rendered[0], rendered[1]) << "two renders in blocks of 8192";
+    EXPECT_EQ(rendered[0], rendered[2]) << "blocks of 8192 and of 100";
+    const std::vector<float> left = testing_support::read_wave_channels(tmp / "programs_0.wav").at(0);
+    ASSERT_GT(left.size(), 60000u);
+    const double gain = left[1000] / 12000.0;
+    ASSERT_GT(gain, 0.0);
+    const auto level = [&](std::size_t frame) { return left[frame] / gain; };
+    const std::pair<std::size_t, double> levels[] = {
+        {22049, 12000.0}, {22050, 6000.0}, {44099, 6000.0}, {44100, 3000.0}, {60000, 3000.0}};
+    for (const auto& [frame, expected] : levels) EXPECT_NEAR(level(frame), expected, 1.0) << "at frame " << frame;
 }
 
 // Sustained notes piling up, then a chord of more voices than the pools have spare, past what

@@ -8,7 +8,9 @@
 //
 // Song time is kept in frames, so that a grid of the tests' tempo and rate (24000 frames a
 // beat at 120 BPM and 48 kHz) is met exactly; the position the host reports is the frame over
-// the frames of a beat. One host at a time: its callback finds it through current().
+// the frames of a beat, through a change of tempo at a song frame when it has one (it reports
+// the tempo of each block's first frame, as hosts do). One host at a time: its callback finds
+// it through current().
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +24,30 @@
 #include "vst/vst_interface.h"
 
 namespace test_support {
+
+// How a host cuts its blocks: one size, or sizes that change every block.
+struct block_plan {
+    const char* name;
+    std::vector<int32_t> sizes; // taken in turn
+};
+// The plans a host's blocks are tried at whose blocks fit the largest block it told the
+// plug-in of (at most largest_plan_block).
+inline constexpr int32_t largest_plan_block = 8192;
+inline std::vector<block_plan> host_block_plans(int32_t largest_block = largest_plan_block) {
+    const block_plan plans[] = {
+        {"1", {1}},
+        {"17", {17}},
+        {"64", {64}},
+        {"256", {256}},
+        {"1024", {1024}},
+        {"8192", {8192}},
+        {"changing every block", {1, 100, 7, 333, 64, 1000, 2, 4096, 513, 31}},
+    };
+    std::vector<block_plan> fitting;
+    for (const block_plan& plan : plans)
+        if (*std::max_element(plan.sizes.begin(), plan.sizes.end()) <= largest_block) fitting.push_back(plan);
+    return fitting;
+}
 
 class recording_host {
 public:
@@ -69,9 +95,27 @@ public:
         // A host may give a position without a bar start.
         bool gives_bars = true;
 
+        // From this song frame on the tempo is tempo_after; -1: no change.
+        int64_t tempo_change_frame = -1;
+        double tempo_after = 120.0;
+
+        // At the song's start (before its tempo change).
         double frames_per_beat() const { return sample_rate * 60.0 / tempo; }
         double bar_length() const { return double(numerator) * 4.0 / double(denominator); }
-        double position_of(int64_t frame) const { return double(frame) / frames_per_beat(); }
+        double tempo_at(int64_t frame) const {
+            return tempo_change_frame >= 0 && frame >= tempo_change_frame ? tempo_after : tempo;
+        }
+        double position_of(int64_t frame) const {
+            if (tempo_change_frame < 0 || frame <= tempo_change_frame) return double(frame) / frames_per_beat();
+            return double(tempo_change_frame) / frames_per_beat() +
+                   double(frame - tempo_change_frame) * tempo_after / (sample_rate * 60.0);
+        }
+        // The song frame of a position, to the nearest frame.
+        int64_t frame_at(double beats) const {
+            const double change = tempo_change_frame < 0 ? beats : position_of(tempo_change_frame);
+            if (beats <= change) return std::llround(beats * frames_per_beat());
+            return tempo_change_frame + std::llround((beats - change) * sample_rate * 60.0 / tempo_after);
+        }
     };
 
     recording_host() { current() = this; }
@@ -109,6 +153,7 @@ public:
         clear_calls();
         segments_.clear();
         queued_.clear();
+        next_queued_ = 0;
         heard_.clear();
         rendered_ = 0;
         block_ = 0;
@@ -125,16 +170,29 @@ public:
             const bool crosses = transport.playing && transport.looping && at < transport.loop_end &&
                                  at + n > transport.loop_end;
             if (crosses && transport.cuts_at_loop_end) n = int32_t(transport.loop_end - at);
-            render(effect, n, done);
+            render(effect, n);
             done += n;
         }
-        // What is left belongs to the blocks after this one.
-        for (queued_event& e : queued_) e.frame -= frames;
+    }
+
+    // That many frames in the plan's blocks, from its first size on.
+    template <class Effect>
+    void play_plan(Effect* effect, const block_plan& plan, int64_t frames) {
+        std::size_t turn = 0;
+        for (int64_t done = 0; done < frames;) {
+            const int32_t n = int32_t(std::min<int64_t>(plan.sizes[turn++ % plan.sizes.size()], frames - done));
+            play(effect, n);
+            done += n;
+        }
     }
 
     // Events the next block delivers before its render (frame offsets in that block).
     void queue_note(uint8_t status, uint8_t note, uint8_t velocity, int32_t frame = 0) {
-        queued_.push_back({status, note, velocity, frame});
+        // In frame order, those of one frame in the order they came.
+        const queued_event e{status, note, velocity, rendered_ + frame};
+        queued_.insert(std::upper_bound(queued_.begin() + std::ptrdiff_t(next_queued_), queued_.end(), e,
+                                        [](const queued_event& a, const queued_event& b) { return a.frame < b.frame; }),
+                       e);
     }
 
     // ---- what the plug-in did ----
@@ -173,16 +231,14 @@ private:
     }
 
     template <class Effect>
-    void render(Effect* effect, int32_t n, int32_t offset_in_host_block) {
+    void render(Effect* effect, int32_t n) {
         fill_time();
         // Events belong to the host's block; those for this part go with it, the rest wait.
         host_events now;
-        std::vector<queued_event> later;
-        for (const queued_event& e : queued_) {
-            if (e.frame - offset_in_host_block < n) now.add(e.status, e.note, e.velocity, e.frame - offset_in_host_block);
-            else later.push_back(e);
+        for (; next_queued_ < queued_.size() && queued_[next_queued_].frame < rendered_ + n; ++next_queued_) {
+            const queued_event& e = queued_[next_queued_];
+            now.add(e.status, e.note, e.velocity, int32_t(std::max<int64_t>(e.frame - rendered_, 0)));
         }
-        queued_ = later;
         if (now.size() != 0) effect->dispatcher(effect, effProcessEvents, 0, 0, now.list(), 0.0f);
         std::vector<std::vector<float>> out(std::size_t(std::max(effect->numOutputs, 0)), std::vector<float>(std::size_t(n)));
         std::vector<float*> pointers;
@@ -232,7 +288,7 @@ private:
         time_.sampleRate = transport.sample_rate;
         time_.samplePos = double(transport.song_frame);
         if (transport.gives == gives_nothing) return;
-        time_.tempo = transport.tempo;
+        time_.tempo = transport.tempo_at(transport.song_frame);
         time_.flags = kVstTempoValid;
         if (transport.gives == gives_only_tempo) return;
         const double position = transport.position_of(transport.song_frame);
@@ -294,9 +350,10 @@ private:
     std::vector<sent_event> sent_;
     struct queued_event {
         uint8_t status, note, velocity;
-        int32_t frame; // in the host's block
+        int64_t frame; // of all the host rendered
     };
-    std::vector<queued_event> queued_;
+    std::vector<queued_event> queued_; // from next_queued_ on still to come
+    std::size_t next_queued_ = 0;
     std::vector<segment> segments_;
     std::vector<std::vector<float>> heard_;
     VstTimeInfo time_{};

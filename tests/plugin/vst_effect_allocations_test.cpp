@@ -247,6 +247,86 @@ TEST_F(VstEffectAllocations, AThousandBlocksOfTwoThousandNotesAllocateNothingOnT
     dispatch(effClose);
 }
 
+// A sustain pedal holding thousands of notes: every note struck and let go under it, eight a
+// block, then the pedal up in one block, releasing them all. Whatever the count, the audio
+// thread takes nothing from the heap: 2,000 notes over every key of one channel, 300 notes on
+// 8 keys, and 2,000 notes on 125 keys of 16 channels of a layer that hears every channel (each
+// channel's pedal holds its own). The layer's polyphony of 64 keeps the voices few.
+TEST_F(VstEffectAllocations, APedalHoldingThousandsOfNotesAndLetGoTakesNothingFromTheHeapOnTheAudioThread) {
+    struct row {
+        const char* name;
+        int notes, keys, channels;
+    };
+    const row rows[] = {
+        {"2,000 notes on every key of one channel", 2000, 128, 1},
+        {"300 notes on 8 keys", 300, 8, 1},
+        {"2,000 notes on 125 keys of 16 channels", 2000, 125, 16},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        App::CVSTEffect* plugin = open_plugin();
+        auto layer = std::make_unique<dsp::sampler::layer_audio>("pedal", 0);
+        {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+            dsp::sampler::zone_sample part(&whole, nullptr, "in memory");
+            layer->add_zone(dsp::sampler::zone(dsp::sampler::zone_settings{}, part));
+            layer->get_default_section()->polyphony.set(64);
+        }
+        layer->set_midi_input(0, r.channels > 1 ? -1 : 0);
+        dsp::sampler::layer_audio& playing = *layer;
+        plugin->get_engine().add_layer(std::move(layer));
+        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(block));
+        std::vector<float*> outputs;
+        for (auto& c : out) outputs.push_back(c.data());
+        const auto pedal = [&](uint8_t value) {
+            std::vector<VstMidiEvent> events;
+            for (int channel = 0; channel < r.channels; ++channel)
+                events.push_back(note(uint8_t(0xB0 | channel), 64, value, 100));
+            return events;
+        };
+        // Once before the count: a note and the pedal, as any session begins.
+        std::vector<VstMidiEvent> first = pedal(127);
+        first.push_back(note(0x90, 60, 100, 120));
+        first.push_back(note(0x80, 60, 0, 130));
+        send(first);
+        render(outputs.data());
+        std::vector<VstMidiEvent> up = pedal(0);
+        send(up);
+        render(outputs.data());
+
+        std::size_t allocations = 0, frees = 0, held = 0;
+        {
+            testing_support::audio_thread_allocations counter;
+            std::vector<VstMidiEvent> down = pedal(127);
+            send(down);
+            render(outputs.data());
+            for (int n = 0; n < r.notes; n += 8) {
+                std::vector<VstMidiEvent> notes;
+                for (int k = n; k < std::min(n + 8, r.notes); ++k) {
+                    const uint8_t key = uint8_t(r.keys == 128 ? (k * 37) % 128 : k % r.keys);
+                    const uint8_t channel = uint8_t(k / r.keys % r.channels);
+                    notes.push_back(note(uint8_t(0x90 | channel), key, 100, 10 * (k - n)));
+                    notes.push_back(note(uint8_t(0x80 | channel), key, 0, 10 * (k - n) + 5));
+                }
+                send(notes);
+                render(outputs.data());
+            }
+            held = playing.get_held_notes().size();
+            std::vector<VstMidiEvent> lifted = pedal(0);
+            send(lifted);
+            for (int b = 0; b < 8; ++b) render(outputs.data());
+            allocations = counter.allocations();
+            frees = counter.frees();
+        }
+        EXPECT_EQ(held, std::size_t(std::min(r.notes, r.keys * r.channels))) << "the pedal held every key struck";
+        EXPECT_EQ(playing.get_held_notes().size(), 0u) << "the pedal let go of every note";
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(frees, 0u);
+        dispatch(effMainsChanged, 0, 0);
+        dispatch(effClose);
+    }
+}
+
 // In Ardour the editor's edits and the values fed back wait for the audio thread, which sends
 // them after its block: handed over and sent, they take nothing from the heap there.
 TEST_F(VstEffectAllocations, EditsSentAfterTheBlockAllocateNothingOnTheAudioThread) {

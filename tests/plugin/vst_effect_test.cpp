@@ -782,14 +782,19 @@ float midi_delay_of(float ms) {
     return probe.get_normalized();
 }
 
-// Program 0 of bank 0 is the layer, named "program 0"; the layer keeps its own name.
-void write_program_zero(const temp_folder& tmp, layer_audio& layer) {
+// The layer, named so, as a program of bank 0 in the user's folder; the layer keeps its own name.
+void write_program(const temp_folder& tmp, layer_audio& layer, const std::string& file, const std::string& named) {
     const std::string name = layer.get_name();
-    layer.set_name("program 0");
+    layer.set_name(named);
     std::string bytes;
     patch_files::create_layer_chunk(bytes, layer);
     layer.set_name(name);
-    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
+    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/" + file, bytes);
+}
+
+// Program 0 of bank 0 is the layer, named "program 0".
+void write_program_zero(const temp_folder& tmp, layer_audio& layer) {
+    write_program(tmp, layer, "000 kit.qwil", "program 0");
 }
 
 // Whatever a host sends, no note is left sounding: each row plays host events, blocks and
@@ -901,6 +906,100 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
             EXPECT_EQ(layer->get_voices().count_active(), 0) << layer->get_name();
         }
         close();
+    }
+}
+
+// A host that renders offline (its process level says so): program changes that load layers
+// from a "Bank NNN" folder while notes sound are in place at their messages' frames, whatever
+// the blocks, and a render made twice (or in other blocks) is the same to the bit. Three kits
+// of one level each: the layer's own (0.5), program 1's (0.25) and program 2's (0.125). A
+// note, then at one frame program 1 and a note after it, then at another program 2 and its
+// note: each program's layer plays from its change's frame (the layer before goes there, its
+// notes with it).
+TEST_F(VstEffect, OfflineProgramChangesAreInPlaceAtTheirFramesAndARenderRepeats) {
+    const auto kit = [&](const std::string& name, float level) {
+        const std::vector<float> samples(3 * 44100, level);
+        for (const char* file : {"low_C2.wav", "high_C4.wav"}) {
+            tmp.folder(name);
+            audiofiles::wave_file_writer writer(tmp / (name + "/" + file), 1, 44100);
+            const float* channels[] = {samples.data()};
+            writer.write(channels, samples.size());
+            writer.finish();
+        }
+        return tmp / name;
+    };
+    record.process_level = kVstProcessLevelOffline;
+    open();
+    ASSERT_EQ(load(kit("one", 0.25f)), 1) << request_error();
+    ASSERT_EQ(load(kit("two", 0.125f)), 1) << request_error();
+    {
+        const std::vector<layer_audio*> layers = all_layers(*plugin);
+        ASSERT_EQ(layers.size(), 2u);
+        write_program(tmp, *layers[0], "001 one.qwil", "program 1");
+        write_program(tmp, *layers[1], "002 two.qwil", "program 2");
+    }
+    close();
+    const std::string layer_kit = kit("kit", 0.5f);
+
+    constexpr int32_t note = 100, first_change = 3001, second_change = 7777, length = 16384;
+    struct message {
+        int32_t frame;
+        uint8_t status, data1, data2;
+    };
+    // In the order the host sends them: each note after its frame's program change.
+    const message played[] = {{note, 0x90, 60, 100},          {first_change, 0xC0, 1, 0},
+                              {first_change, 0x90, 62, 100},  {second_change, 0xC0, 2, 0},
+                              {second_change, 0x90, 64, 100}, {12000, 0x80, 62, 0},
+                              {12000, 0x80, 64, 0}};
+    const auto render = [&](const std::vector<int32_t>& plan) {
+        open(8192);
+        EXPECT_EQ(load(layer_kit), 1) << request_error();
+        std::vector<float> heard;
+        for (std::size_t turn = 0; int32_t(heard.size()) < length; ++turn) {
+            const int32_t start = int32_t(heard.size());
+            const int32_t frames = std::min(plan[turn % plan.size()], length - start);
+            test_support::host_events events;
+            for (const message& m : played)
+                if (m.frame >= start && m.frame < start + frames)
+                    events.add(m.status, m.data1, m.data2, m.frame - start);
+            if (events.size() != 0) send(events);
+            const std::vector<float> left = block(frames).at(0);
+            heard.insert(heard.end(), left.begin(), left.end());
+        }
+        EXPECT_EQ(layer_names(*plugin), std::vector<std::string>{"program 2"});
+        close();
+        return heard;
+    };
+    struct plan_case {
+        const char* name;
+        std::vector<int32_t> sizes;
+    };
+    const plan_case plans[] = {{"one block of 8192", {8192}},
+                               {"blocks of 100", {100}},
+                               {"changing blocks", {1000, 17, 4096, 1}},
+                               {"blocks that begin at the changes",
+                                {first_change, second_change - first_change, 1000}}};
+    std::vector<float> first;
+    for (const plan_case& p : plans) {
+        SCOPED_TRACE(p.name);
+        const std::vector<float> heard = render(p.sizes);
+        ASSERT_EQ(heard.size(), std::size_t(length));
+        // The note's level per unit of sample: each layer's from its change's frame on.
+        const float gain = heard[note + 50] / 0.5f;
+        ASSERT_GT(gain, 0.01f);
+        const auto level = [&](int32_t frame) { return heard[std::size_t(frame)] / gain; };
+        EXPECT_NEAR(level(first_change - 1), 0.5f, 1e-4f);
+        EXPECT_NEAR(level(first_change), 0.25f, 1e-4f);
+        EXPECT_NEAR(level(second_change - 1), 0.25f, 1e-4f);
+        EXPECT_NEAR(level(second_change), 0.125f, 1e-4f);
+        EXPECT_NEAR(level(11999), 0.125f, 1e-4f);
+        if (first.empty()) {
+            first = heard;
+            // Rendered again: the same to the bit.
+            EXPECT_TRUE(render(p.sizes) == first) << "a second render differs";
+        } else {
+            EXPECT_TRUE(heard == first) << "the render differs from the one in a block of 8192";
+        }
     }
 }
 

@@ -33,6 +33,8 @@ struct host_record {
     std::atomic<int> io_changed{0};
     VstTimeInfo time{};
     bool give_time = false;
+    // What audioMasterGetCurrentProcessLevel answers (0: the host does not say).
+    int32_t process_level = 0;
     // Called inside audioMasterAutomate, as hosts that set the parameter at once do.
     std::function<void(AEffect*, int32_t, float)> on_automate;
 
@@ -62,6 +64,8 @@ inline intptr_t host_callback(AEffect* effect, int32_t opcode, int32_t index, in
         return 1;
     case audioMasterGetTime:
         return host && host->give_time ? reinterpret_cast<intptr_t>(&host->time) : 0;
+    case audioMasterGetCurrentProcessLevel:
+        return host ? host->process_level : 0;
     case audioMasterNeedIdle:
         if (host) host->need_idle.fetch_add(1);
         return 1;
@@ -126,12 +130,13 @@ public:
     }
 
     void settings(const std::string& lines) { tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\n" + lines); }
-    AEffect* open() {
+    // Blocks of up to block_size frames.
+    AEffect* open(int32_t block_size = 256) {
         plugin = new App::CVSTEffect(&host_callback);
         effect = plugin->getAeffect();
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        dispatch(effSetBlockSize, 0, 256);
+        dispatch(effSetBlockSize, 0, block_size);
         dispatch(effMainsChanged, 0, 1);
         return effect;
     }

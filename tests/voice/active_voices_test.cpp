@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/containers/fifo_stack.h"
+#include "modulation/ramp_mod.h"
 #include "voice/legato.h"
 #include "voice/sample_release_target.h"
 #include "voice/voice_fixture.h"
@@ -16,6 +17,9 @@ namespace {
 using dsp::sampler::active_voices_ex;
 using dsp::sampler::voice;
 using testing_support::zone_fixture;
+
+// The frame of the note that meets the limits: after the voices' start (their start delay).
+constexpr int64_t pusher = 200;
 
 struct voice_row {
     int32_t event;
@@ -67,32 +71,32 @@ TEST(ActiveVoices, LimitScansFadeTheOldestBeyondTheCount) {
         std::string expected; // oldest first
     };
     const std::vector<limit_case> cases = {
-        {"layer 2 of 5", five_events, [](active_voices_ex& a) { a.limit_voices(2, 100); }, voice::fade_voice_limit,
+        {"layer 2 of 5", five_events, [](active_voices_ex& a) { a.limit_voices(pusher, 2, 100); }, voice::fade_voice_limit,
          "FFF--"},
-        {"layer 1025 = no limit", five_events, [](active_voices_ex& a) { a.limit_voices(1025, 100); },
+        {"layer 1025 = no limit", five_events, [](active_voices_ex& a) { a.limit_voices(pusher, 1025, 100); },
          voice::fade_voice_limit, "-----"},
         {"layer: dead voices neither counted nor faded",
          {{1, 60, 1}, {2, 60, 1, false}, {3, 60, 1}, {4, 60, 1, false}, {5, 60, 1}},
-         [](active_voices_ex& a) { a.limit_voices(2, 100); }, voice::fade_voice_limit, "F----"},
+         [](active_voices_ex& a) { a.limit_voices(pusher, 2, 100); }, voice::fade_voice_limit, "F----"},
         {"key 1: the newest event's two voices stay",
-         {{1, 60, 1}, {2, 60, 1}, {2, 60, 1}}, [](active_voices_ex& a) { a.limit_key_voices(60, 1, 100); },
+         {{1, 60, 1}, {2, 60, 1}, {2, 60, 1}}, [](active_voices_ex& a) { a.limit_key_voices(pusher, 60, 1, 100); },
          voice::fade_key_limit, "F--"},
         {"key: other keys are not counted",
-         {{1, 60, 1}, {2, 61, 1}, {3, 60, 1}, {4, 62, 1}}, [](active_voices_ex& a) { a.limit_key_voices(60, 1, 100); },
+         {{1, 60, 1}, {2, 61, 1}, {3, 60, 1}, {4, 62, 1}}, [](active_voices_ex& a) { a.limit_key_voices(pusher, 60, 1, 100); },
          voice::fade_key_limit, "F---"},
-        {"key 4 of 5 events", five_events, [](active_voices_ex& a) { a.limit_key_voices(60, 4, 100); },
+        {"key 4 of 5 events", five_events, [](active_voices_ex& a) { a.limit_key_voices(pusher, 60, 4, 100); },
          voice::fade_key_limit, "F----"},
-        {"key 1025", five_events, [](active_voices_ex& a) { a.limit_key_voices(60, 1025, 100); }, voice::fade_key_limit,
+        {"key 1025", five_events, [](active_voices_ex& a) { a.limit_key_voices(pusher, 60, 1025, 100); }, voice::fade_key_limit,
          "-----"},
         {"section polyphony: one event on two keys counts twice",
-         {{1, 60, 7}, {2, 60, 7}, {2, 64, 7}}, [](active_voices_ex& a) { a.limit_section_voices(7, 2, 100); },
+         {{1, 60, 7}, {2, 60, 7}, {2, 64, 7}}, [](active_voices_ex& a) { a.limit_section_voices(pusher, 7, 2, 100); },
          voice::fade_group_limit, "F--"},
         {"section polyphony: other sections are not counted",
-         {{1, 60, 7}, {2, 61, 8}, {3, 62, 7}}, [](active_voices_ex& a) { a.limit_section_voices(7, 1, 100); },
+         {{1, 60, 7}, {2, 61, 8}, {3, 62, 7}}, [](active_voices_ex& a) { a.limit_section_voices(pusher, 7, 1, 100); },
          voice::fade_group_limit, "F--"},
         {"section voices per key",
          {{1, 60, 7}, {2, 60, 8}, {3, 60, 7}, {4, 61, 7}, {5, 60, 7}},
-         [](active_voices_ex& a) { a.limit_section_key_voices(60, 7, 1, 100); }, voice::fade_key_group_limit, "F-F--"},
+         [](active_voices_ex& a) { a.limit_section_key_voices(pusher, 60, 7, 1, 100); }, voice::fade_key_group_limit, "F-F--"},
     };
     for (const limit_case& c : cases) {
         list_fixture f(c.rows);
@@ -101,13 +105,44 @@ TEST(ActiveVoices, LimitScansFadeTheOldestBeyondTheCount) {
     }
 }
 
+// The voices start at frame 100 (their start delay): a note before or at that frame pushes the
+// oldest out before it has sounded, so it ends unheard and leaves the list before the render;
+// a later note lets it sound up to its frame and fade from there.
+TEST(ActiveVoices, AVoicePushedOutBeforeItSoundsEndsUnheardAndOneThatSoundedFadesFromThePushersFrame) {
+    struct row {
+        int64_t pusher;
+        bool fades;
+        std::size_t left; // voices listed after the drop
+    };
+    const row rows[] = {{0, false, 1}, {99, false, 1}, {100, false, 1}, {101, true, 2}, {5000, true, 2}};
+    for (const row& r : rows) {
+        SCOPED_TRACE("a note at frame " + std::to_string(r.pusher));
+        for (int limit = 0; limit < 2; ++limit) {
+            list_fixture f({{1, 60, 1}, {2, 60, 1}});
+            if (limit == 0) f.voices.limit_voices(r.pusher, 1, 100);
+            else f.voices.limit_key_voices(r.pusher, 60, 1, 100);
+            voice& oldest = *std::prev(f.voices.get_list().end());
+            EXPECT_EQ(oldest.is_alive(), r.fades);
+            EXPECT_EQ(oldest.is_fading(voice::fade_voice_limit) || oldest.is_fading(voice::fade_key_limit), r.fades);
+            if (r.fades) {
+                // Counted from the voice's first frame.
+                const auto& fade = static_cast<const dsp::modifier::delay_ramp_mod&>(*oldest.get_volume_list().begin());
+                EXPECT_EQ(fade.get_delay_left(), uint64_t(r.pusher - 100));
+            }
+            f.voices.drop_ended_before_render();
+            EXPECT_EQ(f.voices.get_list().size(), r.left);
+            EXPECT_TRUE(f.voices.get_list().front().is_alive()) << "the pushing note's voice stays";
+        }
+    }
+}
+
 TEST(ActiveVoices, AFadeIsAddedOncePerReasonButAnotherLimitMayAddItsOwn) {
     list_fixture f({{1, 60, 1}, {2, 60, 1}});
-    f.voices.limit_voices(1, 100);
-    f.voices.limit_voices(1, 100);
+    f.voices.limit_voices(pusher, 1, 100);
+    f.voices.limit_voices(pusher, 1, 100);
     voice& oldest = *std::prev(f.voices.get_list().end());
     EXPECT_EQ(oldest.get_volume_list().size(), 1u);
-    f.voices.limit_key_voices(60, 1, 100);
+    f.voices.limit_key_voices(pusher, 60, 1, 100);
     EXPECT_EQ(oldest.get_volume_list().size(), 2u);
     EXPECT_EQ(f.voices.get_list().front().get_volume_list().size(), 0u) << "the new note is never faded";
 }

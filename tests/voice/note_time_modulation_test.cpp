@@ -22,7 +22,7 @@ struct fake_sources : note_time_sources {
     const dsp::modifier::external_mod_source* midi_controller(int32_t) const override { return nullptr; }
     const dsp::modifier::external_mod_source* host_automation(int32_t) const override { return nullptr; }
     const dsp::modifier::external_mod_source* custom_control(int32_t) const override { return nullptr; }
-    std::optional<float> note_off_value(uint8_t) const override { return note_off; }
+    std::optional<float> note_off_value(int32_t, uint8_t) const override { return note_off; }
 
     memory::intrusive_ptr<dsp::modifier::external_mod_source> wheel;
     bool wheel_active = true;

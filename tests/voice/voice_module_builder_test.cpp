@@ -31,7 +31,7 @@ struct no_note_sources : note_time_sources {
     const dsp::modifier::external_mod_source* midi_controller(int32_t) const override { return nullptr; }
     const dsp::modifier::external_mod_source* host_automation(int32_t) const override { return nullptr; }
     const dsp::modifier::external_mod_source* custom_control(int32_t) const override { return nullptr; }
-    std::optional<float> note_off_value(uint8_t) const override { return std::nullopt; }
+    std::optional<float> note_off_value(int32_t, uint8_t) const override { return std::nullopt; }
 };
 
 struct builder_fixture {

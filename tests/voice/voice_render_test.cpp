@@ -409,7 +409,7 @@ TEST(VoiceRender, AVoiceCutAtOnceFadesOverFiveMilliseconds) {
         render_record out(0, 256, 4);
         out.render(*v);
         if (r.note_off >= 0) v->note_off(0, r.note_off);
-        else v->fade_out_for_voice_limit(0);
+        else v->fade_out_for_voice_limit(0, 0);
         out.render(*v);
         out.render(*v);
         EXPECT_TRUE(r.cut + fade > 512 || !v->is_alive());
@@ -444,7 +444,7 @@ TEST(VoiceRender, EndConditions) {
         render_record out(0, 256, 8);
         for (int b = 0; b < 6; ++b) out.render(*v);
         EXPECT_TRUE(v->is_alive());
-        v->fade_out_for_voice_limit(100);
+        v->fade_out_for_voice_limit(0, 100);
         out.render(*v);
         EXPECT_FALSE(v->is_alive());
         EXPECT_EQ(out(0, 6 * 256 + 100), 0.0f);

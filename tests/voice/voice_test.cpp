@@ -150,13 +150,13 @@ TEST(Voice, FadeOutsAreGuardedOnePerReason) {
     auto s = zone_fixture::settings();
     s.delay_destination_frames = 40;
     const auto v = z.make(s);
-    v->fade_out_for_voice_limit(1000);
-    v->fade_out_for_voice_limit(1000);
+    v->fade_out_for_voice_limit(0, 1000);
+    v->fade_out_for_voice_limit(0, 1000);
     EXPECT_EQ(v->get_volume_list().size(), 1u) << "a second voice-limit request does nothing";
-    v->fade_out_for_key_limit(500);
+    v->fade_out_for_key_limit(0, 500);
     EXPECT_EQ(v->get_volume_list().size(), 2u) << "another reason adds its own ramp";
-    v->fade_out_for_group_limit(500);
-    v->fade_out_for_key_group_limit(500);
+    v->fade_out_for_group_limit(0, 500);
+    v->fade_out_for_key_group_limit(0, 500);
     v->fade_out_for_legato(10, 300, 50.0f);
     v->fade_out_for_legato(10, 300, 50.0f);
     EXPECT_EQ(v->get_volume_list().size(), 5u);

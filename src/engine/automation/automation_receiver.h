@@ -15,7 +15,10 @@ public:
     virtual void host_parameter_changed(int32_t index, float value) = 0;
     // A host parameter takes the value its target gives it through its assignment, after a load
     // or an assignment: the host hears of it only when it differs from the parameter's value.
-    virtual void host_parameter_follows(int32_t /*index*/, float /*value*/) {}
+    // The stamp is the parameter's (host_parameter_stamp) from before the target was looked at:
+    // a parameter the host or an edit set since keeps that value.
+    virtual uint64_t host_parameter_stamp(int32_t /*index*/) { return 0; }
+    virtual void host_parameter_follows(int32_t /*index*/, float /*value*/, uint64_t /*stamp*/) {}
     // With no engine lock held on the calling thread: hands the host what was noted since. A
     // host may answer a call with calls of its own (setParameter), which take engine locks.
     virtual void deliver_host_parameters() {}

@@ -33,6 +33,7 @@
 #include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_legato.h"
 #include "engine/layer/layer_modules.h"
+#include "engine/layer/layer_level.h"
 #include "engine/layer/layer_playback.h"
 #include "engine/layer/layer_script_calls.h"
 #include "engine/layer/locked_pointer_list.h"
@@ -83,6 +84,9 @@ class file_access;
 }
 
 namespace dsp::sampler {
+
+// The layer's level over the block being rendered (layer_render.cpp).
+struct level_pass;
 
 class deferred_release_queue;
 class lua_performance;
@@ -205,6 +209,9 @@ public:
     // its frame (no voice, no effect that may ring), so a value it sets is where the notes
     // start, not a glide into them.
     bool silent_before_receiving() const noexcept;
+    // Inside the layer's block: the frame a value it sets takes effect at (the received
+    // message's, else the block's first); -1 outside it.
+    int32_t block_frame() const noexcept;
 
     // Any exception of the render: the layer is silent for the block and keeps its locks free.
     // The MIDI input, the modules and the alternates' timers move on even when nothing renders.
@@ -387,6 +394,11 @@ public:
 
     // From the layer set when the host changes a parameter; applied at the next block.
     void queue_host_parameter(int32_t index, float value);
+    // Any thread: a queued value of the host's parameter waits for the block to apply it.
+    bool host_parameter_waits(int32_t index) const noexcept {
+        return index >= 0 && index < controller_count &&
+               host_values_waiting_[std::size_t(index)].load(std::memory_order_acquire) != 0;
+    }
     // The render's side: swaps the queues and drives each pair (kind 0 items, learn kind 1).
     // It only tries the locks: pairs that meet a held one wait for the next block.
     void apply_host_parameters(int32_t frame_offset);
@@ -1271,6 +1283,12 @@ public:
     void set_sample_rate(float rate);
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
+    // How long a new controller value (the bend, the wheel, a CC, pressure) takes to reach the
+    // voices: default_controller_ramp_ms, which smooths a musician's controllers. Not stored:
+    // a layer loaded from a file has the default.
+    static constexpr float default_controller_ramp_ms = 100.0f;
+    void set_controller_ramp_ms(float ms);
+    float get_controller_ramp_ms() const noexcept { return controller_ramp_ms_; }
 
     // ---- the layer set's context, voices, locks and meters -----------------------------------------
     // The shared context a layer set hands to every layer it holds.
@@ -1309,6 +1327,7 @@ private:
     void construct();
     // Whether the file's preview plays; the layer's lock is held.
     bool previews_held(const midi_file_identity& identity) const;
+    void apply_controller_ramp() noexcept;
     modifier::external_mod_source& value_at(std::size_t index) const noexcept { return *values_[index]; }
     // Lists the value (index into values_) as changed in this block and enters the point; off
     // the layer's block the listing waits for the next block.
@@ -1403,6 +1422,7 @@ private:
     // Written under the layer lock; read by editors and loaders without it.
     std::atomic<float> sample_rate_{44100.0f};
     float render_sample_rate_ = 44100.0f;
+    float controller_ramp_ms_ = default_controller_ramp_ms;
     media_synchronization* clock_ = nullptr;
     automation_receiver* receiver_ = nullptr;
     oberlune::global_data* global_data_ = nullptr;
@@ -1410,6 +1430,8 @@ private:
     // ---- layer values (layer_audio.cpp, copies in layer_settings_transfer.cpp) ------------------
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
+    // The block's changes of the layer's level, each at its frame.
+    layer_level layer_level_;
     // The volume gain and pan target asked for from outside the block (NaN: none), taken by the
     // next block before it advances the ramps: only the audio thread writes the two ramps.
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
@@ -1568,6 +1590,8 @@ private:
     std::vector<std::pair<int32_t, float>> host_queue_in_;
     std::vector<std::pair<int32_t, float>> host_queue_out_;
     std::size_t host_queue_next_ = 0; // the first pair of host_queue_out_ not yet applied
+    // Per host parameter: the pairs queued and not yet applied.
+    std::array<std::atomic<uint32_t>, controller_count> host_values_waiting_{};
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
     std::vector<learn_request> learns_;
     // MIDI controllers whose learn requests and assignments met their locks held by another
@@ -1593,6 +1617,17 @@ private:
     // ---- playback ----
     // The section routine of the render: one section's voices into its target.
     struct mix_target;
+    // The layer's level over the block being rendered.
+    level_pass* level_pass_ = nullptr;
+    // The level's four ramps: the layer's and the layer section's volume and pan, and back.
+    layer_level::ramps level_ramps(const keygroup& layer_section) const noexcept;
+    void set_level_ramps(const layer_level::ramps& g, keygroup& layer_section) noexcept;
+    layer_level::lengths level_lengths(const keygroup& layer_section) const noexcept;
+    // Nothing but the level between the voices and the layer's output: no layer effect, no
+    // insert or send of the layer section.
+    bool level_acts_on_voices_only(keygroup& layer_section);
+    // A block that renders nothing: the level's changes are set at once.
+    void hold_level_changes() noexcept;
     void render_section(keygroup& s, mix_target& target, value_ramp::segment target_gain,
                         value_ramp::segment target_pan, value_ramp::segment full_gain, value_ramp::segment full_pan,
                         int32_t frames, render_buffers& scratch);
@@ -1637,8 +1672,9 @@ private:
     void legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
                         const section_stack& stack, bool passes, Start start);
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
-    void apply_section_voice_limit(const keygroup& s);
-    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s);
+    // The section's limits for a note at frame_offset.
+    void apply_section_voice_limit(const keygroup& s, int32_t frame_offset);
+    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s, int32_t frame_offset);
     // The first other zone of the section that would play the key at that velocity.
     zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
                                    bool solo) const;
@@ -1663,7 +1699,7 @@ private:
     std::atomic<uint64_t> midi_clock_{0};
     std::array<std::atomic<uint64_t>, delay_slot_count> delay_slots_{};
 
-    midi::note_list held_notes_;
+    midi::note_list held_notes_{midi::note_list::every_channel_capacity};
     note_event_record note_events_;
     std::vector<automation_item> spare_note_learns_;
     // The key of a note that met the learn lock held, learned at the next block (-1 none).

@@ -83,10 +83,27 @@ void layer_audio::set_target_value(const automation_item& item, float v) {
         break;
     case automation_item::target_section_parameter:
         if (keygroup* s = sections_.find_by_id(item.section_id)) {
-            sections_.set_automation_value(item.section_id, item.parameter, v);
-            if ((item.parameter == 14 || item.parameter == 16) && silent_before_receiving()) {
-                s->volume().settle();
-                s->pan().settle();
+            const bool level = item.parameter == 14 || item.parameter == 16;
+            const int32_t frame = block_frame();
+            if (level && s == default_section_ && frame >= 0) {
+                // The layer section's volume and pan are the layer's level: they glide from the
+                // message's frame, not from the block's first.
+                const modifier::smoothed_value volume = s->volume().glide();
+                const modifier::smoothed_value pan = s->pan().glide();
+                sections_.set_automation_value(item.section_id, item.parameter, v);
+                const bool jump = silent_before_receiving();
+                if (item.parameter == 14)
+                    layer_level_.change(uint32_t(frame), layer_level::section_volume, s->volume().get_target(), jump);
+                else
+                    layer_level_.change(uint32_t(frame), layer_level::section_pan, s->pan().get_target(), jump);
+                s->volume().set_glide(volume);
+                s->pan().set_glide(pan);
+            } else {
+                sections_.set_automation_value(item.section_id, item.parameter, v);
+                if (level && silent_before_receiving()) {
+                    s->volume().settle();
+                    s->pan().settle();
+                }
             }
             solo_recompute_ = 1;
             // Parameters 0 and 1 are the filter's frequency and resonance, which the editor
@@ -230,24 +247,23 @@ void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
     case 0: {
         const float before = volume_.get_value().get_gain();
         volume_.value().set_normalized(v);
-        // The block retargets the ramp; this may run on the GUI thread. A MIDI message that
-        // reaches a silent layer sets the level its notes start with.
+        // Inside the block the level glides from the message's frame; from another thread (the
+        // GUI's) the next block retargets the ramp. A MIDI message that reaches a silent layer
+        // sets the level its notes start with.
         if (const float gain = volume_.get_value().get_gain(); gain != before) {
-            volume_request_.store(gain, std::memory_order_relaxed);
-            if (silent_before_receiving()) {
-                volume_.set_target(gain);
-                volume_.settle();
-            }
+            if (const int32_t frame = block_frame(); frame >= 0)
+                layer_level_.change(uint32_t(frame), layer_level::layer_volume, gain, silent_before_receiving());
+            else
+                volume_request_.store(gain, std::memory_order_relaxed);
         }
         break;
     }
     case 1: {
         const float pan = pan_.set_value_normalized(v);
-        pan_request_.store(pan, std::memory_order_relaxed);
-        if (silent_before_receiving()) {
-            pan_.set_target(pan);
-            pan_.settle();
-        }
+        if (const int32_t frame = block_frame(); frame >= 0)
+            layer_level_.change(uint32_t(frame), layer_level::layer_pan, pan, silent_before_receiving());
+        else
+            pan_request_.store(pan, std::memory_order_relaxed);
         break;
     }
     case 2: tune_.set_normalized(v); break;

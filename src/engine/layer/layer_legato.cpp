@@ -104,8 +104,8 @@ bool layer_audio::start_legato_target(performance* target, const midi::held_note
         started = note_on_into_section(note, frame_offset, limited, inner, how);
     }
     if (started && limits) {
-        apply_section_voice_limit(*limited);
-        apply_key_voice_limit(note, *limited);
+        apply_section_voice_limit(*limited, frame_offset);
+        apply_key_voice_limit(note, *limited, frame_offset);
     }
     return started;
 }

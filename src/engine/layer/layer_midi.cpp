@@ -63,6 +63,10 @@ bool layer_audio::silent_before_receiving() const noexcept {
            !voices_.sounds_before(receiving_at_);
 }
 
+int32_t layer_audio::block_frame() const noexcept {
+    return t_block_layer == this ? std::max(receiving_at_, 0) : -1;
+}
+
 void layer_audio::take_outside_touches() noexcept {
     for (std::size_t word = 0; word < outside_touches_.size(); ++word) {
         if (outside_touches_[word].load(std::memory_order_relaxed) == 0) continue;
@@ -212,6 +216,9 @@ void layer_audio::complete_learn_requests_locked(int32_t kind, int32_t number) {
 // ---- host parameters ------------------------------------------------------------------------------
 
 void layer_audio::queue_host_parameter(int32_t index, float value) {
+    // Counted first: whoever sees the host's value as set sees it waiting here.
+    if (index >= 0 && index < controller_count)
+        host_values_waiting_[std::size_t(index)].fetch_add(1, std::memory_order_acq_rel);
     push_outside_growth(host_queue_lock_, host_queue_in_, std::pair<int32_t, float>(index, value));
 }
 
@@ -241,6 +248,7 @@ void layer_audio::apply_host_parameters(int32_t frame_offset) {
             drive_automation(automation_item::kind_host, index, value);
         }
         touch(host_base + std::size_t(index), frame_offset, value);
+        host_values_waiting_[std::size_t(index)].fetch_sub(1, std::memory_order_release);
     }
 }
 
@@ -333,6 +341,8 @@ void layer_audio::idle_block(int32_t frames) {
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     route_pending(frames);
     dispatch_pending(frames);
+    // The level changes this dispatch recorded act now: the next block starts from them.
+    hold_level_changes();
     advance_midi_clock(frames);
     publish_held_keys();
     for (alternate& a : alternates_) a.advance_timers(frames);

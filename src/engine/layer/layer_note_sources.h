@@ -35,13 +35,11 @@ public:
     const modifier::external_mod_source* custom_control(int32_t index) const override {
         return layer_.custom_control(index).get();
     }
-    // The first enabled note-off module answers.
-    std::optional<float> note_off_value(uint8_t key) const override {
-        for (dsp_module& m : layer_.get_modules()) {
-            if (m.is_off()) continue;
-            if (const auto* off = dynamic_cast<const note_off_dsp_module*>(&m)) return off->get_value(key);
-        }
-        return std::nullopt;
+    std::optional<float> note_off_value(int32_t module_id, uint8_t key) const override {
+        const dsp_module* m = layer_.get_modules().find_by_id(module_id);
+        const auto* off = m != nullptr && !m->is_off() ? dynamic_cast<const note_off_dsp_module*>(m) : nullptr;
+        if (off == nullptr || !off->is_value_ready()) return std::nullopt;
+        return off->get_value(key);
     }
 
 private:

@@ -255,8 +255,13 @@ void layer_audio::note_on(const midi::midi_message& message) {
 
     const bool in_range = k >= 0 && k <= 127 && (k >= key_low_ || key_low_ == -10) && (k <= key_high_ || key_high_ == -10);
     if (in_range || (generated && k >= 0 && k <= 127)) {
-        held_notes_.press(note, hears_every_channel());
-        process_note_on(note, message.offset);
+        // A full record of held notes lets go of its oldest note that a pedal alone holds, at
+        // this note's frame; with every key of it down, the new note is not played.
+        const bool every = hears_every_channel();
+        const auto pedal_release = [&](const midi::held_note& n) { process_note_off(n, message.offset); };
+        if (held_notes_.press(note, every) ||
+            (held_notes_.release_oldest_pedal_held(pedal_release) && held_notes_.press(note, every)))
+            process_note_on(note, message.offset);
     }
     if (keyswitches_.count_note(sections_.begin(), sections_.end())) keyboard_display_changed_ = 1;
     previous_note_ = k;
@@ -399,8 +404,8 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
                                    section_stack inner = stack;
                                    inner.push(&g);
                                    if (note_on_through_alternate(note, frame_offset, *group.owner, inner, how)) {
-                                       apply_section_voice_limit(g);
-                                       apply_key_voice_limit(note, g);
+                                       apply_section_voice_limit(g, frame_offset);
+                                       apply_key_voice_limit(note, g, frame_offset);
                                    }
                                });
             }
@@ -413,8 +418,8 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
                                section_stack inner = stack;
                                inner.push(s);
                                if (note_on_into_section(note, frame_offset, s, inner, how)) {
-                                   apply_section_voice_limit(*s);
-                                   apply_key_voice_limit(note, *s);
+                                   apply_section_voice_limit(*s, frame_offset);
+                                   apply_key_voice_limit(note, *s, frame_offset);
                                }
                            });
         }
@@ -425,12 +430,12 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     }
     (void)serial;
     voices_.next_note_on(int8_t(note.note), note.velocity, frame_offset, scope);
-    voices_.limit_key_voices(note.note, layer_section->voices_per_key.get(), layer_section->voices_per_key_fade.get_frames(),
-                             scope);
-    voices_.limit_voices(layer_section->polyphony.get(), layer_section->polyphony_fade.get_frames());
-    // Notes beyond the limits in one block take the place of the voices they push out before
+    voices_.limit_key_voices(frame_offset, note.note, layer_section->voices_per_key.get(),
+                             layer_section->voices_per_key_fade.get_frames(), scope);
+    voices_.limit_voices(frame_offset, layer_section->polyphony.get(), layer_section->polyphony_fade.get_frames());
+    // Notes beyond the limits at one frame take the place of the voices they push out before
     // those sound, so the scans of the next note stay as short as the limits.
-    voices_.drop_limited_before_render();
+    voices_.drop_ended_before_render();
 }
 
 template <class Start>
@@ -505,13 +510,13 @@ zone_ptr layer_audio::find_alternative_zone(int32_t excluded_id, int32_t section
     return {};
 }
 
-void layer_audio::apply_section_voice_limit(const keygroup& s) {
-    voices_.limit_section_voices(s.get_id(), s.polyphony.get(), s.polyphony_fade.get_frames());
+void layer_audio::apply_section_voice_limit(const keygroup& s, int32_t frame_offset) {
+    voices_.limit_section_voices(frame_offset, s.get_id(), s.polyphony.get(), s.polyphony_fade.get_frames());
 }
 
-void layer_audio::apply_key_voice_limit(const midi::held_note& note, const keygroup& s) {
-    voices_.limit_section_key_voices(note.note, s.get_id(), s.voices_per_key.get(), s.voices_per_key_fade.get_frames(),
-                                     note_scope(note));
+void layer_audio::apply_key_voice_limit(const midi::held_note& note, const keygroup& s, int32_t frame_offset) {
+    voices_.limit_section_key_voices(frame_offset, note.note, s.get_id(), s.voices_per_key.get(),
+                                     s.voices_per_key_fade.get_frames(), note_scope(note));
 }
 
 // ---- note-off -----------------------------------------------------------------------------------
@@ -549,8 +554,8 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
                                   section_stack inner = stack;
                                   inner.push(&g);
                                   if (note_on_through_alternate(back, frame_offset, *group.owner, inner, how)) {
-                                      apply_section_voice_limit(g);
-                                      apply_key_voice_limit(back, g);
+                                      apply_section_voice_limit(g, frame_offset);
+                                      apply_key_voice_limit(back, g, frame_offset);
                                   }
                               });
                 if (!passes || !alternates_on || group.owner->has_flag(alternate::flag_bypass)) continue;
@@ -568,8 +573,8 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
                                   section_stack inner = stack;
                                   inner.push(s);
                                   if (note_on_into_section(back, frame_offset, s, inner, how)) {
-                                      apply_section_voice_limit(*s);
-                                      apply_key_voice_limit(back, *s);
+                                      apply_section_voice_limit(*s, frame_offset);
+                                      apply_key_voice_limit(back, *s, frame_offset);
                                   }
                               });
                 if (!passes) continue;
@@ -615,7 +620,7 @@ void layer_audio::legato_return(legato* v, const midi::held_note& note, int32_t 
             start(e.note, legato_start{v, false, transition, false});
     }
     if (default_section_ != nullptr)
-        voices_.limit_key_voices(e.note.note, default_section_->voices_per_key.get(),
+        voices_.limit_key_voices(frame_offset, e.note.note, default_section_->voices_per_key.get(),
                                  default_section_->voices_per_key_fade.get_frames(), scope);
 }
 
@@ -631,7 +636,7 @@ void layer_audio::note_off_into_section(const midi::held_note& note, int32_t fra
             if (m.is_off() || m.get_destination() != destination_note_off) continue;
             std::optional<double> x;
             if (m.get_source_kind() == source_release_velocity) x = note.release_velocity / 127.0;
-            else if (m.get_source_kind() == source_note_off) x = sources.note_off_value(note.note);
+            else if (m.get_source_kind() == source_note_off) x = sources.note_off_value(m.get_source_module_id(), note.note);
             if (x) v *= apply_curve(m, *x, m.get_lower(), m.get_upper());
         }
     }

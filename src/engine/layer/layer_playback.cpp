@@ -7,30 +7,39 @@ namespace dsp::sampler {
 
 namespace {
 
-// Keys held at once before the list has to grow (the pedals can hold every key).
-constexpr std::size_t reserved_keys = 256;
+// Events of one block in the shared node pool: a block's notes, each pedal's release standing
+// as two.
+constexpr std::size_t reserved_events = 256;
 
 } // namespace
 
-note_event_record::note_event_record() {
-    sounding_.reserve(reserved_keys);
-    midi::midi_message_list::reserve_nodes(int64_t(reserved_keys));
-}
+note_event_record::note_event_record() { midi::midi_message_list::reserve_nodes(int64_t(reserved_events)); }
 
 void note_event_record::add_note_on_event(uint8_t key, uint8_t velocity, int32_t frame_offset, uint8_t channel) {
-    const uint8_t kind = sounding_.empty() ? note_event_first_on : note_event_further_on;
+    const uint8_t kind = sounding_total_ == 0 ? note_event_first_on : note_event_further_on;
     events_.push_back(midi::midi_message(kind, key, velocity, 0, frame_offset));
-    if (sounding_.empty()) first_note_offset_ = frame_offset;
-    sounding_.push_back(int32_t(key) | int32_t(channel) << 8);
+    if (sounding_total_ == 0) first_note_offset_ = frame_offset;
+    uint32_t& count = sounding_[key & 0x7F][slot(channel)];
+    if (count == UINT32_MAX) return;
+    ++count;
+    ++sounding_total_;
 }
 
 void note_event_record::add_note_off_event(uint8_t key, uint8_t release_velocity, int32_t frame_offset, int32_t scope) {
-    sounding_.erase(std::remove_if(sounding_.begin(), sounding_.end(),
-                                   [&](int32_t entry) {
-                                       return (entry & 0xFF) == key && (scope == midi::every_channel || entry >> 8 == scope);
-                                   }),
-                    sounding_.end());
-    const uint8_t kind = sounding_.empty() ? note_event_last_off : note_event_other_off;
+    std::array<uint32_t, channel_slots>& counts = sounding_[key & 0x7F];
+    const auto end = [&](uint32_t& count) {
+        sounding_total_ -= count;
+        count = 0;
+    };
+    if (scope == midi::every_channel) {
+        for (uint32_t& count : counts) end(count);
+    } else if (scope >= 0 && scope < 16) {
+        end(counts[std::size_t(scope)]);
+    }
+    const uint8_t kind = sounding_total_ == 0 ? note_event_last_off : note_event_other_off;
+    if (kind == note_event_other_off && !events_.empty() && kind_of(events_.back()) == note_event_other_off &&
+        events_.back().offset == frame_offset)
+        return;
     events_.push_back(midi::midi_message(kind, key, release_velocity, 0, frame_offset));
 }
 
@@ -40,7 +49,8 @@ void note_event_record::end_block(int32_t frames) noexcept {
 }
 
 void note_event_record::clear() noexcept {
-    sounding_.clear();
+    for (auto& counts : sounding_) counts.fill(0);
+    sounding_total_ = 0;
     events_.clear();
 }
 

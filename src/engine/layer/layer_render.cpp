@@ -49,11 +49,65 @@ segment advance(smoothed_value<Value>& ramp, uint64_t n) noexcept {
     return {start, ramp.advance(n)};
 }
 
+} // namespace
+
+// The layer's level over the block: constant (moves clear), or a gain and a pan per frame. Where
+// nothing but the level lies between the voices and the layer's output (on_voices), a voice
+// that hears a level of its own renders in `voice`, takes its level there, and gathers in `mix`,
+// which joins the layer's mix after the layer's level.
+struct level_pass {
+    layer_level* level = nullptr;
+    bool moves = false;
+    bool on_voices = false;
+    const float* gain = nullptr;
+    const float* pan = nullptr;
+    float* own_gain = nullptr;
+    float* own_pan = nullptr;
+    float* combined_gain = nullptr;
+    float* combined_pan = nullptr;
+    // The pan where the block leaves it.
+    float pan_end = 0.0f;
+    memory::buffers<float>* voice = nullptr;
+    memory::buffers<float>* mix = nullptr;
+    bool mixed = false;
+};
+
+namespace {
+
+// Whether a voice hears a level of its own in this block: the changes it is to take (those after
+// the frame given, -1 for every one); none (-2) when it hears the layer's.
+constexpr int64_t hears_the_layer = -2;
+int64_t own_level_from(voice& v, uint32_t frames, const layer_level& level) noexcept {
+    heard_level& heard = v.get_heard_level();
+    if (heard.apart) return -1;
+    if (!v.is_alive() || v.has_sounded() || v.get_play_mode() == voice::mode_note_off) return hears_the_layer;
+    const uint64_t first = v.get_frames_until_start();
+    if (first >= frames) return hears_the_layer;
+    return level.start_apart(heard, uint32_t(first)) ? int64_t(first) : hears_the_layer;
+}
+
+// A voice at its own level: rendered alone, scaled by its gain and pan per frame, and gathered.
+void render_apart(voice& v, int64_t after, uint32_t frames, const audio_channel_info& layout, segment gain,
+                  segment pan, render_buffers& scratch, level_pass& apart) {
+    memory::buffers<float>& own = *apart.voice;
+    v.render_replacing(own.channels(), frames, layout, gain, pan, scratch);
+    apart.level->render_apart(v.get_heard_level(), after, apart.own_gain, apart.own_pan);
+    apply_gain_curve(own.channels(), layout, frames, apart.own_gain, apart.own_pan);
+    const uint32_t k = uint32_t(std::clamp<int32_t>(layout.get_channel_count(), 0, int32_t(max_channels)));
+    if (apart.mixed) {
+        for (uint32_t c = 0; c < k; ++c) tools::add_simd(apart.mix->get(c), own.get(c), frames);
+    } else {
+        tools::copy_channels_simd(apart.mix->channels(), own.channels(), frames, k);
+        apart.mixed = true;
+    }
+}
+
 // The voices of one section into the buffer set with the gain and pan pairs: the first replaces
-// unless the set holds audio already. True when the section had a voice.
+// unless the set holds audio already. True when the section had a voice there. With `apart`,
+// the set is the layer's mix, and a voice that hears a level of its own goes there instead.
 bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers<float>& buffers, bool adding,
                    uint32_t frames, const audio_channel_info& layout, segment gain, segment pan,
-                   render_buffers& scratch) {
+                   render_buffers& scratch, level_pass* apart = nullptr) {
     bool any = false;
     auto& list = voices.get_list();
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -68,6 +122,14 @@ bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers
         }
         voice& v = *it;
         if (v.get_group_number() != section_id) continue;
+        if (apart != nullptr) {
+            if (const int64_t after = own_level_from(v, frames, *apart->level); after != hears_the_layer) {
+                render_apart(v, after, frames, layout, gain, pan, scratch, *apart);
+                continue;
+            }
+        }
+        // Wherever the voice renders otherwise, it hears the layer's level.
+        v.get_heard_level().apart = false;
         if (adding || any) v.render(buffers.channels(), frames, layout, gain, pan, scratch);
         else v.render_replacing(buffers.channels(), frames, layout, gain, pan, scratch);
         any = true;
@@ -77,10 +139,12 @@ bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers
 
 } // namespace
 
-// A buffer set the render writes into, and whether it holds this block's audio yet.
+// A buffer set the render writes into, and whether it holds this block's audio yet; for the
+// layer's mix, where the voices that hear a level of their own go.
 struct layer_audio::mix_target {
     memory::buffers<float>& buffers;
     bool written = false;
+    level_pass* apart = nullptr;
 };
 
 // ---- the block ---------------------------------------------------------------------------------
@@ -92,6 +156,8 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
+    // What a failed block's dispatch left.
+    layer_level_.forget_changes();
     begin_controller_block();
     drive_deferred_controllers();
     if (solo_recompute_ != 0) {
@@ -179,7 +245,7 @@ void layer_audio::render_section(keygroup& s, mix_target& target, segment target
         if (s.reset_mark == 0) reset_section(s);
         if (is_direct(s)) {
             target.written |= render_voices(voices_, s.get_id(), target.buffers, target.written, n,
-                                            output_configuration_, target_gain, target_pan, scratch);
+                                            output_configuration_, target_gain, target_pan, scratch, target.apart);
             return;
         }
     }
@@ -201,6 +267,21 @@ void layer_audio::write_section_output(keygroup& s, memory::buffers<float>& own,
     const uint32_t k = channel_count();
     mixer::channel* out = s.output_channel != 0 && mixer_ != nullptr ? mixer_->find_channel(s.output_channel) : nullptr;
     if (out != nullptr && out->get_kind() == mixer::channel::kind_custom) {
+        if (level_pass_ != nullptr && level_pass_->moves) {
+            // The layer's level per frame with the section's own pairs, then the write as it is.
+            const level_pass& level = *level_pass_;
+            for (uint32_t i = 0; i < n; ++i) {
+                const float x = float(i) / float(n);
+                level.combined_gain[i] = level.gain[i] * (full_gain.start + (full_gain.end - full_gain.start) * x);
+                level.combined_pan[i] = level.pan[i] + full_pan.start + (full_pan.end - full_pan.start) * x;
+            }
+            apply_gain_curve(own.channels(), output_configuration_, n, level.combined_gain, level.combined_pan);
+            full_gain = {1.0f, 1.0f};
+            // A mono layer pans as it is written: its pan moves from the block's start to its end.
+            full_pan = output_configuration_.get_layout_id() == 0
+                           ? segment{level.pan[0] + full_pan.start, level.pan_end + full_pan.end}
+                           : segment{0.0f, 0.0f};
+        }
         out->write_input(own.channels(), output_configuration_, n, full_gain, full_pan);
         const float left = Audio::tools::largest_magnitude(own.get(0), n);
         const float right = k == 2 ? Audio::tools::largest_magnitude(own.get(1), n) : left;
@@ -228,13 +309,47 @@ std::size_t layer_audio::voices_to_render() const noexcept {
     return effects_rendered_.load(std::memory_order_relaxed) ? voices + effect_voices : voices;
 }
 
+// ---- the level ------------------------------------------------------------------------------------
+
+layer_level::ramps layer_audio::level_ramps(const keygroup& layer_section) const noexcept {
+    return {volume_.glide(), layer_section.volume().glide(), pan_.glide(), layer_section.pan().glide()};
+}
+
+layer_level::lengths layer_audio::level_lengths(const keygroup& layer_section) const noexcept {
+    return {volume_.get_ramp_length(), layer_section.volume().get_ramp_length(), pan_.get_ramp_length(),
+            layer_section.pan().get_ramp_length()};
+}
+
+void layer_audio::set_level_ramps(const layer_level::ramps& g, keygroup& layer_section) noexcept {
+    volume_.set_glide(g[layer_level::layer_volume]);
+    layer_section.volume().set_glide(g[layer_level::section_volume]);
+    pan_.set_glide(g[layer_level::layer_pan]);
+    layer_section.pan().set_glide(g[layer_level::section_pan]);
+}
+
+bool layer_audio::level_acts_on_voices_only(keygroup& layer_section) {
+    if (plugin_slot_->has_plugin() || !filter_->is_bypassed() || !convolution_->is_bypassed() ||
+        (get_flags() & layer_flag_eq_on) != 0 || !is_simple(layer_section))
+        return false;
+    for (const section_send& send : layer_section.sends)
+        if (send.channel_id != 0 && (send.flags & section_send::flag_off) == 0) return false;
+    return true;
+}
+
+void layer_audio::hold_level_changes() noexcept {
+    keygroup* layer_section = default_section_;
+    if (layer_section == nullptr) return layer_level_.forget_changes();
+    set_level_ramps(layer_level_.hold(level_ramps(*layer_section), level_lengths(*layer_section)), *layer_section);
+}
+
 void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     meter_levels_[0].store(0.0f, std::memory_order_relaxed);
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     effects_rendered_.store(false, std::memory_order_relaxed);
-    if (is_disabled() || frames <= 0) return;
+    if (is_disabled() || frames <= 0) return hold_level_changes();
     // A reverb that is on rings on after the last zone has gone.
-    if (zones_.empty() && section_effects_ == 0 && !plugin_slot_->has_plugin() && convolution_->is_bypassed()) return;
+    if (zones_.empty() && section_effects_ == 0 && !plugin_slot_->has_plugin() && convolution_->is_bypassed())
+        return hold_level_changes();
     effects_rendered_.store(section_effects_ != 0 || plugin_slot_->has_plugin() || !convolution_->is_bypassed() ||
                                 !filter_->is_bypassed() || (get_flags() & layer_flag_eq_on) != 0,
                             std::memory_order_relaxed);
@@ -246,20 +361,68 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
 
     constexpr float none_asked = std::numeric_limits<float>::quiet_NaN();
     if (const float gain = volume_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(gain))
-        volume_.set_target(gain);
+        layer_level_.change(0, layer_level::layer_volume, gain, false);
     if (const float pan = pan_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(pan))
-        pan_.set_target(pan);
-    segment chain = advance(volume_, n);
-    if (project_ != nullptr) chain = times(chain, {block_start_gain(*project_), block_end_gain(*project_)});
-    if (layer_set_ != nullptr) chain = times(chain, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
-    const segment layer_gain = times(chain, advance(layer_section->volume(), n));
-    const segment layer_pan = plus(advance(pan_, n), advance(layer_section->pan(), n));
+        layer_level_.change(0, layer_level::layer_pan, pan, false);
+
+    // The layer's level: constant over the block, or a gain and a pan for every frame, its
+    // changes at their own frames.
+    level_pass level;
+    level.level = &layer_level_;
+    layer_level_.begin_block(level_ramps(*layer_section), level_lengths(*layer_section), uint32_t(n));
+    level.moves = layer_level_.moves();
+    const layer_level::ramps at_start = level_ramps(*layer_section);
+    if (level.moves) {
+        memory::buffers<float>& curves = scratch[render_buffers::level_curves];
+        float* gain = curves.get(0);
+        float* pan = curves.get(1);
+        const layer_level::ramps at_end = layer_level_.render(gain, pan);
+        set_level_ramps(at_end, *layer_section);
+        level.gain = gain;
+        level.pan = pan;
+        level.own_gain = curves.get(2);
+        level.own_pan = curves.get(3);
+        level.combined_gain = curves.get(4);
+        level.combined_pan = curves.get(5);
+        level.pan_end = layer_level_.pan_at_end();
+        level.on_voices = level_acts_on_voices_only(*layer_section);
+        level.voice = &scratch[render_buffers::level_voice];
+        level.mix = &scratch[render_buffers::level_mix];
+    }
+    struct pass_scope {
+        layer_audio& layer;
+        ~pass_scope() {
+            layer.level_pass_ = nullptr;
+            layer.layer_level_.end_block();
+        }
+    } closing{*this};
+    level_pass_ = &level;
+
+    // The project's and the layer set's volume over the block; then, unless it moves, the level.
+    segment outer{1.0f, 1.0f};
+    if (project_ != nullptr) outer = times(outer, {block_start_gain(*project_), block_end_gain(*project_)});
+    if (layer_set_ != nullptr) outer = times(outer, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
+    segment layer_gain = outer;
+    segment layer_pan{0.0f, 0.0f};
+    if (!level.moves) {
+        const float volume = at_start[layer_level::layer_volume].current;
+        segment chain{volume, volume};
+        if (project_ != nullptr) chain = times(chain, {block_start_gain(*project_), block_end_gain(*project_)});
+        if (layer_set_ != nullptr) chain = times(chain, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
+        const float section_volume = at_start[layer_level::section_volume].current;
+        layer_gain = times(chain, {section_volume, section_volume});
+        const float pan = at_start[layer_level::layer_pan].current, section_pan = at_start[layer_level::section_pan].current;
+        layer_pan = plus({pan, pan}, {section_pan, section_pan});
+    }
 
     if (plugin_slot_->holds_instrument()) {
         // The hosted instrument is the layer's only sound: no sections, no layer effects.
         memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
         tools::clear_channels_simd(mix.channels(), n, k);
         plugin_slot_->process_replacing(mix.channels(), uint32_t(n), scratch);
+        if (level.moves)
+            for (uint32_t c = 0; c < k; ++c)
+                for (uint64_t i = 0; i < n; ++i) mix.get(c)[i] *= level.gain[i];
         if (layer_gain.start != 1.0f || layer_gain.end != 1.0f)
             for (uint32_t c = 0; c < k; ++c) tools::scale_ramp_simd(mix.get(c), n, layer_gain.start, layer_gain.end);
         measure_and_write(frames, scratch, layer_gain, layer_pan);
@@ -267,6 +430,7 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     }
 
     mix_target layer{scratch[render_buffers::scratch_2]};
+    if (level.moves && level.on_voices) layer.apart = &level;
     for (const alternate_record& group : alternate_sections_) {
         keygroup& g = *group.own_section;
         const segment g_gain = advance(g.volume(), n);
@@ -308,7 +472,7 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
 
     memory::buffers<float>& mix = layer.buffers;
     layer.written |= render_voices(voices_, layer_section->get_id(), mix, layer.written, uint32_t(n),
-                                   output_configuration_, {1.0f, 1.0f}, {0.0f, 0.0f}, scratch);
+                                   output_configuration_, {1.0f, 1.0f}, {0.0f, 0.0f}, scratch, layer.apart);
     if (!layer.written) tools::clear_channels_simd(mix.channels(), n, k);
     run_sends(*layer_section, true, mix, frames);
     process_section(*layer_section, mix, frames, scratch);
@@ -329,6 +493,15 @@ void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, seg
     const uint64_t n = uint64_t(frames);
     const uint32_t k = channel_count();
     memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
+    if (level_pass_ != nullptr && level_pass_->moves) {
+        // The level per frame in place, then the voices at levels of their own; gain and pan
+        // hold the rest (a mono layer pans as it is written, from the block's start to its end).
+        const level_pass& level = *level_pass_;
+        apply_gain_curve(mix.channels(), output_configuration_, n, level.gain, level.pan);
+        if (level.mixed)
+            for (uint32_t c = 0; c < k; ++c) tools::add_simd(mix.get(c), level.mix->get(c), n);
+        if (output_configuration_.get_layout_id() == 0) pan = plus(pan, {level.pan[0], level.pan_end});
+    }
     float all = 0.0f;
     for (uint32_t c = 0; c < k; ++c) {
         channel_peaks_[c] = Audio::tools::largest_magnitude(mix.get(c), n);

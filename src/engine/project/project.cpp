@@ -95,12 +95,30 @@ void project::process(float* const* outputs, int32_t frames) {
     }
     // A host that asks for more than it said it would: the buffers stay as they are, and the
     // clock describes each piece in turn.
+    process_pieces(outputs, 0, block);
+}
+
+void project::process_part(float* const* outputs, int32_t from, int32_t frames) {
+    spin_hold hold(process_lock_);
+    if (frames <= 0) {
+        // At one frame with the part before: what is due there acts (a program change among
+        // it), in the order it came, before anything renders on.
+        for (multi& set : multis_)
+            set.for_each_layer_in_block([](layer_audio& layer) { layer.idle_block(0); });
+        return;
+    }
+    largest_block_ = std::max(largest_block_, static_cast<uint64_t>(from + frames));
+    process_pieces(outputs, from, frames);
+}
+
+void project::process_pieces(float* const* outputs, int32_t from, int32_t frames) {
+    const auto piece = static_cast<int32_t>(std::max<uint64_t>(block_size_, 1));
     const int32_t channels = std::min(2 * mixer_.get_stereo_outputs() + mixer_.get_mono_outputs(),
                                       static_cast<int32_t>(piece_outputs_.size()));
-    for (int32_t done = 0; done < block; done += piece) {
+    for (int32_t done = 0; done < frames; done += piece) {
         for (int32_t i = 0; outputs != nullptr && i < channels; ++i)
-            piece_outputs_[i] = outputs[i] != nullptr ? outputs[i] + done : nullptr;
-        const int32_t frames_now = std::min(piece, block - done);
+            piece_outputs_[i] = outputs[i] != nullptr ? outputs[i] + from + done : nullptr;
+        const int32_t frames_now = std::min(piece, frames - done);
         if (host_.clock != nullptr) host_.clock->cut_block(frames_now);
         process_piece(outputs != nullptr ? piece_outputs_.data() : nullptr, frames_now);
     }

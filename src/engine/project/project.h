@@ -81,6 +81,11 @@ public:
     // Errors of the mixer, the dispatcher or a layer pass to the caller with the process
     // lock released.
     void process(float* const* outputs, int32_t frames);
+    // The same for one part of the host's block, its frames from `from` on, when the engine
+    // renders a block in several (an offline block cut at its program changes): the clock
+    // describes the part alone. A part of no frames only takes the layers' messages due at
+    // its first frame, rendering nothing.
+    void process_part(float* const* outputs, int32_t from, int32_t frames);
     // All locks, outside the audio thread: the largest block the host will ask for. Every
     // render buffer grows to it; they never shrink.
     void set_block_size(uint64_t frames);
@@ -452,6 +457,9 @@ private:
     void link_with_channels(std::unique_ptr<dsp::sampler::multi>&& set);
     void add_layer_channel(int32_t set_index, const dsp::sampler::layer_audio& layer);
     void ensure_room(uint64_t added, uint64_t removed, const char* operation) const;
+    // Frames of the host's block from `from` on, in pieces of at most block_size_ frames, the
+    // clock cut to each piece; the process lock held.
+    void process_pieces(float* const* outputs, int32_t from, int32_t frames);
     // One block of at most block_size_ frames.
     void process_piece(float* const* outputs, int32_t frames);
     // After the mixer: every preview list adds its voices to the first stereo output.

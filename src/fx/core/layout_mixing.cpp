@@ -164,4 +164,24 @@ void apply_gain_ramp(float* const* buffers, const audio_channel_info& configurat
     }
 }
 
+void apply_gain_curve(float* const* buffers, const audio_channel_info& configuration, uint64_t n, const float* gains,
+                      const float* balances) noexcept {
+    const int32_t layout = configuration.get_layout_id();
+    if (layout < 0) return;
+    if (layout == 1) {
+        float* left = buffers[0];
+        float* right = buffers[1];
+        for (uint64_t i = 0; i < n; ++i) {
+            const tools::channel_gains g = tools::balance_gains(balances[i], gains[i]);
+            if (left != nullptr) left[i] *= g.left;
+            if (right != nullptr) right[i] *= g.right;
+        }
+        return;
+    }
+    const int32_t channels = layout == 0 ? 1 : configuration.get_channel_count();
+    for (int32_t c = 0; c < channels; ++c)
+        if (float* buf = buffers[c]; buf != nullptr)
+            for (uint64_t i = 0; i < n; ++i) buf[i] *= gains[i];
+}
+
 } // namespace dsp::sampler

@@ -55,5 +55,9 @@ void mix_copy_lr_ramp(float* const* destination, const audio_channel_info& desti
 // Scales a buffer set in place; a channel whose ramp stands at 1 throughout is not touched.
 void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, ramp_pair gains,
                      ramp_pair balances) noexcept;
+// The same with a gain and a balance for each of exactly n frames (a mono layout takes the
+// gains only).
+void apply_gain_curve(float* const* buffers, const audio_channel_info& configuration, uint64_t n, const float* gains,
+                      const float* balances) noexcept;
 
 } // namespace dsp::sampler

@@ -7,7 +7,10 @@ constexpr uint64_t k_multi_channel_counts[render_buffers::first_single] = {9, 9,
 }
 
 uint64_t render_buffers::channels_of(uint32_t index) noexcept {
-    return index < first_single ? k_multi_channel_counts[index] : 1;
+    if (index < first_single) return k_multi_channel_counts[index];
+    if (index == level_curves) return 6;
+    if (index == level_voice || index == level_mix) return 9;
+    return 1;
 }
 
 render_buffers::render_buffers(uint64_t frames) {

@@ -24,9 +24,16 @@ public:
         effect_curves = 7,   // modulation and coefficient curves of the effect being processed
         pan_gains = 8,       // a voice's pan curve split into left and right gain curves
         first_single = 9,
+        // After the single-channel sets: the layer's level when it moves in a block (gain and
+        // pan per frame, a voice's own, and two more to combine them: six channels), a voice
+        // that hears a level of its own rendered before it, and such voices gathered after it.
+        level_curves = first_single + 38,
+        level_voice,
+        level_mix,
     };
     static constexpr uint32_t single_count = 38;
-    static constexpr uint32_t set_count = first_single + single_count;
+    static constexpr uint32_t set_count = level_mix + 1;
+    static_assert(level_curves == first_single + single_count);
 
     explicit render_buffers(uint64_t frames);
     render_buffers(const render_buffers&) = delete;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,7 +66,7 @@ std::vector<std::pair<int32_t, float>> take_automated() {
 
 // The layer's section and its insert effect, and the three targets of the table with the values
 // the layer holds: the layer's volume at -21.8 dB, the section's filter cutoff and the tube
-// distortion's low cut (its parameter 1, named as the effect names it).
+// distortion's low cut (its parameter 1, named and read as the effect has it: 320 Hz).
 constexpr int32_t section_id = 100;
 constexpr int32_t tube_id = 130;
 struct target_row {
@@ -83,7 +85,7 @@ const target_row targets[] = {
     {"the layer's volume", 7, target(automation_item::target_layer_value, 0, 0, 0), volume_of(-21.8f), "Volume", "-21.8"},
     {"a filter cutoff", 8, target(automation_item::target_section_parameter, section_id, 0, 0), 0.25f, "Cutoff", "0.250"},
     {"an effect parameter", 9, target(automation_item::target_section_insert, section_id, tube_id, 1), 0.625f, "low cut",
-     "0.625"},
+     "320.0"},
 };
 
 // The layer "Keys" with its targets at their values; with the three host assignments when asked.
@@ -147,6 +149,36 @@ protected:
         e->dispatcher(e, effGetParamName, index, 0, text, 0.0f);
         return text;
     }
+    // The open editor, running at 44.1 kHz in blocks of 256, with the layer file in the user's
+    // layers and as program 5 of bank 0.
+    void start_running() {
+        with_standard_areas();
+        ASSERT_TRUE(open());
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, 256);
+        dispatch(effMainsChanged, 0, 1);
+        tmp.file("docs/HOLVO/Oberlune/layers/Keys.qwil", layer_file_bytes());
+        tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/005 keys.qwil", layer_file_bytes());
+    }
+    // The host's MIDI of the next block: a program change on channel 1.
+    void send_program_change(int program) {
+        VstMidiEvent change{};
+        change.type = kVstMidiType;
+        change.byteSize = int32_t(sizeof change);
+        change.midiData[0] = char(0xC0);
+        change.midiData[1] = char(program);
+        std::vector<intptr_t> list((sizeof(VstEvents) + sizeof(VstEvent*)) / sizeof(intptr_t) + 1, 0);
+        auto* events = reinterpret_cast<VstEvents*>(list.data());
+        events->numEvents = 1;
+        VstEventSlots(events)[0] = reinterpret_cast<VstEvent*>(&change);
+        dispatch(effProcessEvents, 0, 0, events);
+    }
+    // One host block of 256 frames.
+    static void block(AEffect* e) {
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        e->processReplacing(e, nullptr, outputs, 256);
+    }
     // The three parameters read what their targets hold.
     static bool all_follow(AEffect* e) {
         return std::all_of(std::begin(targets), std::end(targets), [&](const target_row& t) {
@@ -161,15 +193,9 @@ protected:
 TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndEveryLoad) {
     gui_test::menu_responder answers;
     const platform::ui::scoped_back_end installed{answers};
-    with_standard_areas();
-    ASSERT_TRUE(open());
-    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, 0, 256);
-    dispatch(effMainsChanged, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(start_running());
     const std::string project_bytes = project_file_bytes(true);
     const std::string blank_bytes = project_file_bytes(false);
-    tmp.file("docs/HOLVO/Oberlune/layers/Keys.qwil", layer_file_bytes());
-    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/005 keys.qwil", layer_file_bytes());
     AEffect* mine = plugin->getAeffect();
 
     struct load_row {
@@ -225,21 +251,10 @@ TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndE
         {"a program change",
          [&] {
              const int32_t shown = add_layer()->get_id();
-             VstMidiEvent change{};
-             change.type = kVstMidiType;
-             change.byteSize = int32_t(sizeof change);
-             change.midiData[0] = char(0xC0);
-             change.midiData[1] = 5;
-             std::vector<intptr_t> list((sizeof(VstEvents) + sizeof(VstEvent*)) / sizeof(intptr_t) + 1, 0);
-             auto* events = reinterpret_cast<VstEvents*>(list.data());
-             events->numEvents = 1;
-             VstEventSlots(events)[0] = reinterpret_cast<VstEvent*>(&change);
-             dispatch(effProcessEvents, 0, 0, events);
+             send_program_change(5);
              // The host's blocks run while the engine's worker loads and installs the layer.
-             std::vector<float> left(256), right(256);
-             float* outputs[2] = {left.data(), right.data()};
              EXPECT_TRUE(test_support::eventually([&] {
-                 mine->processReplacing(mine, nullptr, outputs, 256);
+                 block(mine);
                  return in_engine_section(engine(), [&] { return engine().get_layer(shown); }) == nullptr &&
                         all_follow(mine);
              }));
@@ -253,6 +268,8 @@ TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndE
         std::string blank = blank_bytes;
         ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(blank.size()), blank.data()), 1);
         for (const target_row& t : targets) mine->setParameter(mine, t.parameter, 0.0f);
+        // A block takes the host's values: what the load brings afterwards is the parameters'.
+        block(mine);
         take_automated();
 
         AEffect* e = row.bring();
@@ -274,6 +291,135 @@ TEST_F(HostParametersInEditor, EveryParameterReadsItsTargetFromItsAssignmentAndE
             autoloaded->getAeffect()->dispatcher(autoloaded->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
             autoloaded = nullptr;
         }
+    }
+}
+
+// The host plays its automation into the three parameters, and before the next block a load
+// brings targets of its own (a program's layer installed on the engine's worker, a project by
+// effSetChunk, a layer loaded from the layer menu). Each parameter keeps the host's value, the
+// target takes it with the next block, and the host never hears of another value: a host that
+// writes automation (Touch) records what it played, not the loaded targets' older values.
+TEST_F(HostParametersInEditor, AHostValueThatWaitsForItsBlockOutlivesEveryLoad) {
+    gui_test::menu_responder answers;
+    const platform::ui::scoped_back_end installed{answers};
+    ASSERT_NO_FATAL_FAILURE(start_running());
+    const std::string project_bytes = project_file_bytes(true);
+    const std::string blank_bytes = project_file_bytes(false);
+    AEffect* e = plugin->getAeffect();
+    // The host's lanes, one value for each of the three targets, none of them what the load brings.
+    const float played[std::size(targets)] = {0.9f, 0.4f, 0.1f};
+
+    struct load_row {
+        const char* how;
+        // Before the host plays its values; then the load itself, with no block between.
+        std::function<void()> prepare, load;
+    };
+    int32_t shown = 0;
+    const load_row rows[] = {
+        {"a program's layer installed on the engine's worker",
+         [&] {
+             shown = add_layer()->get_id();
+             send_program_change(5);
+             // The install waits for the editor's region, held here, until the load below.
+             editor->link_enter_region();
+             EXPECT_TRUE(test_support::eventually([&] {
+                 block(e);
+                 return engine().get_program_changes().has_finished();
+             }));
+             // This block asks the worker to install the loaded layer.
+             block(e);
+         },
+         [&] {
+             editor->link_leave_region();
+             EXPECT_TRUE(test_support::eventually(
+                 [&] { return in_engine_section(engine(), [&] { return engine().get_layer(shown); }) == nullptr; }));
+         }},
+        {"a project by effSetChunk", [] {},
+         [&] {
+             std::string bytes = project_bytes;
+             EXPECT_EQ(dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()), 1);
+         }},
+        {"a layer loaded from the layer menu", [&] { add_layer(); },
+         [&] {
+             auto* menu = dynamic_cast<VST::quendel::layer_options_ex*>(editor->shared_menus.get_layer_options());
+             ASSERT_NE(menu, nullptr);
+             answers.queue_file_dialog_answer({true, {tmp / "docs/HOLVO/Oberlune/layers/Keys.qwil"}});
+             answers.choose("load");
+             EXPECT_TRUE(menu->popup(driver.frame(), {}));
+         }},
+    };
+    for (const load_row& row : rows) {
+        SCOPED_TRACE(row.how);
+        std::string blank = blank_bytes;
+        ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(blank.size()), blank.data()), 1);
+        row.prepare();
+        take_automated();
+        for (std::size_t i = 0; i < std::size(targets); ++i) e->setParameter(e, targets[i].parameter, played[i]);
+        row.load();
+        dispatch(effEditIdle);
+        for (std::size_t i = 0; i < std::size(targets); ++i) {
+            SCOPED_TRACE(targets[i].what);
+            EXPECT_FLOAT_EQ(e->getParameter(e, targets[i].parameter), played[i]) << "before the block";
+            EXPECT_EQ(name_of(e, targets[i].parameter), targets[i].name) << "the load's assignment";
+        }
+        block(e);
+        dispatch(effEditIdle);
+        const auto told = take_automated();
+        for (std::size_t i = 0; i < std::size(targets); ++i) {
+            SCOPED_TRACE(targets[i].what);
+            EXPECT_FLOAT_EQ(e->getParameter(e, targets[i].parameter), played[i]) << "after the block";
+            float target = -1.0f;
+            EXPECT_TRUE(engine().read_host_parameter(targets[i].parameter, target));
+            EXPECT_NEAR(target, played[i], 1e-5f) << "the target took the host's value";
+            for (const auto& [index, value] : told) {
+                if (index == targets[i].parameter) {
+                    EXPECT_FLOAT_EQ(value, played[i]) << "the host heard another value";
+                }
+            }
+        }
+    }
+}
+
+// The host sets its parameters from a thread of its own while its audio thread plays and a
+// loader puts layers in, each bringing the targets at values of its own: once
+// the host's last value and the next block are in, every parameter reads what its target
+// holds, whichever came last.
+TEST_F(HostParametersInEditor, HostValuesFromAnyThreadWhileLayersGoInEndWithEachParameterAtItsTarget) {
+    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(effSetBlockSize, 0, 256);
+    dispatch(effMainsChanged, 0, 1);
+    AEffect* e = plugin->getAeffect();
+    auto first = keys_layer(true);
+    first->set_selected(true);
+    engine().add_layer(std::move(first));
+    std::atomic<bool> loaded{false}, stop{false};
+    std::thread audio([&] {
+        while (!stop) block(e);
+    });
+    // Until the last layer is in: its look at the targets meets the host's values on their way.
+    std::thread host_thread([&] {
+        for (int i = 0; !loaded; ++i) {
+            for (const target_row& t : targets) e->setParameter(e, t.parameter, float(i % 10) / 10.0f);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        auto layer = keys_layer(true);
+        layer->set_selected(true);
+        const int32_t shown = in_engine_section(engine(), [&] { return engine().get_layer(0)->get_id(); });
+        engine().insert_layer(shown, std::move(layer));
+    }
+    loaded = true;
+    host_thread.join();
+    stop = true;
+    audio.join();
+    block(e);
+    dispatch(effIdle);
+    for (const target_row& t : targets) {
+        SCOPED_TRACE(t.what);
+        float target = -1.0f;
+        ASSERT_TRUE(engine().read_host_parameter(t.parameter, target));
+        EXPECT_NEAR(e->getParameter(e, t.parameter), target, 1e-5f);
     }
 }
 

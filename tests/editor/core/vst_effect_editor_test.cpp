@@ -14,9 +14,12 @@
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/main_view.h"
+#include "editor/mapping/layer_options.h"
 #include "editor/mixer/channel_edit.h"
 #include "editor/mixer/channel_edit_view.h"
 #include "editor_fixture.h"
+#include "menu_responder.h"
+#include "plugin/layer_patch.h"
 #include "plugin/recording_host.h"
 #include "probe_control.h"
 
@@ -663,6 +666,61 @@ TEST_F(HostEdits, AnEditBeginsAndEndsForExactlyTheHostParametersItChanges) {
         engine().delete_selected_layers();
         current().remove_stale_automation();
     }
+}
+
+// A host that writes automation (Touch) records every value it hears: it plays its lane into
+// the knob's host parameter, and before its next block the musician loads a layer from the
+// layer menu whose volume stands elsewhere, then drags the knob. The parameter keeps the lane's
+// value until the drag, the loaded layer's volume never reaches the host, and the lane gets the
+// drag alone, as begin, values, end.
+TEST_F(HostEdits, AHostWritingAutomationRecordsOnlyTheDragAfterALayerLoadsOverItsLane) {
+    gui_test::menu_responder answers;
+    const platform::ui::scoped_back_end installed{answers};
+    platform::gui::CControl* knob = assigned_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    // The layer file: this layer with its assignment, its volume where the lane never goes.
+    constexpr float file_volume = 0.7439f;
+    const auto* automated = dynamic_cast<const VST::quendel::automated_control*>(knob);
+    ASSERT_NE(automated, nullptr);
+    engine().set_automation_value(automated->get_automation_target(), file_volume);
+    std::string bytes;
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine().get_critical_section());
+        patch_files::create_layer_chunk(bytes, *engine().get_layer(0));
+    }
+    tmp.file("docs/HOLVO/Oberlune/layers/Elsewhere.qwil", bytes);
+    AEffect* e = plugin->getAeffect();
+    // The lane so far, taken by a block; then its next value, and the load before the next block.
+    e->setParameter(e, 7, 0.2f);
+    host.play(e, 256);
+    dispatch(effEditIdle);
+    host.clear_calls();
+    e->setParameter(e, 7, 0.3f);
+    auto* menu = dynamic_cast<VST::quendel::layer_options_ex*>(editor->shared_menus.get_layer_options());
+    ASSERT_NE(menu, nullptr);
+    answers.queue_file_dialog_answer({true, {tmp / "docs/HOLVO/Oberlune/layers/Elsewhere.qwil"}});
+    // "The current Layer has been modified!": loaded all the same.
+    answers.queue_alert_answer(0);
+    answers.choose("load");
+    ASSERT_TRUE(menu->popup(driver.frame(), {}));
+    dispatch(effEditIdle);
+    host.play(e, 256);
+    dispatch(effEditIdle);
+    EXPECT_FLOAT_EQ(e->getParameter(e, 7), 0.3f);
+    EXPECT_TRUE(edit_calls().empty()) << "the host heard " << edit_calls().size() << " calls before the drag";
+
+    knob = quick_volume_knob();
+    ASSERT_NE(knob, nullptr);
+    drag(knob);
+    const std::vector<recording_host::call> heard = edit_calls();
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(std::make_pair(heard.front().opcode, heard.front().index), std::make_pair(begin_op, int32_t(7)));
+    EXPECT_EQ(std::make_pair(heard.back().opcode, heard.back().index), std::make_pair(end_op, int32_t(7)));
+    for (std::size_t i = 1; i + 1 < heard.size(); ++i) {
+        EXPECT_EQ(std::make_pair(heard[i].opcode, heard[i].index), std::make_pair(automate_op, int32_t(7))) << i;
+        EXPECT_NE(heard[i].opt, file_volume) << "the loaded layer's value in the lane, call " << i;
+    }
+    EXPECT_FLOAT_EQ(e->getParameter(e, 7), heard[heard.size() - 2].opt) << "the parameter reads the drag's last value";
 }
 
 // Ardour takes the begin, automate and end of an edit only on its process threads: the drag

@@ -20,6 +20,7 @@
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/ramp_mod.h"
+#include "layer_fixtures.h"
 #include "playing_layer.h"
 #include "ui/scripted_back_end.h"
 
@@ -543,6 +544,67 @@ TEST(LayerNotes, NoteEventsNameTheirKind) {
         for (const midi_message& m : two.get_events()) seen.push_back(m.status());
         EXPECT_EQ(seen, r.kinds) << r.name;
     }
+}
+
+// Any number of notes sound in the record, counted per key and channel: 300 notes on 8 keys of
+// one channel, 2,000 on 125 keys of 16 channels. A pedal's release at one frame, however many
+// notes it ends, stands as one further note-off and the last; note-offs at other frames stay
+// their own.
+TEST(LayerNotes, NoteEventsCountAnyNumberOfSoundingNotesAndAPedalReleaseStandsAsOneEvent) {
+    struct row {
+        const char* name;
+        int notes, keys, channels;
+    };
+    const row rows[] = {{"300 notes on 8 keys", 300, 8, 1}, {"2,000 notes on 125 keys of 16 channels", 2000, 125, 16}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        dsp::sampler::note_event_record record;
+        for (int n = 0; n < r.notes; ++n)
+            record.add_note_on_event(uint8_t(n % r.keys), 100, n % 256, uint8_t(n / r.keys % r.channels));
+        EXPECT_EQ(record.get_sounding_count(), std::size_t(r.notes));
+        record.end_block(256);
+        // Two keys of channel 0 a frame apart, then the pedal: every other note at one frame.
+        record.add_note_off_event(0, 0, 3, 0);
+        record.add_note_off_event(1, 0, 4, 0);
+        for (int channel = 0; channel < r.channels; ++channel)
+            for (int key = 0; key < r.keys; ++key) record.add_note_off_event(uint8_t(key), 0, 10, channel);
+        EXPECT_EQ(record.get_sounding_count(), 0u);
+        std::vector<std::pair<int, int32_t>> seen;
+        for (const midi_message& m : record.get_events()) seen.push_back({m.status(), m.offset});
+        EXPECT_EQ(seen, (std::vector<std::pair<int, int32_t>>{{4, 3}, {4, 4}, {4, 10}, {3, 10}}));
+    }
+}
+
+// The held notes have room for every key on every channel; only keys struck again under a new
+// transposition while the pedal holds thousands fill them. Then a new note makes room: the
+// oldest note that the pedal alone holds lets go at the new note's frame, and the new one plays.
+TEST(LayerNotes, AFullRecordOfHeldNotesLetsGoOfItsOldestPedalHeldNoteForANewOne) {
+    note_layer n;
+    // Few voices at once, for the pool of a layer outside a project.
+    n.layer.get_default_section()->polyphony.set(8);
+    n.layer.get_default_section()->polyphony_fade.set(0.0f);
+    n.send(0xB0, 64, 127);
+    // Transposed by t, keys up to 127 - t play: 2,176 notes by the 25th key under 18.
+    const midi::note_list& held = n.layer.get_held_notes();
+    for (int32_t t = 0; t <= 18; ++t) {
+        n.layer.set_transpose_semitones(t);
+        for (int key = 0; key + t < 128 && (t < 18 || key < 25); ++key) {
+            n.send(0x90, uint8_t(key), 100, key);
+            n.send(0x80, uint8_t(key), 0, key);
+        }
+        n.block();
+    }
+    ASSERT_EQ(held.size(), midi::note_list::every_channel_capacity);
+    EXPECT_EQ(held[0].note, 0);
+    n.layer.set_transpose_semitones(19);
+    n.send(0x90, 0, 100, 9);
+    n.block();
+    ASSERT_EQ(held.size(), midi::note_list::every_channel_capacity);
+    EXPECT_EQ(held[0].key, 1) << "the oldest note the pedal held has gone";
+    EXPECT_EQ(held[held.size() - 1].note, 19);
+    EXPECT_NE(held[held.size() - 1].flags & held_note::key_down, 0) << "the new note is held";
+    ASSERT_FALSE(n.layer.get_voices().get_list().empty());
+    EXPECT_EQ(n.layer.get_voices().get_list().front().get_note(), 19) << "and plays";
 }
 
 TEST(LayerNotes, VersionsReadAndWrite) {
