@@ -430,6 +430,8 @@ void pleatra_dsp_fx_module_base::prepare_impulse() {
         raise_request();
         return;
     }
+    // A preparation asked for earlier is this one: the service would only prepare it again.
+    preparation_wanted_.store(false, std::memory_order_release);
     if (!has_impulse()) return;
     start_job(make_prepare_values());
 }
