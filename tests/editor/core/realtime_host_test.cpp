@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,26 +61,35 @@ using update_test::update_editor;
 // A wait for a lock is bounded by the copy or swap its holder does under it: the GUI thread works
 // at most longest_wait_ms meanwhile, where a walk that formats or allocates under the block's
 // lock (a state written there) takes milliseconds.
+// The GUI thread's idle pass waits for no load and no block: in the soak on a Release build the
+// longest stays within what the host's GUI may give a plug-in without a stutter, and the
+// sanitizers' slowness only counts there.
 #if defined(__SANITIZE_THREAD__)
 constexpr double worst_block_ms = 1e9;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 1e9;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr double worst_block_ms = 50.0;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 500.0;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 constexpr double worst_block_ms = 1e9;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 1e9;
 #elif __has_feature(address_sanitizer)
 constexpr double worst_block_ms = 50.0;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 500.0;
 #else
 constexpr double worst_block_ms = 2.0;
 constexpr double longest_wait_ms = 0.5;
+constexpr double worst_idle_ms = 50.0;
 #endif
 #else
 constexpr double worst_block_ms = 2.0;
 constexpr double longest_wait_ms = 0.5;
+constexpr double worst_idle_ms = 50.0;
 #endif
 
 double realtime_seconds() {
@@ -283,6 +293,40 @@ struct kept_waits {
         for (std::size_t i = std::min(count, waits_kept - 1); i > at; --i) items[i] = items[i - 1];
         items[at] = offered;
         count = std::min(count + 1, waits_kept);
+    }
+};
+
+// The idle passes: each one timed, with the GUI thread's own processor time and its waits (the
+// voluntary switches: a lock or a sleep), after what the GUI thread did before it; the longest
+// kept, each with the GUI thread's stack as the watchdog took it 20 ms into the pass (the soak).
+struct idle_pass {
+    double at_s = 0, ms = 0, on_processor_ms = 0;
+    long waits = 0;
+    const char* after = "";
+    stack_sample gui;
+};
+std::atomic<stack_sample*> g_idle_slot{nullptr};
+// Set by the handler once the stack is whole; the GUI thread reads it after the pass.
+std::atomic<bool> g_idle_taken{false};
+
+void take_idle_stack(int) {
+    stack_sample* slot = g_idle_slot.exchange(nullptr);
+    if (slot == nullptr) return;
+    slot->depth = backtrace(slot->frames, 48);
+    g_idle_taken.store(true, std::memory_order_release);
+}
+
+struct kept_idle_passes {
+    static constexpr std::size_t kept = 6;
+    std::size_t count = 0;
+    idle_pass items[kept];
+    void offer(const idle_pass& pass) {
+        std::size_t at = count;
+        while (at > 0 && items[at - 1].ms < pass.ms) --at;
+        if (at >= kept) return;
+        for (std::size_t i = std::min(count, kept - 1); i > at; --i) items[i] = items[i - 1];
+        items[at] = pass;
+        count = std::min(count + 1, kept);
     }
 };
 
@@ -542,9 +586,14 @@ void RealTimeHost::run_host(const run_plan& plan) {
     } observer_removed;
     std::vector<stall_sample> stalls(stacks_wanted() ? 64 : 0);
     std::atomic<std::size_t> stalls_taken{0};
+    // The idle pass in progress: its start (steady clock, ns; 0 between passes) and the room for
+    // the GUI thread's stack in it.
+    std::atomic<int64_t> idle_started{0};
+    stack_sample idle_stack;
     std::thread watchdog;
     if (stacks_wanted()) {
         take_stacks_on(SIGRTMIN + 3, take_stack);
+        take_stacks_on(SIGRTMIN + 5, take_idle_stack);
         const pthread_t gui = pthread_self();
         watchdog = std::thread([&, gui] {
             // Beside the two, and above the GUI thread, so it looks in time.
@@ -552,8 +601,21 @@ void RealTimeHost::run_host(const run_plan& plan) {
             sched_param watch{};
             watch.sched_priority = 60;
             (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &watch);
-            int64_t sampled = 0;
-            while (!stop.load(std::memory_order_relaxed) && stalls_taken.load() < stalls.size()) {
+            int64_t sampled = 0, idle_sampled = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                const int64_t idle_start = idle_started.load(std::memory_order_relaxed);
+                if (idle_start != 0 && idle_start != idle_sampled && steady_now_ns() - idle_start > 20'000'000) {
+                    idle_sampled = idle_start;
+                    g_idle_slot.store(&idle_stack);
+                    pthread_kill(gui, SIGRTMIN + 5);
+                    for (int i = 0; i < 500 && g_idle_slot.load() != nullptr; ++i)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    g_idle_slot.store(nullptr);
+                }
+                if (stalls_taken.load() >= stalls.size()) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    continue;
+                }
                 const int64_t start = block_started.load(std::memory_order_relaxed);
                 if (start != 0 && start != sampled && steady_now_ns() - start > 2'000'000) {
                     sampled = start;
@@ -580,6 +642,11 @@ void RealTimeHost::run_host(const run_plan& plan) {
     ASSERT_TRUE(open_editor());
     std::printf("real-time host: at the start, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
     int restores = 0, saves = 0, clicks = 0, parameter_calls = 0, openings = 1, idles = 0;
+    std::vector<double> idle_ms;
+    idle_ms.reserve(std::size_t(realtime_seconds() * 100.0) + 1024);
+    kept_idle_passes longest_idles;
+    // What the GUI thread did before the next pass.
+    const char* before_pass = "an opening";
     const auto began = std::chrono::steady_clock::now();
     const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
     // A long run (the soak) tells its memory every five minutes.
@@ -604,23 +671,48 @@ void RealTimeHost::run_host(const run_plan& plan) {
         ++clicks;
         for (int i = 0; i < 4; ++i, ++idles) {
             driver.advance_ms(30);
+            if (i == 0 && round > 0 && before_pass == std::string_view("sixteen parameter calls"))
+                before_pass = "a page change and a click";
+            idle_pass pass;
+            pass.after = before_pass;
+            rusage usage_before{};
+            getrusage(RUSAGE_THREAD, &usage_before);
+            const double processor_before = thread_processor_ms();
+            const auto pass_start = std::chrono::steady_clock::now();
+            g_idle_taken.store(false, std::memory_order_relaxed);
+            idle_started.store(steady_now_ns(), std::memory_order_relaxed);
             dispatch(effEditIdle);
+            idle_started.store(0, std::memory_order_relaxed);
+            pass.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pass_start).count();
+            pass.on_processor_ms = thread_processor_ms() - processor_before;
+            rusage usage_after{};
+            getrusage(RUSAGE_THREAD, &usage_after);
+            pass.waits = usage_after.ru_nvcsw - usage_before.ru_nvcsw;
+            pass.at_s = std::chrono::duration<double>(pass_start - run_start).count();
+            // The watchdog had the stack taken 20 ms into a long pass, on this thread.
+            if (g_idle_taken.load(std::memory_order_acquire)) pass.gui = idle_stack;
+            if (idle_ms.size() < idle_ms.capacity()) idle_ms.push_back(pass.ms);
+            longest_idles.offer(pass);
+            before_pass = "sixteen parameter calls";
             for (int32_t p = 0; p < 16; ++p, ++parameter_calls)
                 effect->setParameter(effect, (round * 16 + p) % 128, float((round + p) % 100) / 99.0f);
         }
         if (round % 2 == 1) {
             ASSERT_FALSE(state().empty());
             ++saves;
+            before_pass = "a save, a page change and a click";
         }
         if (round % 3 == 0) {
             ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(saved.size()), const_cast<char*>(saved.data())), 1);
             ++restores;
             engine().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+            before_pass = "a restore, a page change and a click";
         }
         if (round % 10 == 9) {
             dispatch(effEditClose);
             ASSERT_TRUE(open_editor());
             ++openings;
+            before_pass = "a reopening, a page change and a click";
         }
     }
     stop.store(true);
@@ -663,6 +755,23 @@ void RealTimeHost::run_host(const run_plan& plan) {
         print_stack("audio", stalls[i].audio);
         print_stack("gui", stalls[i].gui);
     }
+    std::vector<double> idle_sorted = idle_ms;
+    std::sort(idle_sorted.begin(), idle_sorted.end());
+    const auto idle_at = [&](double q) {
+        return idle_sorted.empty() ? 0.0 : idle_sorted[std::min(idle_sorted.size() - 1, std::size_t(q * double(idle_sorted.size())))];
+    };
+    const double worst_idle = idle_sorted.empty() ? 0.0 : idle_sorted.back();
+    std::printf("real-time host: %zu idle passes: median %.3f ms, 99%% %.3f, 99.9%% %.3f, worst %.3f; %lld over 20 ms, "
+                "%lld over 50 ms\n",
+                idle_sorted.size(), idle_at(0.5), idle_at(0.99), idle_at(0.999), worst_idle,
+                static_cast<long long>(std::count_if(idle_sorted.begin(), idle_sorted.end(), [](double ms) { return ms > 20.0; })),
+                static_cast<long long>(std::count_if(idle_sorted.begin(), idle_sorted.end(), [](double ms) { return ms > 50.0; })));
+    for (std::size_t i = 0; i < longest_idles.count; ++i) {
+        const idle_pass& p = longest_idles.items[i];
+        std::printf("  idle pass at %.1f s after %s: %.3f ms, %.3f ms on the processor, %ld waits\n", p.at_s, p.after,
+                    p.ms, p.on_processor_ms, p.waits);
+        if (p.gui.depth > 0) print_stack("gui 20 ms into it", p.gui);
+    }
     for (std::size_t i = 0; i < longest_waits.count; ++i) {
         const kept_waits::kept& w = longest_waits.items[i];
         std::printf("  the audio thread waited for %s at %.3f s while the GUI thread worked %.3f ms%s: its block "
@@ -683,6 +792,7 @@ void RealTimeHost::run_host(const run_plan& plan) {
     }
     if (is_soak()) {
         EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+        EXPECT_LE(worst_idle, worst_idle_ms) << "an idle pass took that long (the longest above)";
     }
 }
 
