@@ -519,6 +519,47 @@ TEST_F(HostBlockSizes, AnExpressionStreamUnderAChordRendersAlikeAtEveryBlockPlan
     }
 }
 
+// A dense stream of one controller under a chord, on the layer's expression and on a section's
+// volume: a change every 5 ms, then 100 changes at one frame, then 100 changes 10 frames apart,
+// with notes struck into the glides. Every change acts at its frame whatever the block size:
+// each plan up to 8192 frames renders as one frame a block does.
+TEST_F(HostBlockSizes, ADenseControllerStreamRendersAlikeAtEveryBlockPlan) {
+    struct row {
+        const char* name;
+        std::function<void(dsp::sampler::layer_audio&)> set_up;
+        uint8_t controller;
+    };
+    const row rows[] = {
+        {"the layer's expression", {}, 11},
+        {"a section's volume", section_on_controllers, 20},
+    };
+    constexpr int64_t length = 48000;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<timed_message> messages;
+        for (uint8_t key : {48, 55, 60, 64}) messages.push_back({1001, 0x90, key, 90});
+        const auto value = [](int64_t i) { return uint8_t(40 + (i * 53) % 87); };
+        for (int64_t i = 0; i < 100; ++i) messages.push_back({2001 + 240 * i, 0xB0, r.controller, value(i)});
+        for (int64_t i = 0; i < 100; ++i) messages.push_back({30001, 0xB0, r.controller, value(i + 7)});
+        for (int64_t i = 0; i < 100; ++i) messages.push_back({36001 + 10 * i, 0xB0, r.controller, value(i + 11)});
+        for (const int64_t at : {9001, 30001, 36503}) {
+            messages.push_back({at, 0x90, 67, 100});
+            messages.push_back({at + 2000, 0x80, 67, 0});
+        }
+        for (uint8_t key : {48, 55, 60, 64}) messages.push_back({44001, 0x80, key, 0});
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
+        std::vector<std::vector<float>> reference;
+        for (const block_plan& plan : plans) {
+            SCOPED_TRACE(std::string("blocks of ") + plan.name);
+            open(r.set_up);
+            play(plan, messages, length);
+            if (reference.empty()) reference = host.heard();
+            else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
+        }
+    }
+}
+
 // What plays the notes of a timing case: the key pressed (held from the press on) and the
 // module that takes it, in a layer of the click.
 struct note_maker {
