@@ -7,14 +7,16 @@ The material folder is what ../shared/bench-material/make_material.py writes (sa
 instrument.sf2, light.mid, dense.mid, long.mid). Beside those this writes files of our own:
 gm_parts.mid, eight General MIDI parts over 60 s with channel volume, expression, pan, sustain
 and pitch bend; chords.mid, five-note chords under the pedal on one channel; gm13.mid, a
-General MIDI mix of 13 channels (1 to 9 and 11 to 14) at a mix's volumes and pans. Each file is
+General MIDI mix of 13 channels (1 to 9 and 11 to 14) at a mix's volumes and pans, and
+gm13_centred.mid, the same with every channel panned to the centre (the two tools' pan laws
+differ off the centre only). Each file is
 rendered `runs` times (5) by both tools, one after the other; the table gives the minimum and
 median wall time, the median of the runs' peak memory, and the output's length, RMS (over the
 part both outputs have) and peak level. The second table sets oberlune-render against
 FluidSynth at its default gain: memory as a ratio, level as a difference in dB. FluidSynth plays
 at most 256 voices by default, fewer than dense.mid and long.mid hold at once (oberlune-render
 starts every note); with `voices` given, FluidSynth plays with that polyphony (synth.polyphony),
-so that both hold the same voices.
+so that both hold the same voices. BENCH_FILES (names, comma-separated) renders only those files.
 """
 
 import math
@@ -110,8 +112,9 @@ def chords():
     return smf(events)
 
 
-def general_midi_mix():
-    """13 channels (1..9, 11..14) for 60 s at 120 BPM: volumes, pans and velocities of a mix."""
+def general_midi_mix(centred=False):
+    """13 channels (1..9, 11..14) for 60 s at 120 BPM: volumes, pans and velocities of a mix;
+    centred: every pan 64."""
     events = [(0, 0, b"\xff\x51\x03" + (500000).to_bytes(3, "big"))]
     scale = [0, 2, 4, 5, 7, 9, 11, 12]
     # channel, lowest key, volume, pan, notes a beat, length in beats, velocity
@@ -125,7 +128,7 @@ def general_midi_mix():
     beats = 120
     for channel, low, volume, pan, per_beat, length, velocity in parts:
         events.append((0, 1, bytes([0xB0 | channel, 7, volume])))
-        events.append((0, 1, bytes([0xB0 | channel, 10, pan])))
+        events.append((0, 1, bytes([0xB0 | channel, 10, 64 if centred else pan])))
         step = int(480 / per_beat)
         for i in range(int(beats * per_beat)):
             tick = i * step
@@ -178,7 +181,8 @@ def main():
     material, render, plugin = sys.argv[1:4]
     runs = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     polyphony = ["-o", "synth.polyphony=%d" % int(sys.argv[5])] if len(sys.argv) > 5 else []
-    for name, make in (("gm_parts.mid", general_midi_parts), ("chords.mid", chords), ("gm13.mid", general_midi_mix)):
+    for name, make in (("gm_parts.mid", general_midi_parts), ("chords.mid", chords), ("gm13.mid", general_midi_mix),
+                       ("gm13_centred.mid", lambda: general_midi_mix(centred=True))):
         with open(os.path.join(material, name), "wb") as f:
             f.write(make())
     out = os.path.join(material, "out")
@@ -191,7 +195,10 @@ def main():
     print("| file | tool | min s | median s | peak memory MB | output s | RMS dBFS | peak dBFS |")
     print("| --- | --- | --- | --- | --- | --- | --- | --- |")
     summary = []
-    for midi in ("light.mid", "chords.mid", "gm13.mid", "dense.mid", "long.mid", "gm_parts.mid"):
+    only = os.environ.get("BENCH_FILES")
+    for midi in ("light.mid", "chords.mid", "gm13.mid", "gm13_centred.mid", "dense.mid", "long.mid", "gm_parts.mid"):
+        if only and midi not in only.split(","):
+            continue
         source = os.path.join(material, midi)
         tools = {
             "oberlune-render": lambda wav: [render, "--quiet", "--plugin", plugin, os.path.join(material, "samples"),

@@ -1,9 +1,9 @@
 #pragma once
 // What every program in tools/ does with its command line first: "--help" (or "-h") prints the
 // usage on standard output and ends with 0; an argument that looks like an option and is none
-// of the program's own is refused with the usage on standard error and status 2, so that a
-// mistyped option never becomes a file or folder name. "--" ends the options: what follows is
-// taken as it stands.
+// of the program's own is refused with status 2 and a line on standard error that says why and
+// where the usage is (usage_error), so that a mistyped option never becomes a file or folder
+// name. "--" ends the options: what follows is taken as it stands.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +12,11 @@
 #include <vector>
 
 namespace oberlune_tools {
+
+// A refused command line as every tool says it: the reason, and where to read the usage.
+inline std::string usage_error(const char* program, const std::string& message) {
+    return std::string(program) + ": " + message + " (see " + program + " --help)\n";
+}
 
 struct option {
     const char* name;
@@ -81,7 +86,7 @@ public:
 private:
     void refuse(const std::string& message) {
         status_ = 2;
-        std::fprintf(stderr, "%s: %s\n%s", program_, message.c_str(), usage_);
+        std::fputs(usage_error(program_, message).c_str(), stderr);
     }
 
     const char* program_;

@@ -3,6 +3,20 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/tools/calibration_dsp_fx_module.h"
+#include "fx/core/tempo_sync.h"
+#include "fx/delay/echo_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
+#include "fx/filters/cut_filter_dsp_fx_module.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
+#include "fx/filters/svf_dsp_fx_module.h"
+#include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/wah_wah_dsp_fx_module.h"
+#include "fx/reverb/early_reflections.h"
+#include "fx/reverb/saro_reverb_network.h"
+
 namespace VST::quendel {
 
 #define OBERLUNE_MENU_CTOR(name, range)                                                                      \
@@ -10,27 +24,37 @@ namespace VST::quendel {
         : automated_control_menu(engine, owner, target, default_value, range, 0)
 
 OBERLUNE_MENU_CTOR(x_filter_slope_menu_ex, 2) {
-    add_items({"2-pole (12 dB)|12 dB", "4-pole (24 dB)|24 dB", "6-pole (36 dB)|36 dB"});
+    const auto& slopes = dsp::sampler::svf_dsp_fx_module::x_filter_slope_labels;
+    add_items({slopes[0], slopes[1], slopes[2]});
 }
 
 OBERLUNE_MENU_CTOR(distortion_shape_menu_ex, 2) {
-    add_items({"symmetric|sym.", "asymmetric I|asym. I", "asymmetric II|asym. II"});
+    const auto& shapes = dsp::sampler::tube_distortion_dsp_fx_module::shape_labels;
+    add_items({shapes[0], shapes[1], shapes[2]});
 }
 
-OBERLUNE_MENU_CTOR(echo_variation_menu_ex, 2) { add_items({"Ramp Up", "Ramp Down|Rmp Dw", "Constant"}); }
+OBERLUNE_MENU_CTOR(echo_variation_menu_ex, 2) {
+    const auto& types = dsp::sampler::echo_dsp_fx_module::type_labels;
+    add_items({types[0], types[1], types[2]});
+}
 
 OBERLUNE_MENU_CTOR(lofi_vinyl_menu_ex, 8) {
-    add_items({"Vinyl 33 1|Vin. 33 1", "Vinyl 33 2|Vin. 33 2", "Vinyl 33 3|Vin. 33 3", "--", "Vinyl 45 1|Vin. 45 1",
-               "Vinyl 45 2|Vin. 45 2", "Vinyl 45 3|Vin. 45 3", "--", "Vinyl 78 1|Vin. 78 1", "Vinyl 78 2|Vin. 78 2",
-               "Vinyl 78 3|Vin. 78 3"});
+    // A line between the speeds.
+    const auto& models = dsp::sampler::lofi_dsp_fx_module::model_labels;
+    add_items({models[0], models[1], models[2], "--", models[3], models[4], models[5], "--", models[6], models[7],
+               models[8]});
 }
 
 OBERLUNE_MENU_CTOR(reverb_model_menu_ex, 8) {
-    add_items({"hall 1", "hall 2", "hall 3", "--", "cathedral 1", "cathedral 2", "--", "room 1", "room 2", "room 3",
-               "--", "plate"});
+    // A line between the kinds of room.
+    const auto& m = dsp::sampler::saro_reverb_network::model_labels;
+    add_items({m[0], m[1], m[2], "--", m[3], m[4], "--", m[5], m[6], m[7], "--", m[8]});
 }
 
-OBERLUNE_MENU_CTOR(early_reflection_model_menu_ex, 4) { add_items({"none", "hall", "cathedral", "room", "plate"}); }
+OBERLUNE_MENU_CTOR(early_reflection_model_menu_ex, 4) {
+    const auto& m = dsp::sampler::early_reflections::model_labels;
+    add_items({m[0], m[1], m[2], m[3], m[4]});
+}
 
 OBERLUNE_MENU_CTOR(input_quantize_menu, 4) {
     add_items({"off", "--", "next beat|beat", "next count|count", "next bar|bar", "previous bar|prev. bar"});
@@ -51,17 +75,32 @@ midi_speed_menu_ex::midi_speed_menu_ex(automation_access* engine, void* owner, c
     if (extended) add_item(nullptr, "4 x speed", "4 x", 4);
 }
 
-OBERLUNE_MENU_CTOR(calibration_type_menu_ex, 2) { add_items({"Sine 1 KHz", "---", "White Noise", "Pink Noise"}); }
+OBERLUNE_MENU_CTOR(calibration_type_menu_ex, 2) {
+    const auto& sources = dsp::sampler::calibration_dsp_fx_module::source_labels;
+    add_items({sources[0], "---", sources[1], sources[2]});
+}
 
 // Two items of one text: each carries its value beside the text, in the pop-up and in the
 // control, so that a musician tells them apart.
-OBERLUNE_MENU_CTOR(metalizer_mode_ex, 1) { add_items({"mode 0", "mode 1"}); }
+OBERLUNE_MENU_CTOR(metalizer_mode_ex, 1) {
+    const auto& modes = dsp::sampler::metalizer_dsp_fx_module::mode_labels;
+    add_items({modes[0], modes[1]});
+}
 
-OBERLUNE_MENU_CTOR(metalizer_quality_ex, 1) { add_items({"quality 0", "quality 1"}); }
+OBERLUNE_MENU_CTOR(metalizer_quality_ex, 1) {
+    const auto& qualities = dsp::sampler::metalizer_dsp_fx_module::quality_labels;
+    add_items({qualities[0], qualities[1]});
+}
 
-OBERLUNE_MENU_CTOR(ring_modulator_shape_ex, 2) { add_items({"sinus", "square", "saw"}); }
+OBERLUNE_MENU_CTOR(ring_modulator_shape_ex, 2) {
+    const auto& shapes = dsp::sampler::ring_modulator_dsp_fx_module::shape_labels;
+    add_items({shapes[0], shapes[1], shapes[2]});
+}
 
-OBERLUNE_MENU_CTOR(wah_mode_ex, 1) { add_items({"wah wah 0", "wah wah 1"}); }
+OBERLUNE_MENU_CTOR(wah_mode_ex, 1) {
+    const auto& modes = dsp::sampler::wah_wah_dsp_fx_module::mode_labels;
+    add_items({modes[0], modes[1]});
+}
 
 #undef OBERLUNE_MENU_CTOR
 
@@ -91,9 +130,7 @@ slope_stop slope_stop_of(int32_t order_limit) {
 filter_slope_menu_ex::filter_slope_menu_ex(automation_access* engine, void* owner, const automation_item& target,
                                            int32_t default_value, int32_t order_limit)
     : automated_control_menu(engine, owner, target, default_value, 1, 0) {
-    static const char* const slopes[] = {"1-pole (6 dB)|6 dB",   "2-pole (12 dB)|12 dB",  "3-pole (18 dB)|18 dB",
-                                         "4-pole (24 dB)|24 dB", "5-pole (30 dB)|30 dB",  "6-pole (36 dB)|36 dB",
-                                         "10-pole (60 dB)|60 dB", "12-pole (72 dB)|72 dB"};
+    const auto& slopes = dsp::sampler::cut_filter_dsp_fx_module::section_slope_labels;
     const slope_stop stop = slope_stop_of(order_limit);
     for (int32_t i = 0; i < stop.items; ++i) add_items({slopes[i]});
     scale = stop.range;
@@ -107,20 +144,26 @@ biquad_filter_menu::biquad_filter_menu(automation_access* engine, void* owner, c
         scale = 2;
         return;
     }
-    if (variant != 0 && variant != 2) return;
-    // Variant 0 names the kinds in full, variant 2 by letters; variant 2 has no 8-pole group.
-    static const int poles_voice[] = {2, 4, 6};
-    static const int poles_filter2[] = {2, 4, 6, 10, 12};
-    const bool voice = variant == 0;
-    const int* poles = voice ? poles_voice : poles_filter2;
-    const int groups = voice ? 3 : 5;
-    static const char* const kinds[3][2] = {{"lowpass", "LP"}, {"highpass", "HP"}, {"bandpass", "BP"}};
-    for (int g = 0; g < groups; ++g) {
+    if (variant == 2) {
+        // The filter's types, three to a group of poles.
+        const auto& types = dsp::sampler::filter2_dsp_fx_module::type_labels;
+        for (std::size_t i = 0; i < std::size(types); ++i) {
+            if (i > 0 && i % 3 == 0) add_items({"--"});
+            add_items({types[i]});
+        }
+        scale = next_item_value - 1;
+        return;
+    }
+    if (variant != 0) return;
+    // The voice filters, their kinds named in full.
+    static const int poles[] = {2, 4, 6};
+    static const char* const kinds[] = {"lowpass", "highpass", "bandpass"};
+    for (int g = 0; g < 3; ++g) {
         if (g > 0) add_items({"--"});
         const std::string db = std::to_string(poles[g] * 6);
-        for (const auto& kind : kinds)
-            add_item(nullptr, std::to_string(poles[g]) + "-pole " + kind[0] + " (" + db + " dB)",
-                     std::string(voice ? kind[0] : kind[1]) + " " + db, next_item_value++);
+        for (const char* kind : kinds)
+            add_item(nullptr, std::to_string(poles[g]) + "-pole " + kind + " (" + db + " dB)",
+                     std::string(kind) + " " + db, next_item_value++);
     }
     scale = next_item_value - 1;
 }
@@ -128,28 +171,21 @@ biquad_filter_menu::biquad_filter_menu(automation_access* engine, void* owner, c
 time_sync_menu::time_sync_menu(automation_access* engine, void* owner, const automation_item& target,
                                int32_t default_position, bool with_off)
     : automated_control_menu(engine, owner, target, default_position, 1, 0) {
-    // Longest first; "1 / 32 t" and "1 / 64 t" sit above the values they play as.
-    static const char* const notes[] = {"32",    "28",     "24",    "20",     "18",     "16",    "14",
-                                        "13",    "12",     "11",    "10",     "9",      "8",     "7",
-                                        "6",     "5",      "4",     "3",      "2",      "3 / 2", "4 / 3",
-                                        "1",     "3 / 4",  "2 / 3", "1 / 2",  "3 / 8",  "1 / 3", "1 / 4",
-                                        "3 / 16", "1 / 6", "1 / 8", "3 / 32", "1 / 12", "1 / 16", "3 / 64",
-                                        "1 / 32 t", "1 / 32", "1 / 64 t", "1 / 64"};
-    static_assert(std::size(notes) == positions + 1);
+    static_assert(positions + 1 == dsp::sampler::tempo_index_count);
     const int32_t first = with_off ? 1 : 0;
     if (with_off) {
         add_item(nullptr, "off", 0);
         add_items({"--"});
     }
-    int32_t position = positions;
-    for (const char* note : notes) {
+    // Longest first.
+    for (int32_t position = positions; position >= 0; --position) {
+        const char* note = dsp::sampler::tempo_note_name(position);
         // The pop-up reads "3 / 2", the control "3  /  2".
         std::string short_label(note);
         if (const std::size_t slash = short_label.find(" / "); slash != std::string::npos)
             short_label.replace(slash, 3, "  /  ");
         add_item(nullptr, note, short_label, first + position);
         if (position == 17) add_items({"--"});
-        --position;
     }
     scale = first + positions;
 }

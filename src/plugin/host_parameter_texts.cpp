@@ -1,6 +1,7 @@
 #include "plugin/host_parameter_texts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,18 @@ void put(std::array<char, N>& to, const char* format, auto... values) noexcept {
     std::fill(to.begin() + std::ptrdiff_t(n), to.end(), '\0');
 }
 
+// x with that many places, in the C conventions whatever the process locale (a host may run
+// us under a decimal comma, where printf would write one); "+" before it when asked and x is
+// above zero. "--" for a value past what the room shows.
+template <std::size_t N>
+void put_fixed(std::array<char, N>& to, double x, int decimals, bool plus = false) noexcept {
+    std::array<char, 32> text{};
+    char* at = text.data();
+    if (plus && x > 0.0) *at++ = '+';
+    const auto written = std::to_chars(at, text.data() + text.size() - 1, x, std::chars_format::fixed, decimals);
+    put(to, "%s", written.ec == std::errc() ? text.data() : "--");
+}
+
 // A name with a number: "Send 2", "FX P12"; counted from 1 as the editor counts them.
 target_text numbered(std::array<char, 9>& name, const char* stem, int32_t n, reading how) noexcept {
     put(name, "%s%d", stem, int(n));
@@ -122,27 +135,27 @@ void read_value(host_parameter_texts& t, reading how, float v) noexcept {
         dsp::values::volume<-120, 12, 10> volume(0.0f);
         volume.set_normalized(v);
         if (volume.get_db() <= -120.0f) put(t.display, "%s", "-inf");
-        else put(t.display, "%.1f", double(volume.get_db()));
+        else put_fixed(t.display, double(volume.get_db()), 1);
         put(t.label, "%s", "dB");
         return;
     }
     case reading::level: {
         dsp::values::volume<-60, 0, 10> level(0.0f);
         level.set_normalized(v);
-        put(t.display, "%.1f", double(level.get_db()));
+        put_fixed(t.display, double(level.get_db()), 1);
         put(t.label, "%s", "dB");
         return;
     }
     case reading::percent:
-        put(t.display, "%.1f", std::floor(double(v) * 1000.0 + 0.5) * 0.1);
+        put_fixed(t.display, std::floor(double(v) * 1000.0 + 0.5) * 0.1, 1);
         put(t.label, "%s", "%");
         return;
     case reading::bipolar: put(t.display, "%d", int(std::floor(double(v) * 200.0 + 0.5)) - 100); return;
-    case reading::tone: put(t.display, "%.1f", std::floor(double(v) * 2000.0 + 0.5) * 0.1 - 100.0); return;
+    case reading::tone: put_fixed(t.display, std::floor(double(v) * 2000.0 + 0.5) * 0.1 - 100.0, 1); return;
     case reading::semitones: {
         dsp::values::pitch<-24, 24, 100> tune(0.0f);
         tune.set_normalized(v);
-        put(t.display, "%+.2f", double(tune.get()));
+        put_fixed(t.display, double(tune.get()), 2, true);
         put(t.label, "%s", "semi");
         return;
     }
@@ -154,22 +167,29 @@ void read_value(host_parameter_texts& t, reading how, float v) noexcept {
     case reading::milliseconds: {
         dsp::values::time_frames<100> delay(0.0f, 44100.0f, 0.0f, 5000.0f);
         delay.set_normalized(v);
-        put(t.display, "%.0f", double(delay.get_ms()));
+        put_fixed(t.display, double(delay.get_ms()), 0);
         put(t.label, "%s", "ms");
         return;
     }
     case reading::switched: put(t.display, "%s", v >= 1.0f ? "on" : "off"); return;
-    case reading::plain: put(t.display, "%.3f", double(v)); return;
+    case reading::plain: put_fixed(t.display, double(v), 3); return;
     }
 }
 
-// The name cut to the room: its spaces go first when it is longer.
-void put_compact(std::array<char, 9>& to, const char* name) noexcept {
+// The text cut to the room: where it is longer, its spaces go first, from the first on, until
+// it fits ("Vin. 33 1" reads "Vin.33 1").
+void put_compact(std::array<char, 9>& to, const char* text) noexcept {
     std::array<char, 48> compact{};
-    std::size_t n = 0;
-    const bool long_name = ::strnlen(name, 64) > to.size() - 1;
-    for (const char* c = name; *c != '\0' && n + 1 < compact.size(); ++c)
-        if (!long_name || *c != ' ') compact[n++] = *c;
+    std::size_t length = ::strnlen(text, compact.size() - 1);
+    std::memcpy(compact.data(), text, length);
+    for (std::size_t i = 0; i < length && length > to.size() - 1;) {
+        if (compact[i] == ' ') {
+            std::memmove(&compact[i], &compact[i + 1], length - i);
+            --length;
+        } else {
+            ++i;
+        }
+    }
     put(to, "%s", compact.data());
 }
 
@@ -204,36 +224,79 @@ void name_effect_parameter(std::array<char, 9>& name, const dsp::sampler::effect
     put_compact(name, full.data());
 }
 
-// Rounded half up to the places, so that a value reads as the effect's view reads it.
+// Rounded half up to the places, so that a value reads as the effect's view reads it; adding
+// 0.0 turns a -0.0 into 0.0.
 double rounded_to(double x, int decimals) noexcept {
     const double scale = std::pow(10.0, decimals);
     return std::floor(x * scale + 0.5) / scale + 0.0;
 }
 
+void put_number(host_parameter_texts& t, double x, int decimals, const char* unit) noexcept {
+    put_fixed(t.display, rounded_to(x, decimals), decimals);
+    put(t.label, "%s", unit);
+}
+
 void read_effect_value(host_parameter_texts& t, const dsp::sampler::parameter_reading& r) noexcept {
     using form = dsp::sampler::parameter_reading;
-    const double v = std::isfinite(r.value) ? double(r.value) : 0.0;
+    const double v = r.value;
+    const int places = int(r.decimals);
+    if (std::isnan(v) && r.form != form::label && r.form != form::switched) {
+        put(t.display, "%s", "--");
+        return;
+    }
     switch (r.form) {
-    case form::number:
-        put(t.display, "%.*f", int(r.decimals), rounded_to(v, r.decimals));
+    case form::number: put_number(t, v, places, r.unit); return;
+    case form::signed_number: {
+        const double magnitude = rounded_to(std::fabs(v), places);
+        put_fixed(t.display, v < 0.0 && magnitude > 0.0 ? -magnitude : magnitude, places, true);
         put(t.label, "%s", r.unit);
         return;
+    }
+    case form::number_or_text:
+        if (rounded_to(v, places) == rounded_to(r.limit, places)) put_compact(t.display, r.text);
+        else put_number(t, v, places, r.unit);
+        return;
+    case form::number_from:
+        if (rounded_to(v, places) < r.limit) put_compact(t.display, r.text);
+        else put_number(t, v, places, r.unit);
+        return;
+    case form::sized: {
+        const double x = rounded_to(v, 2);
+        if (std::fabs(x) < 100.0) put_fixed(t.display, x, 2);
+        else if (std::fabs(x) < 1000.0) put_fixed(t.display, x, 1);
+        else put_fixed(t.display, std::trunc(x) + 0.0, 0);
+        put(t.label, "%s", r.unit);
+        return;
+    }
     case form::time: {
         const double ms = rounded_to(v, 2);
-        if (std::fabs(ms) < 100.0) put(t.display, "%.2f", ms);
-        else if (std::fabs(ms) < 1000.0) put(t.display, "%.1f", ms);
-        else put(t.display, "%.3f", ms / 1000.0);
-        put(t.label, "%s", std::fabs(ms) < 1000.0 ? "ms" : "s");
+        if (std::fabs(ms) < 1000.0) {
+            put_fixed(t.display, ms, std::fabs(ms) < 100.0 ? 2 : 1);
+            put(t.label, "%s", "ms");
+            return;
+        }
+        // Seconds of the time taken to whole milliseconds, in integers: no binary fraction
+        // rounds the last digit the other way.
+        const double whole = std::clamp(std::floor(ms + 0.5), -9.0e15, 9.0e15);
+        const auto count = int64_t(std::fabs(whole));
+        put(t.display, "%s%lld.%03d", whole < 0.0 ? "-" : "", static_cast<long long>(count / 1000),
+            int(count % 1000));
+        put(t.label, "%s", "s");
         return;
     }
     case form::pan: {
-        const int d = int(std::floor(std::fabs(v) + 0.5));
+        const int d = int(std::floor(std::fabs(std::clamp(v, -1.0e6, 1.0e6)) + 0.5));
         if (d == 0) put(t.display, "%s", "< C >");
         else put(t.display, "%d %s", d, v < 0.0 ? "L" : "R");
         return;
     }
     case form::switched: put(t.display, "%s", v >= 1.0 ? "on" : "off"); return;
-    case form::label: put(t.display, "%s", r.text); return;
+    case form::label: {
+        // A menu's item: its control shows the short label, after the bar.
+        const char* bar = std::strchr(r.text, '|');
+        put_compact(t.display, bar != nullptr ? bar + 1 : r.text);
+        return;
+    }
     case form::control: read_value(t, reading::plain, float(v)); return;
     }
 }

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "audio/pools/audio_load_context.h"
 #include "audio/files/wave.h"
@@ -45,9 +47,13 @@ namespace {
 bool is_separator(char c) noexcept { return c == '_' || c == '-' || c == ' ' || c == '.'; }
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// The key a whole word names: a note name with its octave, a sharp ("#") or flat ("b") between
-// them, C3 being key 60 ("C3", "Db3", "A#-1"), or a number 0..127; -1 otherwise.
-int32_t key_of_word(std::string_view word) noexcept {
+// Past every key a file name could mean: a number or octave of more digits is no key either.
+constexpr int64_t far_out_of_range = 100000;
+
+// The key a whole word names, in range or not: a note name with its octave, a sharp ("#") or
+// flat ("b") between them, C3 being key 60 ("C3", "Db3", "A#-1"), or a number; -1 for a word
+// that names no key, far_out_of_range or more for one of too many digits.
+int64_t key_of_word(std::string_view word) noexcept {
     if (word.empty()) return -1;
     std::size_t at = 0;
     int64_t key = 0;
@@ -69,17 +75,31 @@ int32_t key_of_word(std::string_view word) noexcept {
         if (at == word.size()) return -1;
         int64_t octave = 0;
         for (; at < word.size(); ++at) {
-            if (!is_digit(word[at]) || octave > 100) return -1;
-            octave = octave * 10 + (word[at] - '0');
+            if (!is_digit(word[at])) return -1;
+            octave = std::min(octave * 10 + (word[at] - '0'), far_out_of_range);
         }
+        // Below key 0 is as far out of range as above 127.
         key += 12 * (below_zero ? -octave : octave) + 24;
-    } else {
-        for (; at < word.size(); ++at) {
-            if (!is_digit(word[at]) || key > 1000) return -1;
-            key = key * 10 + (word[at] - '0');
-        }
+        return key >= 0 ? key : far_out_of_range - key;
     }
-    return key >= 0 && key <= 127 ? int32_t(key) : -1;
+    for (; at < word.size(); ++at) {
+        if (!is_digit(word[at])) return -1;
+        key = std::min(key * 10 + (word[at] - '0'), far_out_of_range);
+    }
+    return key;
+}
+
+// The last word of a file name that names a key (in range or not), and that key; -1 for none.
+// The longest ending that starts the stem or follows a separator and names a key: so the "-"
+// of "C-2" stays the octave's sign while "Piano-F#2" splits at it.
+std::pair<std::string, int64_t> key_word_of_file_name(const std::string& file_name) {
+    const std::string stem = stem_of(file_name);
+    for (std::size_t start = 0; start < stem.size(); ++start) {
+        if (start > 0 && !is_separator(stem[start - 1])) continue;
+        const int64_t key = key_of_word(std::string_view(stem).substr(start));
+        if (key >= 0) return {stem.substr(start), key};
+    }
+    return {std::string(), -1};
 }
 
 // What keeps the pools from reading a sample: the system's reason, else its contents.
@@ -98,15 +118,8 @@ std::string why_unreadable(const std::string& path) {
 } // namespace
 
 int32_t root_key_of_file_name(const std::string& file_name) {
-    const std::string stem = stem_of(file_name);
-    // The longest ending that starts the stem or follows a separator and names a key: so the
-    // "-" of "C-2" stays the octave's sign while "Piano-F#2" splits at it.
-    for (std::size_t start = 0; start < stem.size(); ++start) {
-        if (start > 0 && !is_separator(stem[start - 1])) continue;
-        const int32_t key = key_of_word(std::string_view(stem).substr(start));
-        if (key >= 0) return key;
-    }
-    return -1;
+    const int64_t key = key_word_of_file_name(file_name).second;
+    return key >= 0 && key <= 127 ? int32_t(key) : -1;
 }
 
 std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder) {
@@ -116,10 +129,14 @@ std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder) {
             if (it.current.is_folder() || !is_wav_name(it.current.get_name())) continue;
             wav_folder_sample sample;
             sample.file = it.current;
-            sample.root_key = root_key_of_file_name(it.current.get_name());
-            if (sample.root_key < 0)
+            const auto [word, key] = key_word_of_file_name(it.current.get_name());
+            if (key < 0)
                 throw err::runtime_error("the file name tells no root key: " + it.current.get_path() +
                                          " (end it with a note name or number, as in \"piano_C3.wav\")");
+            if (key > 127)
+                throw err::runtime_error("the root key of the file " + it.current.get_path() + ", \"" + word +
+                                         "\", is out of range: keys go from C-2 (0) to G8 (127)");
+            sample.root_key = int32_t(key);
             samples.push_back(sample);
         }
     } catch (const err::runtime_error&) {
@@ -311,8 +328,12 @@ std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::file
                                                                quendel::filez::audio_load_context& context) {
     // A part of one channel follows it as a General MIDI player does.
     std::unique_ptr<dsp::sampler::layer_audio> layer;
-    if (channel >= 0) layer = std::make_unique<general_midi_part>(name, 0, host, &context);
-    else layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
+    if (channel >= 0) {
+        layer = std::make_unique<general_midi_part>(name, 0, host, &context);
+        layer->set_controller_ramp_ms(general_midi_controller_ramp_ms);
+    } else {
+        layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
+    }
     layer->set_midi_input(0, channel);
     std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
     dsp::sampler::keygroup* section = layer->get_default_section();

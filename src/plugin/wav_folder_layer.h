@@ -26,6 +26,10 @@ inline constexpr float wav_folder_release_ms = 30.0f;
 // its default gain plays the same samples).
 inline constexpr float general_midi_part_headroom_db = 20.0f;
 
+// A General MIDI player's bend and controllers reach the sounding notes within a few
+// milliseconds; a musician's layer glides into them over its default ramp.
+inline constexpr float general_midi_controller_ramp_ms = 5.0f;
+
 struct wav_folder_sample {
     files::filepath file;
     int32_t root_key = -1;

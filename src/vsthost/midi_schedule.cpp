@@ -102,7 +102,8 @@ std::string tag_text(const uint8_t* tag) {
     return std::string("the bytes ") + text;
 }
 
-file_layout read_layout(const uint8_t* data, std::size_t size) {
+// shift: what the file's offsets add to the data's (a header longer than 6 bytes, dropped).
+file_layout read_layout(const uint8_t* data, std::size_t size, std::size_t shift) {
     file_layout layout;
     layout.tracks = uint32_t(data[10]) << 8 | data[11];
     uint64_t offset = header_size;
@@ -118,7 +119,7 @@ file_layout read_layout(const uint8_t* data, std::size_t size) {
         }
         // Another chunk is the importer's to refuse, not a sign of a cut.
         if (std::memcmp(data + offset, "MTrk", 4) != 0) {
-            layout.not_a_track = which + " (at byte " + std::to_string(offset) + ") begins with " +
+            layout.not_a_track = which + " (at byte " + std::to_string(offset + shift) + ") begins with " +
                                  tag_text(data + offset) + ", not with \"MTrk\" as a track does";
             return layout;
         }
@@ -165,36 +166,52 @@ struct file_events {
 
 // One track's bytes [pos, end), stepped through as the importer steps through them: its tempo
 // and time signature events, its channel messages and its General MIDI System On messages. A
-// note the track leaves sounding ends where the track ends, as the importer ends it.
+// note the track leaves sounding ends where the track ends, as the importer ends it. What
+// makes the track unreadable stops the reading there and is kept as its fault: an event
+// without a status byte, and, in a track whose bytes are all in the file, a delta time or an
+// event that the track's end cuts (a delta with no event after it, a meta event or system
+// exclusive message longer than what is left).
 class track_reader {
 public:
-    track_reader(const uint8_t* data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
+    // shift: what the file's offsets add to the data's (a header longer than 6 bytes, dropped).
+    track_reader(const uint8_t* data, std::size_t pos, std::size_t end, bool whole = true, std::size_t shift = 0)
+        : data_(data), pos_(pos), end_(end), whole_(whole), shift_(shift) {}
 
     // Returns the tick where the track ends, as the importer ends its notes there: its End of
-    // Track, else where its bytes end.
+    // Track, else where its bytes end (or its fault).
     uint64_t read(file_events& found) {
         uint8_t running = 0;
         uint64_t ticks = 0;
         open_.fill(0);
         while (pos_ < end_) {
+            const std::size_t delta_at = pos_;
             uint32_t delta = 0;
-            if (!number(delta)) break;
+            if (!number(delta, "a delta time")) break;
             ticks += delta;
-            if (pos_ >= end_) break;
+            if (pos_ >= end_) {
+                cut("ends in a delta time (at byte " + byte(delta_at) + ") with no event after it");
+                break;
+            }
+            const std::size_t event_at = pos_;
             uint8_t status = data_[pos_++];
             bool have_first = false;
             if (status < 0x80) {
-                if (running == 0) continue;
+                if (running == 0) {
+                    fault_ = "has an event at byte " + byte(event_at) + " without a status byte (it begins with " +
+                             hex(status) + ", a data byte, and no event before it in the track gives one)";
+                    break;
+                }
                 have_first = true;
                 status = running;
             }
             if (status == 0xFF) {
-                if (!meta(ticks, found)) break;
+                if (!meta(ticks, found, event_at)) break;
                 continue;
             }
             if (status == 0xF0 || status == 0xF7) {
                 uint32_t length = 0;
-                if (!number(length)) break;
+                if (!number(length, "the length of a system exclusive message")) break;
+                if (!fits(length, "a system exclusive message", event_at)) break;
                 // General MIDI System On (GM 1 or 2) to any device: F0 7E <device> 09 01|03 F7.
                 const uint8_t* d = data_ + pos_;
                 if (status == 0xF0 && length == 5 && end_ - pos_ >= 5 && d[0] == 0x7E && d[2] == 0x09 &&
@@ -211,7 +228,11 @@ public:
             const uint8_t kind = status & 0xF0;
             const bool one_data_byte = kind == 0xC0 || kind == 0xD0;
             const std::size_t needed = (one_data_byte ? 1u : 2u) - (have_first ? 1u : 0u);
-            if (end_ - pos_ < needed) break;
+            if (end_ - pos_ < needed) {
+                cut("ends inside the event at byte " + byte(event_at) + " (a message of status " + hex(status) +
+                    " has " + std::string(one_data_byte ? "1 data byte" : "2 data bytes") + ")");
+                break;
+            }
             uint8_t bytes[2] = {have_first ? data_[pos_ - 1] : data_[pos_], 0};
             if (!one_data_byte) bytes[1] = data_[pos_ + (have_first ? 0 : 1)];
             pos_ += needed;
@@ -222,6 +243,9 @@ public:
                 found.messages.push_back({ticks, found.places++, {uint8_t(0x80 | key >> 7), uint8_t(key & 0x7F), 0}});
         return ticks;
     }
+
+    // What makes the track unreadable, said after "track N of M"; empty for none.
+    const std::string& fault() const noexcept { return fault_; }
 
 private:
     void add(file_events& found, uint64_t ticks, uint8_t status, uint8_t first, uint8_t second) {
@@ -237,14 +261,18 @@ private:
         found.messages.push_back({ticks, found.places++, {status, first, second}});
     }
     // False at the track's end.
-    bool meta(uint64_t ticks, file_events& found) {
-        if (pos_ >= end_) return false;
+    bool meta(uint64_t ticks, file_events& found, std::size_t event_at) {
+        if (pos_ >= end_) {
+            cut("ends inside the meta event at byte " + byte(event_at) + ", before its type");
+            return false;
+        }
         const uint8_t type = data_[pos_++];
         uint32_t length = 0;
-        if (!number(length)) return false;
+        if (!number(length, "the length of a meta event")) return false;
+        if (type == 0x2F) return false;
+        if (!fits(length, "a meta event (type " + hex(type) + ")", event_at)) return false;
         const std::size_t available = std::min<std::size_t>(length, end_ - pos_);
         const uint8_t* d = data_ + pos_;
-        if (type == 0x2F) return false;
         if (type == 0x51 && available >= 3) {
             const uint32_t micros = uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2];
             if (micros != 0) found.tempos.push_back({ticks, micros});
@@ -254,21 +282,47 @@ private:
         skip(available);
         return true;
     }
-    bool number(uint32_t& value) noexcept {
+    // False at the track's end, or past the 4 bytes a number may take.
+    bool number(uint32_t& value, const char* what) {
+        const std::size_t at = pos_;
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            if (pos_ >= end_) return false;
+            if (pos_ >= end_) {
+                cut("ends inside " + std::string(what) + " (at byte " + byte(at) + ")");
+                return false;
+            }
             const uint8_t b = data_[pos_++];
             value = value << 7 | (b & 0x7F);
             if (!(b & 0x80)) return true;
         }
+        fault_ = "has " + std::string(what) + " at byte " + byte(at) + " longer than the 4 bytes a MIDI file's numbers take";
         return false;
+    }
+    // Whether length bytes of the event at event_at are in the track; else its fault.
+    bool fits(uint32_t length, const std::string& what, std::size_t event_at) {
+        if (length <= end_ - pos_) return true;
+        cut("has " + what + " at byte " + byte(event_at) + " of " + std::to_string(length) +
+            " bytes, longer than the " + std::to_string(end_ - pos_) + " left in the track");
+        return !whole_;
+    }
+    // A track that the file's end cuts (a truncated file read as far as it goes) ends there.
+    void cut(const std::string& what) {
+        if (whole_) fault_ = what;
+    }
+    std::string byte(std::size_t at) const { return std::to_string(at + shift_); }
+    static std::string hex(uint8_t value) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", value);
+        return text;
     }
     void skip(uint64_t n) noexcept { pos_ += std::size_t(std::min<uint64_t>(n, end_ - pos_)); }
 
     const uint8_t* data_;
     std::size_t pos_;
     std::size_t end_;
+    bool whole_;
+    std::size_t shift_;
+    std::string fault_;
     // Notes sounding, by channel and key.
     std::array<uint32_t, 16 * 128> open_{};
 };
@@ -307,6 +361,26 @@ file_events read_events(const uint8_t* data, std::size_t size, uint32_t tracks, 
         signature_changes.push_back({double(s.tick) / per_beat, s.numerator, s.denominator});
     time = midi_time_map(sample_rate, std::move(tempo_changes), std::move(signature_changes));
     return found;
+}
+
+// The first track that cannot be read as a whole: "track 2 of 3 ends in a delta time (at byte
+// 57) with no event after it"; empty when every track reads. The last track of a truncated file
+// ends where the file does. shift: as the track_reader's.
+std::string first_track_fault(const uint8_t* data, std::size_t size, const file_layout& layout, std::size_t shift) {
+    uint64_t offset = header_size;
+    for (uint32_t t = 0; t < layout.present; ++t) {
+        const uint64_t begin = offset + track_header_size;
+        const uint64_t length = chunks::read_be32(data + offset + 4);
+        const bool whole = begin + length <= size;
+        const uint64_t end = whole ? begin + length : size;
+        file_events found;
+        track_reader reader(data, std::size_t(begin), std::size_t(end), whole, shift);
+        reader.read(found);
+        if (!reader.fault().empty())
+            return "track " + std::to_string(t + 1) + " of " + std::to_string(layout.tracks) + " " + reader.fault();
+        offset = begin + length;
+    }
+    return std::string();
 }
 
 // What the importer refused, where it is: a chunk in a track's place, or a track whose times
@@ -365,10 +439,17 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
         throw err::runtime_error("cannot read the MIDI file " + name + ": its division is 0 (no ticks a beat)");
     if ((division & 0x8000) && (division & 0xFF) == 0)
         throw err::runtime_error("cannot read the MIDI file " + name + ": its SMPTE division gives 0 ticks a frame");
-    const file_layout layout = read_layout(data, bytes.size());
+    const std::size_t shift = std::size_t(header_length - 6);
+    const file_layout layout = read_layout(data, bytes.size(), shift);
     if (!layout.truncated.empty() && !allow_truncated)
         throw err::runtime_error(truncated_text + layout.truncated +
                                  " (--allow-truncated plays the part that is there)");
+
+    // A track the importer would read in part, or as other bytes than the file means, plays
+    // nothing.
+    if (const std::string fault = first_track_fault(data, bytes.size(), layout, shift);
+        !fault.empty())
+        throw err::runtime_error("cannot read the MIDI file " + name + ": " + fault);
 
     // A cut file is read as one of the tracks that begin in it, each to the end of the data.
     std::string readable = bytes;

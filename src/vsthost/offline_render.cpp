@@ -21,8 +21,10 @@
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
 #include "base/files/whole_file.h"
+#include "base/platform/dynamic_link_library.h"
 #include "modulation/midi_message.h"
 #include "vsthost/oberlune_requests.h"
+#include "vsthost/vst_error.h"
 #include "vsthost/vst_library.h"
 #include "vsthost/vst_plugin.h"
 
@@ -124,6 +126,26 @@ void refuse_read_only(const std::string& path, const char* what) {
     throw err::runtime_error(std::string("cannot write ") + what + " " + path + ": " +
                              (no_write_bit ? "it is read-only (mode " : "you may not write it (mode ") + mode +
                              "), so it is not replaced");
+}
+
+// Why the plug-in file did not load, said for the person who named it: a file that is no shared
+// library, one the system cannot load (the loader's reason), one without a VST entry.
+std::string plugin_load_failure(const std::string& path, const err::exception& e) {
+    const std::string start = "cannot load the plug-in " + path + ": ";
+    if (dynamic_cast<const error::cannot_find_vst_plugin_entry*>(&e) != nullptr)
+        return start + "it is a shared library but no VST plug-in (it has neither a \"VSTPluginMain\" nor a \"main\" entry)";
+    const auto* unopened = dynamic_cast<const platform::error::cannot_open_dynamic_lib*>(&e);
+    if (unopened == nullptr) return start + e.what();
+    char head[4] = {};
+    const int fd = files::open_regular_file(path);
+    const bool elf = fd >= 0 && ::read(fd, head, sizeof head) == ssize_t(sizeof head) && std::memcmp(head, "\x7f" "ELF", 4) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!elf)
+        return start + "it is not a plug-in: a VST plug-in for Linux is a shared library (.so file), and this file is none";
+    // The loader names the file first: said once.
+    std::string reason = unopened->get_reason();
+    if (reason.rfind(path + ": ", 0) == 0) reason.erase(0, path.size() + 2);
+    return start + "the system cannot load it as a shared library" + (reason.empty() ? std::string() : ": " + reason);
 }
 
 // The lines of the plug-in's answer to a request for lines (missing samples, load notes), and
@@ -336,13 +358,17 @@ std::string clip_warning(const offline_render_result& result, const std::string&
     return std::to_string(result.clipped) + " samples of " + output + text;
 }
 
-// Samples at Oberlune's own output bound were cut there: the WAV holds them distorted.
-std::string stop_warning(const offline_render_result& result, const std::string& output) {
-    char text[280];
+// Samples at Oberlune's own output bound were cut there: the WAV holds them distorted. A folder
+// instrument has no volume of its own: the MIDI file's velocities and volumes set its level.
+std::string stop_warning(const offline_render_result& result, const std::string& output, bool folder_instrument) {
+    char text[200];
     std::snprintf(text, sizeof text, " reached +%.1f dBFS, where Oberlune's output stops: they were cut there, and the "
-                  "WAV keeps them distorted; lower the instrument's volume (or the MIDI file's velocities and "
-                  "volumes) and render again", 20.0 * std::log10(double(oberlune_output_bound)));
-    return std::to_string(result.at_bound) + " samples of " + output + text;
+                  "WAV keeps them distorted; ", 20.0 * std::log10(double(oberlune_output_bound)));
+    const char* const advice = folder_instrument
+                                   ? "lower the MIDI file's velocities and channel volumes (CC 7) and render again"
+                                   : "lower the instrument's volume (or the MIDI file's velocities and volumes) and "
+                                     "render again";
+    return std::to_string(result.at_bound) + " samples of " + output + text + advice;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -462,7 +488,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
     try {
         plugin = std::make_unique<vst_plugin>(library, master);
     } catch (const err::exception& e) {
-        throw err::runtime_error("cannot load the plug-in " + request.plugin_path + ": " + e.what());
+        throw err::runtime_error(plugin_load_failure(request.plugin_path, e));
     }
     AEffect* effect = plugin->get_effect();
     // An effect renders silence from notes: nothing a render of a MIDI file wants.
@@ -529,14 +555,20 @@ offline_render_result render_offline(const offline_render_request& request, cons
     midi::midi_message_list::reserve_nodes(int64_t(std::min<std::size_t>(messages.size(), 65536)));
 
     // After the file's end the render goes on until the sound has been silent for quiet_frames, at
-    // most until total; what still sounds there fades out over the last fade_frames.
+    // most until total; what still sounds there fades out over the last fade_frames. The end is
+    // the first frame where that holds, whatever the block size: a block that passes it is
+    // written up to it.
     const uint64_t quiet_frames = uint64_t(std::llround(quiet_seconds * request.sample_rate));
     const uint64_t fade_frames = std::min<uint64_t>(total, uint64_t(std::llround(fade_seconds * request.sample_rate)));
     uint64_t sounding_until = 0; // the frame after the last one above the silence
     std::size_t next = 0, next_ending = 0;
     midi::midi_message_list block_messages;
+    const auto quiet_long_enough = [&](uint64_t frame) {
+        return frame > file_end && frame - std::max(sounding_until, file_end) >= quiet_frames;
+    };
     uint64_t start = 0;
-    while (start < total && (start <= file_end || start - std::max(sounding_until, file_end) < quiet_frames)) {
+    bool ended = false;
+    while (start < total && !ended && !quiet_long_enough(start)) {
         if (const int signal = stopped(); signal != 0) throw render_stopped(signal, writer.streams());
         const int32_t frames = int32_t(std::min<uint64_t>(uint64_t(request.block_size), total - start));
         const uint64_t block_end = start + uint64_t(frames);
@@ -554,8 +586,14 @@ offline_render_result render_offline(const offline_render_request& request, cons
         if (!block_messages.empty()) plugin->get_midi_destination().receive_messages(block_messages);
         plugin->process_replacing(input_pointers.empty() ? nullptr : input_pointers.data(), output_pointers.data(),
                                   frames);
+        int32_t kept = frames;
         for (int32_t i = 0; i < frames; ++i) {
             const uint64_t frame = start + uint64_t(i);
+            if (quiet_long_enough(frame)) {
+                kept = i;
+                ended = true;
+                break;
+            }
             // A raised cosine down to exactly 0 at the bound, the last frame.
             if (frame + fade_frames >= total) {
                 const double left = double(total - 1 - frame) / double(std::max<uint64_t>(fade_frames - 1, 1));
@@ -571,7 +609,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
             }
         }
         try {
-            writer.write(output_pointers.data(), uint64_t(frames));
+            writer.write(output_pointers.data(), uint64_t(kept));
         } catch (const err::exception&) {
             // A wait for a reader that takes nothing, ended by the stop.
             if (const int signal = stopped(); signal != 0) throw render_stopped(signal, true);
@@ -579,7 +617,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
         }
         // Between blocks this thread is the host's idle thread too, as a real host's would be.
         plugin->dispatch(effIdle);
-        start = block_end;
+        start += uint64_t(kept);
         if (progress) progress(double(start) / double(total));
     }
     if (progress && start < total) progress(1.0);
@@ -592,7 +630,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
     writer.finish();
     if (project) project->write(state);
 
-    if (result.at_bound != 0) warn(stop_warning(result, request.output_path));
+    if (result.at_bound != 0) warn(stop_warning(result, request.output_path, folder_instrument));
     else if (result.clipped != 0) warn(clip_warning(result, request.output_path));
     if (result.peak <= silence)
         warn("the WAV file " + request.output_path + " is silent: no sample of it reaches -120 dBFS");

@@ -231,6 +231,11 @@ int main(int argc, char** argv) {
         seed("midi_schedule", "smpte.mid", header(0, 1, 0xE728) + track(tempo(0, 250000) + notes));
         const std::string whole = header(1, 2, 480) + track(notes) + map;
         seed("midi_schedule", "truncated.mid", whole.substr(0, whole.size() - 9));
+        // Tracks the reader refuses: one that ends in a delta time, one whose meta event is longer
+        // than the track, one whose first event has no status byte.
+        seed("midi_schedule", "delta_at_end.mid", header(1, 2, 480) + track(notes) + track(notes.substr(0, 7) + bytes({0xFF, 0x2F})));
+        seed("midi_schedule", "long_meta.mid", header(0, 1, 480) + track(notes.substr(0, 7) + event(0, {0xFF, 0x01, 0x40, 'x'})));
+        seed("midi_schedule", "no_status.mid", header(1, 2, 480) + track(notes) + track(event(0, {60, 100}) + end_of_track()));
         midi::midi_region region;
         region.name = "groove";
         region.end = 1920;

@@ -82,7 +82,9 @@ TEST_F(EditorIdleInWindow, EveryEditReachesTheHostAndInputThatChangesNothingWrit
         idle();
         idle();
         const bool moved = knob->getValue() != before;
-        if (r.moves >= 0) EXPECT_EQ(moved, r.moves == 1);
+        if (r.moves >= 0) {
+            EXPECT_EQ(moved, r.moves == 1);
+        }
         EXPECT_EQ(g_told, told + (moved ? 1 : 0));
         EXPECT_EQ(writes(), written + r.writes);
     }

@@ -172,6 +172,8 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
     tmp.folder("empty");
     tmp.folder("folder.mid");
     const std::string out = tmp / "out.wav";
+    // A usage error: the reason and where to look, not the usage.
+    const auto usage_error = [](const std::string& reason) { return "oberlune-render: " + reason + " (see oberlune-render --help)"; };
     struct failure {
         const char* name;
         std::string options, instrument, midi, output;
@@ -197,7 +199,7 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         {"an output name too long for the folder", "", tmp / "samples", midi, tmp / (std::string(300, 'n') + ".wav"), 1,
          "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long"},
         {"a rate past 32 bits", "--rate 4294975296", "-", midi, out, 2,
-         "oberlune-render: --rate needs a whole number of Hz from 8000 to 768000, not 4294975296"},
+         usage_error("--rate needs a whole number of Hz from 8000 to 768000, not 4294975296")},
         {"a MIDI file of no bytes", "", "-", empty_midi, out, 1,
          "cannot read the MIDI file " + empty_midi + ": not a MIDI file (it is empty)"},
         {"a truncated MIDI file", "", "-", cut_midi, out, 1,
@@ -210,10 +212,10 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
          "the output " + wav + " is a file of the instrument the render reads; name another file"},
         {"the project saved over the MIDI file", "--save-project " + quoted(midi), tmp / "samples", midi, out, 1,
          "the project to save " + midi + " is the MIDI file the render reads; name another file"},
-        {"no threads", "--threads 0", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
-        {"fewer than no threads", "--threads -1", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
-        {"part of a thread", "--threads 1.5", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
-        {"an unknown option", "--bogus", "-", midi, out, 2, "oberlune-render: unknown option --bogus"},
+        {"no threads", "--threads 0", "-", midi, out, 2, usage_error("--threads needs a count of 1 or more")},
+        {"fewer than no threads", "--threads -1", "-", midi, out, 2, usage_error("--threads needs a count of 1 or more")},
+        {"part of a thread", "--threads 1.5", "-", midi, out, 2, usage_error("--threads needs a count of 1 or more")},
+        {"an unknown option", "--bogus", "-", midi, out, 2, usage_error("unknown option --bogus")},
     };
     for (const failure& f : table) {
         SCOPED_TRACE(f.name);

@@ -37,6 +37,8 @@ TEST(WavFolderLayer, RootKeyIsTheLastWordOfTheName) {
         // Flats, and every separator; the "-" of a low octave stays its sign.
         {"piano_Db3.wav", 61}, {"Piano-F#2.wav", 54}, {"pad-60.wav", 60}, {"drum.C3.wav", 60}, {"bass Bb-1.wav", 22},
         {"low-C-2.wav", 0},    {"Cb3.wav", 59},       {"tone_036.wav", 36}, {"horn_Eb.wav", -1}, {"piano_Xb3.wav", -1},
+        // A key out of range is none, not the octave's digits alone ("3" of "C-3").
+        {"low_C-3.wav", -1},   {"e_G#8.wav", -1},
     };
     for (const named& n : table) EXPECT_EQ(root_key_of_file_name(n.file), n.key) << n.file;
 }
@@ -68,6 +70,20 @@ TEST(WavFolderLayer, FoldersItCannotMapAreRefusedByName) {
     write_wav(tmp / "dup/two_60.wav");
     write_wav(tmp / "nameless/piano.wav");
     tmp.file("empty/readme.txt", "x");
+    for (const char* name : {"high/e_G9.wav", "number/pad 128.wav", "low/low_Cb-2.wav", "long/take_99999999999.wav"})
+        write_wav(tmp / name);
+    const struct {
+        const char* folder;
+        const char* file;
+        const char* word;
+    } out_of_range[] = {{"high", "e_G9.wav", "G9"},
+                        {"number", "pad 128.wav", "128"},
+                        {"low", "low_Cb-2.wav", "Cb-2"},
+                        {"long", "take_99999999999.wav", "99999999999"}};
+    for (const auto& o : out_of_range)
+        EXPECT_EQ(error_text([&] { plan_wav_folder(files::filepath(tmp / o.folder)); }),
+                  "the root key of the file " + tmp / o.folder + "/" + o.file + ", \"" + o.word +
+                      "\", is out of range: keys go from C-2 (0) to G8 (127)");
     EXPECT_EQ(error_text([&] { plan_wav_folder(files::filepath(tmp / "dup")); }),
               "two files on root key C3: " + tmp / "dup/one_C3.wav" + " and " + tmp / "dup/two_60.wav");
     EXPECT_EQ(error_text([&] { plan_wav_folder(files::filepath(tmp / "nameless")); }),

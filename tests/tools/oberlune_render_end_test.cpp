@@ -20,12 +20,13 @@ class RenderEnd : public ::testing::Test {
 protected:
     RenderEnd() { tmp.file("samples/tone_60.wav", looped_tone(200)); }
 
-    std::vector<float> render(const std::string& events, const std::string& tail) {
+    std::vector<float> render(const std::string& events, const std::string& tail, const std::string& block = "256") {
         const std::string midi = tmp.file("end.mid", header(0, 1, 480) + track(events + end_of_track()));
         run_options options;
         options.environment["HOME"] = tmp.folder("home");
         const outcome o = run(OBERLUNE_RENDER_PROGRAM,
-                              {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", tail, tmp / "samples", midi, tmp / "end.wav"},
+                              {"--plugin", OBERLUNE_PLUGIN_FILE, "--tail", tail, "--block", block, tmp / "samples", midi,
+                               tmp / "end.wav"},
                               options, tmp.folder("scratch"));
         EXPECT_EQ(o.status, 0) << o.errors;
         return testing_support::read_wave_channels(tmp / "end.wav").at(0);
@@ -97,6 +98,24 @@ TEST_F(RenderEnd, WhatStillSoundsWhenTheTailIsOverFadesOut) {
     double largest = 0.0;
     for (std::size_t k = file_end - fade; k < file_end; ++k) largest = std::max(largest, double(std::fabs(left[k] - left[k - 1])));
     EXPECT_LT(largest, 2.0 * M_PI * 220.5 / rate * full * std::sqrt(2.0) * 1.05);
+}
+
+// The half second of silence that ends a render is counted to the frame, not to the block: the
+// same file lasts as long, and sounds the same, at every block size.
+TEST_F(RenderEnd, TheRenderLastsAsLongAtEveryBlockSize) {
+    const std::string events = event(0, {0x90, 60, 100}) + event(300, {0xB0, 64, 127}) + event(20, {0x80, 60, 0}) +
+                               event(160, {0xB0, 64, 0});
+    const std::vector<float> by_one = render(events, "2", "1");
+    const std::size_t file_end = std::size_t(std::llround(480 * frames_per_tick)) + 1;
+    // The pedal lets the note go at the file's end; the folder's release is over within 40 ms.
+    EXPECT_GE(by_one.size(), file_end + std::size_t(0.5 * rate));
+    EXPECT_LE(by_one.size(), file_end + std::size_t(0.54 * rate));
+    for (const char* block : {"64", "256", "1000", "8192"}) {
+        SCOPED_TRACE(block);
+        const std::vector<float> left = render(events, "2", block);
+        EXPECT_EQ(left.size(), by_one.size());
+        EXPECT_EQ(left, by_one);
+    }
 }
 
 // A file that goes on after its last note (a song ending on a rest, a bar left to ring) lasts

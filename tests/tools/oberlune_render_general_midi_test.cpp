@@ -240,6 +240,79 @@ TEST(RenderGeneralMidi, ControllersThatComeWithANoteAreWhereItStarts) {
     }
 }
 
+// A tone's pitch period by period: each pair of upward zero crossings gives the frequency at its
+// middle, in cents against reference_hz.
+struct pitch_point {
+    double frame;  // the period's middle
+    double frames; // its length
+    double cents;
+};
+std::vector<pitch_point> pitch_curve(const std::vector<float>& x, std::size_t from, std::size_t to, double reference_hz) {
+    std::vector<pitch_point> curve;
+    double previous = -1.0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (!(x[i - 1] < 0.0f && x[i] >= 0.0f)) continue;
+        const double at = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
+        if (previous >= 0.0)
+            curve.push_back({(previous + at) / 2.0, at - previous, 1200.0 * std::log2(rate / (at - previous) / reference_hz)});
+        previous = at;
+    }
+    return curve;
+}
+
+// A bend reaches the sounding notes within a few milliseconds, as in a General MIDI player: a
+// step up by the whole range is there within 10 ms, and a wheel vibrato of 5 Hz and 200 cents,
+// recorded as a bend every 5 ticks (5.2 ms), sounds at its depth within 5 % and at most 10 ms
+// behind the bends (a layer of the plug-in glides over 100 ms instead: 61 cents, 39 ms late).
+TEST(RenderGeneralMidi, BendsReachTheSoundingNotesWithinMilliseconds) {
+    temp_folder tmp;
+    tmp.file("samples/tone_69.wav", looped_tone(100)); // 441 Hz
+    constexpr uint32_t step_at = 480, vibrato_at = 2400, vibrato_ticks = 960, every = 5;
+    constexpr double depth_cents = 200.0 * 8191.0 / 8192.0, vibrato_hz = 5.0;
+    std::vector<timed_bytes> messages = {{0, {0x90, 69, 100}}, {step_at, {0xE0, 0x7F, 0x7F}}, {1440, {0x80, 69, 0}},
+                                         {1680, {0xE0, 0x00, 0x40}}, {1920, {0x90, 69, 100}}};
+    const auto seconds_of = [](uint32_t ticks) { return double(ticks) * frames_per_tick / rate; };
+    for (uint32_t t = 0; t < vibrato_ticks; t += every) {
+        const int value = 8192 + int(std::lround(8191.0 * std::sin(2.0 * M_PI * vibrato_hz * seconds_of(t))));
+        messages.push_back({vibrato_at + t, {0xE0, value & 0x7F, value >> 7}});
+    }
+    messages.push_back({vibrato_at + vibrato_ticks, {0xE0, 0x00, 0x40}});
+    messages.push_back({vibrato_at + vibrato_ticks + 240, {0x80, 69, 0}});
+    for (const int block : {0, 17}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        const std::vector<float> left = render_with(tmp, file_of(messages), "bends", block).at(0);
+        ASSERT_GT(left.size(), frame_of_tick(vibrato_at + vibrato_ticks));
+
+        const std::size_t step = frame_of_tick(step_at), ten_ms = std::size_t(0.01 * rate);
+        for (const pitch_point& p : pitch_curve(left, frame_of_tick(96), frame_of_tick(1400), 441.0)) {
+            if (p.frame + p.frames / 2.0 <= double(step)) {
+                ASSERT_NEAR(p.cents, 0.0, 3.0) << "before the step, frame " << p.frame;
+            } else if (p.frame - p.frames / 2.0 >= double(step + ten_ms)) {
+                ASSERT_NEAR(p.cents, depth_cents, 0.05 * depth_cents) << "10 ms after the step, frame " << p.frame;
+            }
+        }
+
+        // The measured curve against depth sin(2 pi f (t - lag)), over four whole cycles from
+        // 0.1 s in: its parts in phase and in quadrature, each period weighted by its length.
+        const double start = double(frame_of_tick(vibrato_at)), omega = 2.0 * M_PI * vibrato_hz / rate;
+        const std::size_t from = std::size_t(start + 0.1 * rate), to = std::size_t(start + 0.9 * rate);
+        double in_phase = 0.0, quadrature = 0.0, covered = 0.0;
+        for (const pitch_point& p : pitch_curve(left, from, to, 441.0)) {
+            in_phase += p.cents * std::sin(omega * (p.frame - start)) * p.frames;
+            quadrature += p.cents * std::cos(omega * (p.frame - start)) * p.frames;
+            covered += p.frames;
+        }
+        ASSERT_GT(covered, 0.75 * rate);
+        in_phase *= 2.0 / covered;
+        quadrature *= 2.0 / covered;
+        const double depth = std::hypot(in_phase, quadrature);
+        const double lag_ms = std::atan2(-quadrature, in_phase) / omega / rate * 1000.0;
+        EXPECT_NEAR(depth, depth_cents, 0.05 * depth_cents);
+        EXPECT_GE(lag_ms, 0.0);
+        EXPECT_LE(lag_ms, 10.0);
+    }
+}
+
 // What comes while a note sounds reaches it as a General MIDI player has it: a bend range set
 // by RPN 0 bends it further at once; General MIDI System On stops it (over the parts' release);
 // and a pan of 64 is the middle, both sides alike.

@@ -109,8 +109,8 @@ TEST_F(RenderLevels, WhatPassesFullScaleIsSaidAsTheWavKeepsIt) {
             EXPECT_EQ(loudest, 2.0);
             std::snprintf(expected, sizeof expected,
                           " reached +6.0 dBFS, where Oberlune's output stops: they were cut there, and the WAV keeps "
-                          "them distorted; lower the instrument's volume (or the MIDI file's velocities and volumes) "
-                          "and render again");
+                          "them distorted; lower the MIDI file's velocities and channel volumes (CC 7) and render "
+                          "again");
         } else {
             ASSERT_GT(peak_db, 1.0);
             ASSERT_LT(peak_db, 4.0);

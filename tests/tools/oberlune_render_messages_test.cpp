@@ -148,6 +148,58 @@ TEST_F(RenderMessages, ASoundFontAndOutputsTheUserMayNotWriteAreRefusedSayingWhy
                                                                  "/out.wav: Permission denied"});
 }
 
+// Inputs the render cannot read as they are meant, refused with what is wrong and where, status
+// 1 and nothing written: broken tracks that would otherwise play as other notes (a held note of
+// 17 s, a meta event's bytes read as events, notes of a running status the track never set), a
+// root key past the keyboard, and a file given as the plug-in that is none.
+TEST_F(RenderMessages, InputsItCannotReadAreRefusedSayingWhatAndWhere) {
+    const std::string note = event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0});
+    const std::string first = track(note + end_of_track());
+    // A second track's bytes start after the header (14), the first track and its own header (8).
+    const std::size_t second = 14 + first.size() + 8;
+    const std::string text_file = tmp.file("notes.so", "not a plug-in at all");
+    tmp.file("keys/e_G9.wav", looped_tone(100));
+    struct row {
+        const char* name;
+        std::vector<std::string> args; // the instrument, the MIDI file and the output, or more
+        std::string message;
+    };
+    const auto midi_file = [&](const char* name, const std::string& bytes) { return tmp.file(name, bytes); };
+    const row rows[] = {
+        {"a delta time with no event after it",
+         {tmp / "samples", midi_file("delta.mid", header(1, 2, 480) + first + track(note + bytes({0xFF, 0x2F}))),
+          tmp / "out.wav"},
+         "oberlune-render: cannot read the MIDI file " + tmp / "delta.mid" + ": track 2 of 2 ends in a delta time (at byte " +
+             std::to_string(second + note.size()) + ") with no event after it"},
+        {"a meta event longer than its track",
+         {tmp / "samples",
+          midi_file("meta.mid", header(1, 2, 480) + first + track(note + event(0, {0xFF, 0x03, 0x7F, 'p', 'a', 'd'}))),
+          tmp / "out.wav"},
+         "oberlune-render: cannot read the MIDI file " + tmp / "meta.mid" + ": track 2 of 2 has a meta event (type 03) at byte " +
+             std::to_string(second + note.size() + 1) + " of 127 bytes, longer than the 3 left in the track"},
+        {"running status with no status before it",
+         {tmp / "samples", midi_file("running.mid", header(1, 2, 480) + first + track(event(0, {62, 90}) + note + end_of_track())),
+          tmp / "out.wav"},
+         "oberlune-render: cannot read the MIDI file " + tmp / "running.mid" + ": track 2 of 2 has an event at byte " +
+             std::to_string(second + 1) +
+             " without a status byte (it begins with 3E, a data byte, and no event before it in the track gives one)"},
+        {"a root key past G8", {tmp / "keys", midi, tmp / "out.wav"},
+         "oberlune-render: cannot load " + tmp / "keys" + ": the root key of the file " + tmp / "keys/e_G9.wav" +
+             ", \"G9\", is out of range: keys go from C-2 (0) to G8 (127)"},
+        {"a text file as the plug-in", {"--plugin", text_file, tmp / "samples", midi, tmp / "out.wav"},
+         "oberlune-render: cannot load the plug-in " + text_file +
+             ": it is not a plug-in: a VST plug-in for Linux is a shared library (.so file), and this file is none"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const outcome o = render(r.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(lines_of(o.errors), std::vector<std::string>{r.message});
+        EXPECT_EQ(o.out, "");
+        EXPECT_FALSE(std::filesystem::exists(tmp / "out.wav"));
+    }
+}
+
 // The project to save is written once the WAV is whole, through the same safe write: a render
 // that fails leaves none, one that succeeds has it, written after the WAV.
 TEST_F(RenderMessages, TheProjectIsSavedOnlyOnceTheWavIsWritten) {

@@ -1,6 +1,7 @@
 // Every program in tools/ answers --help with its usage on standard output and status 0, and
-// refuses an option it does not know (status 2, the usage on standard error) before it reads,
-// writes or makes anything: a mistyped option never becomes a folder or a file.
+// refuses an option it does not know (status 2, the reason and where the usage is on standard
+// error) before it reads, writes or makes anything: a mistyped option never becomes a folder or
+// a file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,8 +84,9 @@ TEST(ToolCommandLines, EveryToolAnswersHelpAndRefusesAnOptionItDoesNotKnow) {
             temp_folder in;
             const run_result r = run(t.program, line, in);
             EXPECT_EQ(r.status, 2) << t.name << " " << line.front();
-            EXPECT_NE(r.err.find("--frobnicate"), std::string::npos) << t.name << ": " << r.err;
-            EXPECT_NE(r.err.find(t.usage_start), std::string::npos) << t.name << ": " << r.err;
+            // The reason and where the usage is, not the whole usage.
+            EXPECT_EQ(r.err, std::string(t.name) + ": unknown option --frobnicate (see " + t.name + " --help)\n")
+                << t.name;
             EXPECT_TRUE(r.out.empty()) << t.name << ": " << r.out;
             EXPECT_TRUE(entries(in).empty()) << t.name << " made " << entries(in).front();
         }
@@ -103,7 +105,7 @@ TEST(ToolCommandLines, TheDemoWritesIntoTheFolderItIsGiven) {
     EXPECT_TRUE(std::filesystem::is_regular_file(in / "-dashed/demo.mid"));
     r = run(OBERLUNE_DEMO_PROGRAM, {}, in);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("usage: oberlune-demo <folder>"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "oberlune-demo: needs one folder (see oberlune-demo --help)\n");
 }
 
 } // namespace

@@ -145,6 +145,9 @@ TEST(ScheduleMidiFile, TheFileEndsAtItsLastEndOfTrack) {
 TEST(ScheduleMidiFile, ABrokenTrackIsSaidWithWhatAndWhere) {
     const std::string first = track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + end_of_track());
     const std::string at = std::to_string(14 + first.size());
+    const std::string note = event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0});
+    // Where a byte after the note of a second track lies.
+    const auto second_at = [&](const std::string& before) { return std::to_string(14 + first.size() + 8 + before.size()); };
     // Nine of the longest delta times: past 2^31 ticks.
     std::string long_waits = event(0, {0x90, 60, 100});
     for (int i = 0; i < 9; ++i) long_waits += event(0x0FFFFFFF, {0xB0, 7, i});
@@ -163,6 +166,27 @@ TEST(ScheduleMidiFile, ABrokenTrackIsSaidWithWhatAndWhere) {
         {"times past what a tick count holds", header(0, 1, 480) + track(long_waits + end_of_track()),
          "cannot read the MIDI file bad.mid: track 1 of 1 lasts " + std::to_string(9ull * 0x0FFFFFFF) +
              " ticks, more than the 2147483647 a MIDI file can time"},
+        // The End of Track without its delta: "FF 2F" would be a wait of 16,303 ticks.
+        {"a delta time with no event after it", header(1, 2, 480) + first + track(note + bytes({0xFF, 0x2F})),
+         "cannot read the MIDI file bad.mid: track 2 of 2 ends in a delta time (at byte " + second_at(note) +
+             ") with no event after it"},
+        {"a meta event longer than its track",
+         header(1, 2, 480) + first + track(note + event(0, {0xFF, 0x01, 40, 'a', 'b'})),
+         "cannot read the MIDI file bad.mid: track 2 of 2 has a meta event (type 01) at byte " +
+             std::to_string(std::stoul(second_at(note)) + 1) + " of 40 bytes, longer than the 2 left in the track"},
+        {"a system exclusive message longer than its track",
+         header(0, 1, 480) + track(note + event(0, {0xF0, 9, 0x7E, 0x7F, 0xF7}) + end_of_track()),
+         "cannot read the MIDI file bad.mid: track 1 of 1 has a system exclusive message at byte 32 of 9 bytes, "
+         "longer than the 7 left in the track"},
+        {"running status with no status before it", header(1, 2, 480) + first + track(event(0, {60, 100}) + note),
+         "cannot read the MIDI file bad.mid: track 2 of 2 has an event at byte " + std::to_string(14 + first.size() + 9) +
+             " without a status byte (it begins with 3C, a data byte, and no event before it in the track gives one)"},
+        {"a message that the track's end cuts", header(0, 1, 480) + track(note + event(0, {0x90, 64})),
+         "cannot read the MIDI file bad.mid: track 1 of 1 ends inside the event at byte 32 (a message of status 90 "
+         "has 2 data bytes)"},
+        // Offsets count the file's own bytes, a header longer than 6 bytes among them.
+        {"a longer header", "MThd" + be32(8) + bytes({0, 0, 0, 1, 1, 0xE0, 0, 0}) + track(note + bytes({0x83})),
+         "cannot read the MIDI file bad.mid: track 1 of 1 ends inside a delta time (at byte 33)"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -22,6 +22,7 @@
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
+#include "fx/core/parameter_reading.h"
 #include "fx/core/render_buffers.h"
 #include "platform/pitchtime/allocation_probe.h"
 #include "vsthost/test_plugins.h"
@@ -214,6 +215,11 @@ TEST(vst_dsp_fx_module, parameters_pass_through) {
     m->set_parameter(0, 0.25f);
     EXPECT_EQ(m->get_parameter(0), 0.25f);
     EXPECT_STREQ(m->get_parameter_name(1), "Tune");
+    // What a host reads of it is asked of no plug-in under the chain's lock: the parameter
+    // stays numbered, its value the control value.
+    const dsp::sampler::effect_parameter_view host = dsp::sampler::view_of_parameter(*m, 1);
+    EXPECT_STREQ(host.parameter.data(), "");
+    EXPECT_EQ(host.reading.form, dsp::sampler::parameter_reading::control);
     m->clear_changed();
     m->set_parameter(7, 0.9f);
     EXPECT_TRUE(m->is_changed());

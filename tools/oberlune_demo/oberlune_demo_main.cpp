@@ -23,16 +23,26 @@ constexpr uint32_t sample_rate = 44100;
 constexpr double tone_seconds = 1.5;
 constexpr int resolution = 480;
 
-// A plucked tone: four harmonics, the higher ones dying sooner, a 3 ms attack.
+// Samples peak here, as recorded samples are levelled: a folder instrument plays them 20 dB
+// lower, as a General MIDI player does.
+constexpr double tone_peak_dbfs = -1.0;
+
+// A plucked tone: four harmonics, the higher ones dying sooner, a 3 ms attack, peaking at
+// tone_peak_dbfs.
 std::vector<float> pluck(double frequency) {
-    std::vector<float> out(std::size_t(tone_seconds * sample_rate));
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    std::vector<double> tone(std::size_t(tone_seconds * sample_rate));
+    double loudest = 0.0;
+    for (std::size_t i = 0; i < tone.size(); ++i) {
         const double t = double(i) / sample_rate;
         double v = 0.0;
         for (int h = 1; h <= 4; ++h)
             v += std::sin(2.0 * std::numbers::pi * frequency * h * t) * std::exp(-t * (2.0 + 3.0 * h)) / (h * h);
-        out[i] = float(0.25 * v * std::min(1.0, t / 0.003));
+        tone[i] = v * std::min(1.0, t / 0.003);
+        loudest = std::max(loudest, std::fabs(tone[i]));
     }
+    const double gain = std::pow(10.0, tone_peak_dbfs / 20.0) / loudest;
+    std::vector<float> out(tone.size());
+    for (std::size_t i = 0; i < tone.size(); ++i) out[i] = float(tone[i] * gain);
     return out;
 }
 
@@ -54,29 +64,34 @@ void put_be(std::string& out, uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out += char(value >> (8 * i) & 0xFF);
 }
 
-// A format-0 file at 100 BPM: a chord every bar under a rising and falling line.
+// A format-0 file at 100 BPM: a chord every bar under a rising and falling line, over a bass,
+// each on a channel of its own at full channel volume, as a mix of a few parts is levelled.
 std::string demo_midi() {
     struct note {
         uint32_t start, length;
+        uint8_t channel;
         int key, velocity;
     };
     std::vector<note> notes;
-    const int chords[4][3] = {{48, 52, 55}, {45, 48, 52}, {41, 45, 48}, {43, 47, 50}};
+    const int chords[4][4] = {{48, 52, 55, 60}, {45, 48, 52, 57}, {41, 45, 48, 53}, {43, 47, 50, 55}};
     const int line[8] = {72, 76, 79, 84, 79, 76, 74, 71};
     for (uint32_t bar = 0; bar < 4; ++bar) {
-        for (int k : chords[bar]) notes.push_back({bar * 4 * resolution, 4 * resolution - 20, k, 80});
+        for (int k : chords[bar]) notes.push_back({bar * 4 * resolution, 4 * resolution - 20, 0, k, 120});
         for (uint32_t step = 0; step < 8; ++step)
-            notes.push_back({bar * 4 * resolution + step * resolution / 2, resolution / 2 - 10,
-                             line[(step + 2 * bar) % 8], 96});
+            notes.push_back({bar * 4 * resolution + step * resolution / 2, resolution / 2 - 10, 1,
+                             line[(step + 2 * bar) % 8], 127});
+        for (uint32_t beat = 0; beat < 4; beat += 2)
+            notes.push_back({(bar * 4 + beat) * resolution, 2 * resolution - 20, 2, chords[bar][0] - 12, 127});
     }
     struct event {
         uint32_t tick;
-        uint8_t status, key, velocity;
+        uint8_t status, first, second;
     };
     std::vector<event> events;
+    for (uint8_t channel = 0; channel < 3; ++channel) events.push_back({0, uint8_t(0xB0 | channel), 7, 127});
     for (const note& n : notes) {
-        events.push_back({n.start, 0x90, uint8_t(n.key), uint8_t(n.velocity)});
-        events.push_back({n.start + n.length, 0x80, uint8_t(n.key), 64});
+        events.push_back({n.start, uint8_t(0x90 | n.channel), uint8_t(n.key), uint8_t(n.velocity)});
+        events.push_back({n.start + n.length, uint8_t(0x80 | n.channel), uint8_t(n.key), 64});
     }
     std::stable_sort(events.begin(), events.end(), [](const event& a, const event& b) { return a.tick < b.tick; });
     std::string track;
@@ -88,8 +103,8 @@ std::string demo_midi() {
         put_number(track, e.tick - at);
         at = e.tick;
         track += char(e.status);
-        track += char(e.key);
-        track += char(e.velocity);
+        track += char(e.first);
+        track += char(e.second);
     }
     put_number(track, resolution);
     track += std::string("\xFF\x2F\x00", 3);

@@ -21,11 +21,12 @@
 #include <vector>
 
 #include "base/err/exception.h"
-#include "base/platform/folders.h"
-#include "plugin/global_settings.h"
-#include "vsthost/offline_render.h"
-
 #include "base/files/replacement_file.h"
+#include "base/platform/folders.h"
+#include "base/product_version.h"
+#include "plugin/global_settings.h"
+#include "tool_command_line.h"
+#include "vsthost/offline_render.h"
 
 // The VST folder the install puts the plug-in into, relative to the prefix unless absolute.
 #ifndef OBERLUNE_VST_DIR
@@ -44,6 +45,7 @@ const char* const usage_text =
     "                        (after \"_\", \"-\", \" \" or \".\"): a note name with its octave, C3 being\n"
     "                        key 60, a \"#\" or \"b\" for sharp or flat (\"piano_C3.wav\", \"piano_Db3.wav\",\n"
     "                        \"Piano-F#2.wav\", \"bass A#-1.wav\"), or a key number 0..127 (\"pad 60.wav\")\n"
+    "  <output.wav>          the WAV file to write, or \"-\" for standard output (a pipe or a file)\n"
     "  --plugin <file>       the plug-in, an instrument (default: $OBERLUNE_PLUGIN, else Oberlune.so\n"
     "                        beside or above this program, else the installed Oberlune/Oberlune.so in\n"
     "                        the VST folder it was installed into (@VST@), ~/.vst,\n"
@@ -63,8 +65,11 @@ const char* const usage_text =
     "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
     "  --quiet, -q           no progress (warnings and errors are still said); progress is shown only\n"
     "                        on a terminal\n"
-    "The output is a 32-bit float WAV; a pipe or device (\"/dev/stdout\", a FIFO) gets it as the render\n"
-    "goes, its header's sizes \"unknown\" (0xFFFFFFFF). Warnings known before the render (samples of the\n"
+    "  --version             the version of oberlune-render\n"
+    "The output is a 32-bit float WAV. A pipe or device (\"-\" or \"/dev/stdout\" into a pipe, a FIFO)\n"
+    "gets it as the render goes, so its header carries no sizes: they read \"unknown\" (0xFFFFFFFF), which\n"
+    "a reader of a stream takes as \"to the end\"; a program that needs the sizes wants a file written to\n"
+    "disk (\"-\" into a file, or the file's name). Warnings known before the render (samples of the\n"
     "instrument that were not found, whose notes are silent, and what the instrument cannot follow)\n"
     "are said before it; the end says the peak, or that the output is silent, and warns when samples\n"
     "pass 0 dBFS or reach +6 dBFS, where Oberlune's output stops. Warnings leave the exit status 0.\n"
@@ -72,7 +77,8 @@ const char* const usage_text =
     "player has, at a General MIDI player's level (20 dB below the samples' own at full velocity and\n"
     "volume 100): each follows its own channel's velocity, volume (CC 7) and expression (CC 11) along\n"
     "40 log10(value / 127) dB, pan (CC 10), sustain (CC 64), pitch bend (2 semitones, or what RPN 0\n"
-    "sets), Reset All Controllers (CC 121) and the General MIDI System On message.\n"
+    "sets, reaching the sounding notes within 5 ms), Reset All Controllers (CC 121) and the General\n"
+    "MIDI System On message.\n"
     "The plug-in runs with settings, log and user folders of the render's own, removed afterwards (the\n"
     "settings a copy of the user's), unless OBERLUNE_PREFS_DIR, OBERLUNE_LOG_DIR or\n"
     "OBERLUNE_DOCUMENTS_DIR name others; an existing user folder of the plug-in is read where it is and\n"
@@ -92,6 +98,8 @@ struct options {
     vst::offline_render_request request;
     int threads = 0; // 0: the settings' own count
     bool quiet = false;
+    // The output as the closing line names it.
+    std::string output_name;
 };
 
 // The folders the plug-in takes from the environment.
@@ -99,7 +107,7 @@ const char* const folder_variables[] = {"OBERLUNE_PREFS_DIR", "OBERLUNE_LOG_DIR"
                                         "OBERLUNE_DOCUMENTS_DIR", "OBERLUNE_RESOURCES_DIR"};
 
 [[noreturn]] void fail_usage(const std::string& message) {
-    std::fprintf(stderr, "oberlune-render: %s\n%s", message.c_str(), usage().c_str());
+    std::fputs(oberlune_tools::usage_error("oberlune-render", message).c_str(), stderr);
     std::exit(2);
 }
 
@@ -203,6 +211,9 @@ options parse(int argc, char** argv) {
         else if (arg == "--help" || arg == "-h") {
             std::fputs(usage().c_str(), stdout);
             std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("oberlune-render %s\n", oberlune::version_text);
+            std::exit(0);
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-")
             fail_usage("unknown option " + arg);
         else
@@ -211,7 +222,17 @@ options parse(int argc, char** argv) {
     if (positional.size() != 3) fail_usage("needs an instrument, a MIDI file and an output file");
     o.request.instrument_path = positional[0] == "-" ? std::string() : resolved_path(positional[0]);
     o.request.midi_path = resolved_path(positional[1]);
-    o.request.output_path = resolved_path(positional[2]);
+    // "-": standard output, as most tools take it; a terminal gets no WAV.
+    if (positional[2] == "-") {
+        if (::isatty(STDOUT_FILENO))
+            fail_usage("\"-\" writes the WAV to standard output, which is a terminal here: send it into a pipe or a "
+                       "file, or name the output file");
+        o.request.output_path = "/dev/stdout";
+        o.output_name = "standard output";
+    } else {
+        o.request.output_path = resolved_path(positional[2]);
+        o.output_name = o.request.output_path;
+    }
     o.request.state_path = resolved_path(o.request.state_path);
     o.request.plugin_path =
         o.request.plugin_path.empty() ? default_plugin(argv[0]) : resolved_path(o.request.plugin_path);
@@ -441,7 +462,7 @@ int main(int argc, char** argv) {
                                    ::fstat(STDOUT_FILENO, &stdout_info) == 0 && out_info.st_dev == stdout_info.st_dev &&
                                    out_info.st_ino == stdout_info.st_ino;
         std::fprintf(wav_on_stdout ? stderr : stdout, "oberlune-render: wrote %s (%.2f s, %d channels, %zu MIDI messages, %s)\n",
-                    o.request.output_path.c_str(), double(result.frames) / double(o.request.sample_rate),
+                    o.output_name.c_str(), double(result.frames) / double(o.request.sample_rate),
                     int(result.channels), result.midi_messages, peak_text);
         return 0;
     } catch (const vst::render_stopped& stopped) {

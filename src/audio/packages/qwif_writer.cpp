@@ -17,6 +17,7 @@
 #include "audio/packages/qwif_package.h"
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "base/files/file_error.h"
 #include "base/files/folder_operations.h"
 #include "base/files/hdd_file.h"
 #include "base/files/path_checks.h"
@@ -333,14 +334,22 @@ qwif_write_result write_qwif_image(const qwif_write_settings& settings, const fi
         throw err::runtime_error("write_qwif_image() cannot make a temporary file for " + quoted(file_name) + "!");
 
     qwif_write_result result;
-    memory::intrusive_ptr<files::hdd_file> out(
-        new files::hdd_file(files::filepath(image.get_path()), files::File_Write_Access));
-    image_writer writer(settings, out, listing);
-    for (std::string& source : sources) writer.add(source, pools, result);
-    if (result.items_written == 0)
-        throw err::runtime_error("write_qwif_image() no sample could be written to " + quoted(file_name) + "!");
-    writer.finish();
-    out->sync();
+    try {
+        memory::intrusive_ptr<files::hdd_file> out(
+            new files::hdd_file(files::filepath(image.get_path()), files::File_Write_Access));
+        image_writer writer(settings, out, listing);
+        for (std::string& source : sources) writer.add(source, pools, result);
+        if (result.items_written == 0)
+            throw err::runtime_error("write_qwif_image() no sample could be written to " + quoted(file_name) + "!");
+        writer.finish();
+        out->sync();
+    } catch (const err::exception& e) {
+        // A failure of the hidden new image (a full disk) is said of the image asked for; a
+        // source that does not read is said as it stands.
+        if (std::string(e.what()).find(image.get_path()) == std::string::npos) throw;
+        throw err::runtime_error("write_qwif_image() cannot write the image file " + quoted(image.get_target()) +
+                                 ": " + files::error::reason_in(e.what()));
+    }
     if (!image.replace_target())
         throw err::runtime_error(err::with_error_id(
             "write_qwif_image() cannot put the image file " + quoted(image.get_target()) + " in place!", errno));

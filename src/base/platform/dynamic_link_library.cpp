@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 
+#include <string>
+#include <utility>
+
 namespace platform {
 
 namespace error {
 
-cannot_open_dynamic_lib::cannot_open_dynamic_lib(const std::string& path)
-    : err::runtime_error(with_file_path("cannot open library bundle!", path)) {}
+cannot_open_dynamic_lib::cannot_open_dynamic_lib(const std::string& path, std::string reason)
+    : err::runtime_error(with_file_path("cannot open library bundle!", path)), reason_(std::move(reason)) {}
 cannot_open_dynamic_lib::~cannot_open_dynamic_lib() = default;
 
 std::string with_file_path(const std::string& text, const std::string& path) { return text + "\n filepath: " + path; }
@@ -21,8 +24,9 @@ void* open_library(const files::filepath& path) {
     void* handle = file.empty() ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* reason = dlerror();
-        if (reason) err::log(reason, err::runtime_error_log_level, err::runtime_error_log_targets);
-        throw error::cannot_open_dynamic_lib(file);
+        const std::string text = reason != nullptr ? reason : "";
+        if (!text.empty()) err::log(text, err::runtime_error_log_level, err::runtime_error_log_targets);
+        throw error::cannot_open_dynamic_lib(file, text);
     }
     return handle;
 }

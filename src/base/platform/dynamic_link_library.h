@@ -10,11 +10,17 @@ namespace platform {
 
 namespace error {
 
-// "cannot open library bundle!\n filepath: path"
+// "cannot open library bundle!\n filepath: path"; the loader's own reason apart, for a caller
+// that says it in its own words.
 class cannot_open_dynamic_lib : public err::runtime_error {
 public:
-    explicit cannot_open_dynamic_lib(const std::string& path);
+    explicit cannot_open_dynamic_lib(const std::string& path, std::string reason = std::string());
     ~cannot_open_dynamic_lib() override;
+    // The loader's text ("<file>: invalid ELF header"), empty when it gave none.
+    const std::string& get_reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // "text\n filepath: path": the message form of the errors about one library file.
@@ -25,7 +31,7 @@ std::string with_file_path(const std::string& text, const std::string& path);
 class dynamic_link_library {
 public:
     // Loads the file with every symbol bound now and none shared with others; throws
-    // cannot_open_dynamic_lib (the loader's reason goes to the log).
+    // cannot_open_dynamic_lib (the loader's reason goes to the log, and with the error).
     explicit dynamic_link_library(const files::filepath& path);
     ~dynamic_link_library();
     dynamic_link_library(const dynamic_link_library&) = delete;

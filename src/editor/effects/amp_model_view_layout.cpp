@@ -69,14 +69,19 @@ VST::Controls::text_edit* amp_make_text(const module_fx_edit_view& view, CBitmap
 }
 
 automation_param_display* amp_make_display(const module_fx_edit_view& view, const filter_view_looks& looks,
-                                           const CRect& rect, const amp_pair_row& p) {
+                                           const CRect& rect, const amp_pair_row& p,
+                                           const dsp::sampler::dsp_fx_module_ex& module) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
+    // The field shows offset + scale x v; a typed number comes back the same way.
+    const auto* entry = module.get_parameters().find(p.parameter);
+    const double scale = entry ? entry->shown_scale : 100.0;
+    const double offset = entry ? entry->shown_offset : 0.0;
     CBitmap* header = view.get_header_bitmap();
     const VST::Controls::menu_ref menu(view.get_automation_menu());
     const display_looks at = display_looks_for(rect);
     return new automation_param_display(
         rect, listener, p.field_tag, view.get_engine(), menu, CPoint(), control_address(view, p.parameter),
-        looks.background, header, p.scale, p.offset, p.field_steps, p.field_step_offset, 10.0, header,
+        looks.background, header, scale, offset, p.field_steps, p.field_step_offset, 10.0, header,
         amp_control_style, 2, 3, view.get_font_name(), view.get_colour_a(), looks.assigned, looks.bypassed,
         looks.learn, amp_black, amp_black, CPoint(-4, 0), amp_font_size, 1, VST::Controls::format_percent_one_decimal,
         true, amp_look_at(rect.left, rect.top), at.look, at.look, view.get_colour_b(), header,
@@ -145,7 +150,7 @@ amp_model_edit_view::amp_model_edit_view(const fx_view_args& args, dsp::sampler:
             fields.push_back(add_control(make_fx_menu_control(*this, rect, p.field_tag, menu.get(), "---",
                                                               menu_look_56x13, menu_look_56x13_pressed)));
         } else {
-            fields.push_back(add_control(amp_make_display(*this, looks, rect, p)));
+            fields.push_back(add_control(amp_make_display(*this, looks, rect, p, module)));
         }
     }
     for (const amp_pair_row& p : table.pairs) {

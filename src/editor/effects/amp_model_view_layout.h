@@ -21,8 +21,9 @@ class vst_option_menu;
 
 namespace VST::quendel {
 
-// One parameter of a panel: where it stands, its tags, its field's scale and steps, its
-// knob law and its reset value.
+// One parameter of a panel: where it stands, its tags, its field's steps, its knob law and its
+// reset value. The field shows what the module's parameter table says of the value (its
+// shown scale and offset), as a host reads it too.
 struct amp_pair_row {
     const char* label = "";
     int32_t parameter = 0;
@@ -30,9 +31,6 @@ struct amp_pair_row {
     int32_t column = 0;
     int32_t field_tag = 0;
     int32_t knob_tag = 0;
-    // The field shows offset + scale x v; a typed number comes back the same way.
-    double scale = 100.0;
-    double offset = 0.0;
     double field_steps = 1000.0;
     double field_step_offset = 0.0;
     double knob_steps = 1000.0;

@@ -39,8 +39,8 @@ display_form eq_display(eq_display_kind kind, const CRect& rect, int32_t tag, in
         d.format = VST::Controls::format_decibel;
         break;
     case eq_display_kind::bandwidth:
-        d.scale = 4.8;
-        d.offset = 0.2;
+        d.scale = dsp::sampler::dsp_eq_item::shown_bandwidth_scale;
+        d.offset = dsp::sampler::dsp_eq_item::shown_bandwidth_offset;
         d.steps = 48;
         d.format = VST::Controls::format_one_decimal;
         d.drag_multiple = 1;

@@ -1,44 +1,46 @@
 #include "editor/effects/grovik_cab_sim_module_edit_view.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
+
 namespace VST::quendel {
 
 namespace {
 
-// The model menus' descriptions; items carry their model number, listed as a player looks for
-// them, not in number order.
-constexpr const char* cab_sim_speaker_models =
-    "<menu option_name='Guitar'>"
-    "<item option_name='10\" UK Vintage' value='0'/>"
-    "<item option_name='12\" UK Vintage' value='1'/>"
-    "<item option_name='12\" UK Modern' value='2'/>"
-    "<item option_name='12\" UK Blue' value='8'/>"
-    "<item option_name='10\" US Alnico' value='9'/>"
-    "<item option_name='12\" US Ceramic' value='10'/>"
-    "<item option_name='15\" US Alnico' value='11'/>"
-    "<item option_name='15\" US Fat' value='3'/>"
-    "</menu>"
-    "<menu option_name='Bass'>"
-    "<item option_name='10\" Custom Rock' value='4'/>"
-    "<item option_name='10\" Custom Alu' value='6'/>"
-    "<item option_name='15\" Custom Rock' value='5'/>"
-    "<item option_name='15\" Custom Alu' value='7'/>"
-    "</menu>";
-constexpr const char* cab_sim_enclosure_models =
-    "<menu option_name='Guitar'>"
-    "<item option_name='1x12\" US Combo Open' value='0'/>"
-    "<item option_name='1x12\" US Combo Closed' value='1'/>"
-    "<item option_name='2x12\" UK' value='2'/>"
-    "<item option_name='4x12\" UK' value='3'/>"
-    "<item option_name='4x10\" US Tweed' value='6'/>"
-    "</menu>"
-    "<menu option_name='Bass'>"
-    "<item option_name='4x10\" Ported' value='4'/>"
-    "<item option_name='1x15\" Ported' value='5'/>"
-    "</menu>";
-constexpr const char* cab_sim_mic_models =
-    "<item option_name='Condenser' value='0'/>"
-    "<item option_name='Dynamic 1' value='1'/>"
-    "<item option_name='Dynamic 2' value='2'/>";
+using cab_sim = dsp::sampler::grovik_cab_simulation_dsp_fx_module;
+
+// The model menus' descriptions, with the module's names of the models; items carry their
+// model number, listed as a player looks for them, not in number order.
+struct cab_sim_group {
+    const char* title; // null: the items stand at the top level
+    std::vector<int32_t> models;
+};
+std::string cab_sim_menu(const std::vector<cab_sim_group>& groups, const cab_sim::model_name* names) {
+    std::string xml;
+    for (const cab_sim_group& g : groups) {
+        if (g.title) xml += std::string("<menu option_name='") + g.title + "'>";
+        for (const int32_t m : g.models)
+            xml += std::string("<item option_name='") + names[m].menu + "' value='" + std::to_string(m) + "'/>";
+        if (g.title) xml += "</menu>";
+    }
+    return xml;
+}
+const char* cab_sim_speaker_models() {
+    static const std::string xml =
+        cab_sim_menu({{"Guitar", {0, 1, 2, 8, 9, 10, 11, 3}}, {"Bass", {4, 6, 5, 7}}}, cab_sim::speaker_names);
+    return xml.c_str();
+}
+const char* cab_sim_enclosure_models() {
+    static const std::string xml = cab_sim_menu({{"Guitar", {0, 1, 2, 3, 6}}, {"Bass", {4, 5}}}, cab_sim::enclosure_names);
+    return xml.c_str();
+}
+const char* cab_sim_mic_models() {
+    static const std::string xml = cab_sim_menu({{nullptr, {0, 1, 2}}}, cab_sim::mic_names);
+    return xml.c_str();
+}
 
 } // namespace
 
@@ -50,13 +52,13 @@ const amp_panel_table& grovik_cab_sim_module_edit_view::panel_table() {
         s.preset_folder = "com.files.main/presets/Cabinet Simulation";
         s.text_tag = 61;
         s.pairs = {
-            {.label = "cab mix", .parameter = 0, .row = 0, .column = 0, .field_tag = 11, .knob_tag = 41, .scale = 75, .offset = 10, .field_steps = 750, .field_step_offset = 100, .knob_steps = 750, .knob_step_offset = 100, .exponent = 0.5, .inverse = 2.0, .reset = float(0.70666665)},
-            {.label = "encl. damp", .parameter = 1, .row = 0, .column = 1, .field_tag = 12, .knob_tag = 42, .scale = 80, .offset = 10, .field_steps = 800, .field_step_offset = 100, .reset = float(0.3375)},
-            {.label = "spkr model", .parameter = 2, .row = 0, .column = 2, .field_tag = 13, .knob_tag = 43, .reset = float(8.0 / 11.0), .menu_xml = cab_sim_speaker_models, .menu_top = 11},
-            {.label = "encl. model", .parameter = 3, .row = 0, .column = 3, .field_tag = 14, .knob_tag = 44, .reset = float(2.0 / 6.0), .menu_xml = cab_sim_enclosure_models, .menu_top = 6},
+            {.label = "cab mix", .parameter = 0, .row = 0, .column = 0, .field_tag = 11, .knob_tag = 41, .field_steps = 750, .field_step_offset = 100, .knob_steps = 750, .knob_step_offset = 100, .exponent = 0.5, .inverse = 2.0, .reset = float(0.70666665)},
+            {.label = "encl. damp", .parameter = 1, .row = 0, .column = 1, .field_tag = 12, .knob_tag = 42, .field_steps = 800, .field_step_offset = 100, .reset = float(0.3375)},
+            {.label = "spkr model", .parameter = 2, .row = 0, .column = 2, .field_tag = 13, .knob_tag = 43, .reset = float(8.0 / 11.0), .menu_xml = cab_sim_speaker_models(), .menu_top = 11},
+            {.label = "encl. model", .parameter = 3, .row = 0, .column = 3, .field_tag = 14, .knob_tag = 44, .reset = float(2.0 / 6.0), .menu_xml = cab_sim_enclosure_models(), .menu_top = 6},
             {.label = "spkr dist.", .parameter = 4, .row = 0, .column = 4, .field_tag = 15, .knob_tag = 45, .exponent = 1.5, .inverse = 2.0 / 3.0, .reset = float(0.25)},
-            {.label = "mic 1 model", .parameter = 5, .row = 1, .column = 0, .field_tag = 16, .knob_tag = 46, .reset = float(0.5), .menu_xml = cab_sim_mic_models, .menu_top = 2},
-            {.label = "mic 2 model", .parameter = 6, .row = 1, .column = 1, .field_tag = 17, .knob_tag = 47, .reset = float(0), .menu_xml = cab_sim_mic_models, .menu_top = 2},
+            {.label = "mic 1 model", .parameter = 5, .row = 1, .column = 0, .field_tag = 16, .knob_tag = 46, .reset = float(0.5), .menu_xml = cab_sim_mic_models(), .menu_top = 2},
+            {.label = "mic 2 model", .parameter = 6, .row = 1, .column = 1, .field_tag = 17, .knob_tag = 47, .reset = float(0), .menu_xml = cab_sim_mic_models(), .menu_top = 2},
             {.label = "mic 1 level", .parameter = 7, .row = 1, .column = 2, .field_tag = 18, .knob_tag = 48, .exponent = 2.0, .inverse = 0.5, .reset = float(0.5)},
             {.label = "mic 2 level", .parameter = 8, .row = 1, .column = 3, .field_tag = 19, .knob_tag = 49, .exponent = 2.0, .inverse = 0.5, .reset = float(0.26)},
             {.label = "mic 1 pan", .parameter = 9, .row = 2, .column = 0, .field_tag = 21, .knob_tag = 51, .reset = float(0.5)},
@@ -67,10 +69,10 @@ const amp_panel_table& grovik_cab_sim_module_edit_view::panel_table() {
             {.label = "mic 2 axis", .parameter = 14, .row = 3, .column = 0, .field_tag = 26, .knob_tag = 56, .reset = float(0.8)},
             {.label = "mic 1 dist.", .parameter = 15, .row = 3, .column = 1, .field_tag = 27, .knob_tag = 57, .reset = float(0)},
             {.label = "mic 2 dist.", .parameter = 16, .row = 3, .column = 2, .field_tag = 28, .knob_tag = 58, .reset = float(0.3)},
-            {.label = "room size", .parameter = 17, .row = 3, .column = 3, .field_tag = 29, .knob_tag = 59, .scale = 75, .offset = 25, .field_steps = 750, .field_step_offset = 250, .exponent = 1.7, .inverse = 1.0 / 1.7, .reset = float(0.14666666)},
+            {.label = "room size", .parameter = 17, .row = 3, .column = 3, .field_tag = 29, .knob_tag = 59, .field_steps = 750, .field_step_offset = 250, .exponent = 1.7, .inverse = 1.0 / 1.7, .reset = float(0.14666666)},
             {.label = "room damp", .parameter = 18, .row = 4, .column = 0, .field_tag = 31, .knob_tag = 71, .exponent = 2.0, .inverse = 0.5, .reset = float(0.2)},
-            {.label = "mic 1 delay", .parameter = 19, .row = 4, .column = 1, .field_tag = 32, .knob_tag = 72, .scale = 25, .field_steps = 2500, .knob_steps = 2500, .exponent = 2.7, .inverse = 1.0 / 2.7, .reset = float(0)},
-            {.label = "mic 2 delay", .parameter = 20, .row = 4, .column = 2, .field_tag = 33, .knob_tag = 73, .scale = 25, .field_steps = 2500, .knob_steps = 2500, .exponent = 2.7, .inverse = 1.0 / 2.7, .reset = float(0.004)},
+            {.label = "mic 1 delay", .parameter = 19, .row = 4, .column = 1, .field_tag = 32, .knob_tag = 72, .field_steps = 2500, .knob_steps = 2500, .exponent = 2.7, .inverse = 1.0 / 2.7, .reset = float(0)},
+            {.label = "mic 2 delay", .parameter = 20, .row = 4, .column = 2, .field_tag = 33, .knob_tag = 73, .field_steps = 2500, .knob_steps = 2500, .exponent = 2.7, .inverse = 1.0 / 2.7, .reset = float(0.004)},
             {.label = "mic 1 on", .parameter = 21, .row = 4, .column = 3, .field_tag = 34, .knob_tag = 74, .reset = float(1)},
             {.label = "mic 2 on", .parameter = 22, .row = 4, .column = 4, .field_tag = 35, .knob_tag = 75, .reset = float(1)},
         };

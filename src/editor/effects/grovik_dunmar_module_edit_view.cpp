@@ -10,7 +10,7 @@ const amp_panel_table& grovik_dunmar_module_edit_view::panel_table() {
         s.preset_folder = "com.files.main/presets/Dunmar Preamp Overdrive";
         s.text_tag = 41;
         s.pairs = {
-            {.label = "gain", .parameter = 0, .row = 0, .column = 0, .field_tag = 11, .knob_tag = 21, .scale = 597, .offset = 3, .field_steps = 5970, .field_step_offset = 30, .knob_steps = 5970, .exponent = 3.0, .inverse = 1.0 / 3.0, .reset = float(67.0 / 597.0)},
+            {.label = "gain", .parameter = 0, .row = 0, .column = 0, .field_tag = 11, .knob_tag = 21, .field_steps = 5970, .field_step_offset = 30, .knob_steps = 5970, .exponent = 3.0, .inverse = 1.0 / 3.0, .reset = float(67.0 / 597.0)},
             {.label = "level", .parameter = 1, .row = 0, .column = 4, .field_tag = 15, .knob_tag = 25, .exponent = 2.0, .inverse = 0.5, .reset = float(0.25)},
         };
         return s;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/err/exception.h"
+#include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
 #include "base/platform/console.h"
@@ -262,12 +263,16 @@ void arranger_bank_option_menu::export_bank(platform::option_menu::native_view* 
         const std::string target = folder.get_path() + "/" + name;
         files::replacement_file temporary(target);
         if (!temporary.is_open()) throw err::runtime_error("arranger_bank_option_menu: cannot create " + target);
-        {
+        try {
             files::hdd_file out(files::filepath(temporary.get_path()), files::File_Write_Access);
             uint64_t written = 0;
             if (!bytes.empty()) out.write(bytes.data(), bytes.size(), written);
             if (written != bytes.size()) throw err::runtime_error("arranger_bank_option_menu: cannot write " + target);
             out.sync();
+        } catch (const err::exception& e) {
+            // The hidden file is ours, not the musician's: the message names the file chosen.
+            throw err::runtime_error("arranger_bank_option_menu: cannot write " + target + ": " +
+                                     files::error::reason_in(e.what()));
         }
         // The temporary file goes with its holder when it cannot take the target's place.
         if (!put_in_place(temporary)) throw err::runtime_error("arranger_bank_option_menu: cannot replace " + target);

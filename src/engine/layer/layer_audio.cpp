@@ -125,14 +125,25 @@ void layer_audio::set_sample_rate(float rate) {
     for (const auto& l : legatos_) l->set_sample_rate(rate);
     sample_rate_ = rate;
     modules_.set_sample_rate(rate);
-    const int64_t ramp = int64_t(rate) / 10;
-    for (const auto& value : values_) value->set_ramp_length(ramp);
+    apply_controller_ramp();
     low_band_->set_sample_rate(rate);
     high_band_->set_sample_rate(rate);
     filter_->set_sample_rate(rate);
     convolution_->set_sample_rate(rate);
     plugin_slot_->set_sample_rate(rate);
     prepare_automated_section_delays();
+}
+
+void layer_audio::set_controller_ramp_ms(float ms) {
+    exclusive hold(layer_lock_);
+    controller_ramp_ms_ = std::max(ms, 0.0f);
+    apply_controller_ramp();
+}
+
+// The layer lock held.
+void layer_audio::apply_controller_ramp() noexcept {
+    const int64_t ramp = std::max<int64_t>(1, int64_t(double(int64_t(render_sample_rate_)) * controller_ramp_ms_ / 1000.0));
+    for (const auto& value : values_) value->set_ramp_length(ramp);
 }
 
 void layer_audio::set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs) noexcept {

@@ -1299,6 +1299,12 @@ public:
     void set_sample_rate(float rate);
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
+    // How long a new controller value (the bend, the wheel, a CC, pressure) takes to reach the
+    // voices: default_controller_ramp_ms, which smooths a musician's controllers. Not stored:
+    // a layer loaded from a file has the default.
+    static constexpr float default_controller_ramp_ms = 100.0f;
+    void set_controller_ramp_ms(float ms);
+    float get_controller_ramp_ms() const noexcept { return controller_ramp_ms_; }
 
     // ---- the layer set's context, voices, locks and meters -----------------------------------------
     // The shared context a layer set hands to every layer it holds.
@@ -1335,6 +1341,7 @@ public:
 
 private:
     void construct();
+    void apply_controller_ramp() noexcept;
     modifier::external_mod_source& value_at(std::size_t index) const noexcept { return *values_[index]; }
     // Lists the value (index into values_) as changed in this block and enters the point; off
     // the layer's block the listing waits for the next block.
@@ -1429,6 +1436,7 @@ private:
     // Written under the layer lock; read by editors and loaders without it.
     std::atomic<float> sample_rate_{44100.0f};
     float render_sample_rate_ = 44100.0f;
+    float controller_ramp_ms_ = default_controller_ramp_ms;
     media_synchronization* clock_ = nullptr;
     automation_receiver* receiver_ = nullptr;
     oberlune::global_data* global_data_ = nullptr;

@@ -26,6 +26,7 @@ using platform::sys::spin_lock;
 
 namespace {
 constexpr const char* k_names[] = {"volume", "channel", "source type"};
+constexpr const char* k_short_names[] = {"vol.", "channel", "source"};
 constexpr const char* k_files[] = {"package://Special/QW-SP-White Noise", "package://Special/QW-SP-Pink Noise",
                                    "package://special/QW-SP-Sine 1KHz"};
 // What the readers read ahead of their position.
@@ -393,5 +394,26 @@ void calibration_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* calibration_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* calibration_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading calibration_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(volume_.get_db(), 1, "dB");
+    case 1: {
+        // The channel menu lists the speakers of the layout, after "all".
+        const int32_t channel = channel_.load();
+        if (channel == all_channels) return parameter_reading::of_text("all");
+        const bool listed = audio_channel_info::channel_of_position(get_channel_info().get_layout_id(), channel) >= 0;
+        return parameter_reading::of_text(listed ? audio_channel_info::position_name(channel) : "", channel + 1);
+    }
+    case 2:
+        return parameter_reading::of_choice(source_host_texts, position_of_source(source_index_.load()),
+                                            get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

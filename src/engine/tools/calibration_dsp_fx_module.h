@@ -42,6 +42,10 @@ public:
     static constexpr float meter_fall_rate = 800.0f;
     enum source : int32_t { source_none = -1, source_white_noise = 0, source_pink_noise = 1, source_sine = 2 };
     static constexpr int32_t all_channels = -1;
+    // The signal menu's items by position (the sine, then the noises), and the same in the
+    // eight characters a host shows.
+    static constexpr const char* source_labels[] = {"Sine 1 KHz", "White Noise", "Pink Noise"};
+    static constexpr const char* source_host_texts[] = {"Sine1KHz", "White n.", "Pink n."};
 
     // The test-signal file of a source index; null outside 0..2.
     static const char* file_of(int32_t source_index) noexcept;
@@ -90,6 +94,8 @@ public:
     // Index 2 asks the effect load worker for the load and returns at once.
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Loads on the calling thread (never the audio thread); nothing when the index is the one
     // loaded, or when the context was aborted. A file that cannot be had leaves the signal as

@@ -26,6 +26,7 @@ using platform::sys::spin_lock;
 namespace {
 constexpr const char* k_names[] = {"measure numerator", "measure denominator", "tempo", "acc volume",
                                    "unacc volume"};
+constexpr const char* k_short_names[] = {"beats", "note", "tempo", "acc vol.", "vol."};
 constexpr float k_pre_read_seconds = 0.3f;
 // A beat this close to the next bar line is its first beat.
 constexpr double k_bar_tolerance = 0.01;
@@ -297,6 +298,21 @@ void metronome_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* metronome_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* metronome_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading metronome_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(numerator_.load(), 0, "");
+    case 1: return parameter_reading::of(denominator_.load(), 0, "");
+    case 2: return parameter_reading::of_from(tempo_.get(), 3, "", 0.0, "--");
+    case 3: return parameter_reading::of(accent_.get_db(), 1, "dB");
+    case 4: return parameter_reading::of(unaccented_.get_db(), 1, "dB");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 // ---- processing ----
 

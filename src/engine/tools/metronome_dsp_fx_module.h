@@ -97,6 +97,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // tempo = floor(v x 998000 + 0.5) x 0.001 + 1 BPM; the own clock follows at once.
     void set_tempo(float v) noexcept;

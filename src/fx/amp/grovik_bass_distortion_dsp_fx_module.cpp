@@ -42,7 +42,11 @@ grovik_bass_distortion_dsp_fx_module::grovik_bass_distortion_dsp_fx_module(const
                                                                            float post)
     : amp_model_dsp_fx_module(instance_name, id, flags, k_table), drive_(drive), mix_(mix), level_(level), pre_(pre),
       post_(post) {
-    set_amp_parameters({{"drive", &drive_}, {"mix", &mix_}, {"level", &level_}, {"pre", &pre_}, {"post", &post_}});
+    set_amp_parameters({{"drive", &drive_, "gain"},
+                        {"mix", &mix_, "mix"},
+                        {"level", &level_, "level"},
+                        {"pre", &pre_, "pre"},
+                        {"post", &post_, "post"}});
     set_sample_rate(default_sample_rate);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "audio/tools/block_operations.h"
@@ -133,30 +134,44 @@ std::unique_ptr<cab> cab::create_default() {
     return std::make_unique<cab>("Cabinet Simulation", 0, fx_open, settings{});
 }
 
+parameter_reading cab::read_parameter(int32_t index) const {
+    const auto name = [](const auto& names, int32_t model) {
+        return model >= 0 && std::size_t(model) < std::size(names) ? parameter_reading::of_text(names[model].host, model)
+                                                                   : parameter_reading::of_text("", model);
+    };
+    switch (index) {
+    case 2: return name(speaker_names, speaker_model_.get());
+    case 3: return name(enclosure_names, enclosure_model_.get());
+    case 5: return name(mic_names, mic_model_1_.get());
+    case 6: return name(mic_names, mic_model_2_.get());
+    default: return dsp_fx_module_ex::read_parameter(index);
+    }
+}
+
 void cab::register_parameters() {
-    set_parameter_table({{"cabinet_balance", &cabinet_balance_},
-                         {"enclosure_damping", &enclosure_damping_},
-                         {"speaker_model", &speaker_model_},
-                         {"enclosure_model", &enclosure_model_},
-                         {"speaker_distortion", &speaker_distortion_},
-                         {"mic_model_1", &mic_model_1_},
-                         {"mic_model_2", &mic_model_2_},
-                         {"mic_1_level", &mic_1_level_},
-                         {"mic_2_level", &mic_2_level_},
-                         {"mic_1_pan", &mic_1_pan_},
-                         {"mic_2_pan", &mic_2_pan_},
-                         {"mic_1_phase", &mic_1_phase_},
-                         {"mic_2_phase", &mic_2_phase_},
-                         {"mic_1_axis", &mic_1_axis_},
-                         {"mic_2_axis", &mic_2_axis_},
-                         {"mic_1_distance", &mic_1_distance_},
-                         {"mic_2_distance", &mic_2_distance_},
-                         {"room_size", &room_size_},
-                         {"room_damping", &room_damping_},
-                         {"mic_1_delay", &mic_1_delay_},
-                         {"mic_2_delay", &mic_2_delay_},
-                         {"mic_1_on", &mic_1_on_},
-                         {"mic_2_on", &mic_2_on_}});
+    set_parameter_table({{"cabinet_balance", &cabinet_balance_, "cab mix", 75.0, 10.0},
+                         {"enclosure_damping", &enclosure_damping_, "enc.damp", 80.0, 10.0},
+                         {"speaker_model", &speaker_model_, "spk.mod."},
+                         {"enclosure_model", &enclosure_model_, "enc.mod."},
+                         {"speaker_distortion", &speaker_distortion_, "spk.dist"},
+                         {"mic_model_1", &mic_model_1_, "mic1 mod"},
+                         {"mic_model_2", &mic_model_2_, "mic2 mod"},
+                         {"mic_1_level", &mic_1_level_, "mic1 lvl"},
+                         {"mic_2_level", &mic_2_level_, "mic2 lvl"},
+                         {"mic_1_pan", &mic_1_pan_, "mic1 pan"},
+                         {"mic_2_pan", &mic_2_pan_, "mic2 pan"},
+                         {"mic_1_phase", &mic_1_phase_, "mic1 ph."},
+                         {"mic_2_phase", &mic_2_phase_, "mic2 ph."},
+                         {"mic_1_axis", &mic_1_axis_, "mic1 ax."},
+                         {"mic_2_axis", &mic_2_axis_, "mic2 ax."},
+                         {"mic_1_distance", &mic_1_distance_, "mic1 dst"},
+                         {"mic_2_distance", &mic_2_distance_, "mic2 dst"},
+                         {"room_size", &room_size_, "room sz.", 75.0, 25.0},
+                         {"room_damping", &room_damping_, "room dmp"},
+                         {"mic_1_delay", &mic_1_delay_, "mic1 dly", 25.0},
+                         {"mic_2_delay", &mic_2_delay_, "mic2 dly", 25.0},
+                         {"mic_1_on", &mic_1_on_, "mic1 on"},
+                         {"mic_2_on", &mic_2_on_, "mic2 on"}});
 }
 
 cab::settings cab::get_settings() const noexcept {

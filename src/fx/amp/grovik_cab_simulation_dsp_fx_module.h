@@ -30,6 +30,24 @@ public:
     static constexpr uint32_t mono_scratch = 9;   // scratch channels 1..8
     static constexpr float fade_step = 0.0005f;
 
+    // A model's name in its menu, and in the eight characters a host shows.
+    struct model_name {
+        const char* menu;
+        const char* host;
+    };
+    // By model number.
+    static constexpr model_name speaker_names[speaker_count] = {
+        {"10\" UK Vintage", "10\"UKVnt"}, {"12\" UK Vintage", "12\"UKVnt"}, {"12\" UK Modern", "12\"UKMod"},
+        {"15\" US Fat", "15\"USFat"},      {"10\" Custom Rock", "10\"CRock"}, {"15\" Custom Rock", "15\"CRock"},
+        {"10\" Custom Alu", "10\"C.Alu"},  {"15\" Custom Alu", "15\"C.Alu"},  {"12\" UK Blue", "12\"UKBlu"},
+        {"10\" US Alnico", "10\"USAln"},   {"12\" US Ceramic", "12\"USCer"},  {"15\" US Alnico", "15\"USAln"}};
+    static constexpr model_name enclosure_names[enclosure_count] = {
+        {"1x12\" US Combo Open", "1x12 Opn"}, {"1x12\" US Combo Closed", "1x12 Cls"}, {"2x12\" UK", "2x12\" UK"},
+        {"4x12\" UK", "4x12\" UK"},          {"4x10\" Ported", "4x10 Prt"},         {"1x15\" Ported", "1x15 Prt"},
+        {"4x10\" US Tweed", "4x10 Twd"}};
+    static constexpr model_name mic_names[3] = {
+        {"Condenser", "Condens."}, {"Dynamic 1", "Dynamic1"}, {"Dynamic 2", "Dynamic2"}};
+
     // The stored values, in parameter order.
     struct settings {
         float cabinet_balance = 63, enclosure_damping = 37;
@@ -86,6 +104,8 @@ public:
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "Cabinet Simulation"; }
     const char* get_short_name() const override { return "Cabinet Simulation"; }
+    // The model menus by their models' names; the rest as the base reads them.
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Sizes every line for the longest delay its settings can ask at the rate (allocates: not
     // on the audio thread), redesigns everything that depends on the rate, and resets.

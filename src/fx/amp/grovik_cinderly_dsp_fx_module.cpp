@@ -28,7 +28,11 @@ grovik_cinderly_dsp_fx_module::grovik_cinderly_dsp_fx_module(const std::string& 
                                                              float high, float level)
     : amp_model_dsp_fx_module(instance_name, id, flags, k_table), drive_(drive), bass_(bass), mid_(mid), high_(high),
       level_(level) {
-    set_amp_parameters({{"drive", &drive_}, {"bass", &bass_}, {"mid", &mid_}, {"high", &high_}, {"level", &level_}});
+    set_amp_parameters({{"drive", &drive_, "gain"},
+                        {"bass", &bass_, "low"},
+                        {"mid", &mid_, "mid"},
+                        {"high", &high_, "high"},
+                        {"level", &level_, "level"}});
     set_sample_rate(default_sample_rate);
 }
 

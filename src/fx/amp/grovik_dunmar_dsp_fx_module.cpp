@@ -20,7 +20,7 @@ grovik_dunmar_dsp_fx_module::derived grovik_dunmar_dsp_fx_module::derive(float d
 grovik_dunmar_dsp_fx_module::grovik_dunmar_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                                          float drive, float level)
     : amp_model_dsp_fx_module(instance_name, id, flags, k_table), drive_(drive), level_(level) {
-    set_amp_parameters({{"drive", &drive_}, {"level", &level_}});
+    set_amp_parameters({{"drive", &drive_, "gain", 597.0, 3.0}, {"level", &level_, "level"}});
     set_sample_rate(default_sample_rate);
 }
 

@@ -128,24 +128,24 @@ std::unique_ptr<grovik_guitar_amp_dsp_fx_module> grovik_guitar_amp_dsp_fx_module
 }
 
 void grovik_guitar_amp_dsp_fx_module::register_parameters() {
-    set_parameter_table({{"prechannel_type", &prechannel_type_},
-                         {"clean_pre", &clean_pre_},
-                         {"clean_post", &clean_post_},
-                         {"crunch_pre", &crunch_pre_},
-                         {"crunch_post", &crunch_post_},
-                         {"lead_pre", &lead_pre_},
-                         {"lead_post", &lead_post_},
-                         {"voicing_freq", &voicing_freq_},
-                         {"voicing_curve", &voicing_curve_},
-                         {"tone_low", &tone_low_},
-                         {"tone_mid", &tone_mid_},
-                         {"tone_high", &tone_high_},
-                         {"reverb", &reverb_},
-                         {"master", &master_},
-                         {"preamp_type", &preamp_type_},
-                         {"poweramp_type", &poweramp_type_},
-                         {"poweramp_sag", &poweramp_sag_},
-                         {"poweramp_presence", &poweramp_presence_}});
+    set_parameter_table({{"prechannel_type", &prechannel_type_, "prechan."},
+                         {"clean_pre", &clean_pre_, "cln pre"},
+                         {"clean_post", &clean_post_, "cln post"},
+                         {"crunch_pre", &crunch_pre_, "crn pre"},
+                         {"crunch_post", &crunch_post_, "crn post"},
+                         {"lead_pre", &lead_pre_, "lead pre"},
+                         {"lead_post", &lead_post_, "ld post"},
+                         {"voicing_freq", &voicing_freq_, "vc freq", 6900.0, 100.0},
+                         {"voicing_curve", &voicing_curve_, "vc curve", 48.0, -24.0},
+                         {"tone_low", &tone_low_, "tone low"},
+                         {"tone_mid", &tone_mid_, "tone mid"},
+                         {"tone_high", &tone_high_, "tone hi"},
+                         {"reverb", &reverb_, "reverb"},
+                         {"master", &master_, "master"},
+                         {"preamp_type", &preamp_type_, "preamp"},
+                         {"poweramp_type", &poweramp_type_, "poweramp"},
+                         {"poweramp_sag", &poweramp_sag_, "sag"},
+                         {"poweramp_presence", &poweramp_presence_, "presence"}});
 }
 
 grovik_guitar_amp_dsp_fx_module::settings grovik_guitar_amp_dsp_fx_module::get_settings() const noexcept {

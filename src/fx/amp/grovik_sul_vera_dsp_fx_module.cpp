@@ -37,7 +37,7 @@ grovik_sul_vera_dsp_fx_module::derived grovik_sul_vera_dsp_fx_module::derive(flo
 grovik_sul_vera_dsp_fx_module::grovik_sul_vera_dsp_fx_module(const std::string& instance_name, int32_t id,
                                                              uint32_t flags, float drive, float tone, float level)
     : amp_model_dsp_fx_module(instance_name, id, flags, k_table), drive_(drive), tone_(tone), level_(level) {
-    set_amp_parameters({{"drive", &drive_}, {"tone", &tone_}, {"level", &level_}});
+    set_amp_parameters({{"drive", &drive_, "drive", 152.0, 4.0}, {"tone", &tone_, "tone"}, {"level", &level_, "level"}});
     set_sample_rate(default_sample_rate);
 }
 

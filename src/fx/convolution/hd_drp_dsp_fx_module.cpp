@@ -24,6 +24,7 @@ namespace {
 using lock_type = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 constexpr const char* k_names[] = {"output gain", "color"};
+constexpr const char* k_short_names[] = {"out gain", "color"};
 constexpr float k_color_db = 0.12f;
 constexpr float k_no_upper = 1000.0f;
 constexpr float k_no_lower = -1000.0f;
@@ -154,6 +155,18 @@ void hd_drp_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* hd_drp_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* hd_drp_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading hd_drp_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of(color_.get(), 1, "%");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 void hd_drp_dsp_fx_module::set_color(float v) noexcept {
     color_.set(float(double(int(double(values::clamp_control(v)) * 1000.0 + 0.5)) * 0.1));

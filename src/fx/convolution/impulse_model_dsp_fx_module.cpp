@@ -21,6 +21,7 @@ namespace {
 using lock_type = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 constexpr const char* k_names[] = {"output gain", "color"};
+constexpr const char* k_short_names[] = {"out gain", "color"};
 
 constexpr impulse_model_dsp_fx_module::traits k_cabinet{
     46, "cabinet modeler", "cabinet", 1012, 256, 248, true, -100.0f, 100.0f, true, 0.0f, true, 2,
@@ -115,6 +116,16 @@ void impulse_model_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* impulse_model_dsp_fx_module::get_parameter_name(int32_t index) const {
     return index < get_parameter_count() ? name_at(k_names, index) : "";
+}
+
+const char* impulse_model_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return index < get_parameter_count() ? name_at(k_short_names, index) : "";
+}
+
+parameter_reading impulse_model_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index == 0) return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    if (index == 1 && traits_.has_color) return parameter_reading::of(color_.get(), 1, "%");
+    return dsp_fx_module::read_parameter(index);
 }
 
 float impulse_model_dsp_fx_module::get_color_normalized() const noexcept {

@@ -430,6 +430,8 @@ void pleatra_dsp_fx_module_base::prepare_impulse() {
         raise_request();
         return;
     }
+    // A preparation asked for earlier is this one: the service would only prepare it again.
+    preparation_wanted_.store(false, std::memory_order_release);
     if (!has_impulse()) return;
     start_job(make_prepare_values());
 }
@@ -560,13 +562,13 @@ parameter_reading pleatra_dsp_fx_module_base::read_parameter(int32_t index) cons
         const int32_t what = k < 6 ? k % 3 : (k - 6) % 2;
         if (what == 0) return parameter_reading::of(band.get_frequency(), 0, "Hz");
         if (what == 1) return parameter_reading::of(band.get_gain_db(), 1, "dB");
-        return parameter_reading::of(band.get_bandwidth(), 2, "");
+        return parameter_reading::of(band.get_bandwidth(), 1, "");
     }
     switch (index) {
     case 0: return parameter_reading::of_time(pre_delay_.get_ms());
     case 1: return parameter_reading::of(size_.get(), 1, "%");
     case 2: return parameter_reading::of(tail_.get(), 1, "%");
-    case 3: return parameter_reading::of(tail_curve_.get(), 1, "");
+    case 3: return parameter_reading::of(tail_curve_.get(), 1, "%");
     case 4: return parameter_reading::of(hi_cut_.get(), 0, "Hz");
     case 5: return parameter_reading::of(dry_.get_db(), 1, "dB");
     case 6: return parameter_reading::of(wet_.get_db(), 1, "dB");

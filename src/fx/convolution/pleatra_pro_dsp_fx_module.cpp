@@ -178,9 +178,9 @@ float pleatra_pro_dsp_fx_module::get_parameter(int32_t index) const {
 
 parameter_reading pleatra_pro_dsp_fx_module::read_parameter(int32_t index) const {
     switch (index) {
-    case 18: return parameter_reading::of(pitch_.get(), 2, "st");
+    case 18: return parameter_reading::of_signed(pitch_.get(), 2, "st");
     case 19: return parameter_reading::of(tempo_.get(), 1, "%");
-    case 20: return parameter_reading::of(original_bpm_.get(), 3, "bpm");
+    case 20: return parameter_reading::of_from(original_bpm_.get(), 3, "", 1.0, "undef.");
     case 21: return parameter_reading::of_switch(has_option(bit_sync));
     case 22: return parameter_reading::of_switch(has_option(bit_reverse));
     default: return pleatra_dsp_fx_module_base::read_parameter(index);

@@ -95,6 +95,18 @@ const char* dsp_fx_module_ex::get_parameter_name(int32_t index) const {
     return entry ? entry->name : "";
 }
 
+const char* dsp_fx_module_ex::get_parameter_short_name(int32_t index) const {
+    const auto* entry = parameters_.find(index);
+    return entry ? entry->short_name : "";
+}
+
+parameter_reading dsp_fx_module_ex::read_parameter(int32_t index) const {
+    const auto* entry = parameters_.find(index);
+    if (entry == nullptr) return dsp_fx_module::read_parameter(index);
+    const double x = double(values::clamp_control(entry->parameter->get_normalized()));
+    return parameter_reading::of(x * entry->shown_scale + entry->shown_offset, 1, "%");
+}
+
 void dsp_fx_module_ex::set_parameter_table(std::initializer_list<values::dsp_parameter_container::entry> entries) {
     parameters_ = values::dsp_parameter_container(entries);
 }

@@ -245,6 +245,10 @@ public:
     // Outside the table only the changed flag is set.
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    // As the panels of these modules show every field: offset + scale x the control value, a
+    // percentage in tenths.
+    parameter_reading read_parameter(int32_t index) const override;
 
     const values::dsp_parameter_container& get_parameters() const noexcept { return parameters_; }
 

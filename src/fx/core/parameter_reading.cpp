@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fx/core/dsp_fx_module.h"
+#include "fx/core/tempo_sync.h"
 
 namespace dsp::sampler {
 
@@ -17,6 +18,11 @@ void copy_cut(std::array<char, N>& to, const char* text) noexcept {
 }
 
 } // namespace
+
+parameter_reading parameter_reading::of_note(int32_t tempo_index) noexcept {
+    const int32_t position = tempo_position_of_index(tempo_index);
+    return of_text(tempo_note_name(position), position);
+}
 
 effect_parameter_view view_of_parameter(const dsp_fx_module& module, int32_t index) noexcept {
     effect_parameter_view view;

@@ -226,6 +226,11 @@ public:
     struct entry {
         const char* name;
         dsp_parameter* parameter;
+        // At most eight characters, as a host's parameter list shows them.
+        const char* short_name = "";
+        // What the owner's panel shows of the control value x: offset + scale x.
+        double shown_scale = 100.0;
+        double shown_offset = 0.0;
     };
 
     dsp_parameter_container() = default;

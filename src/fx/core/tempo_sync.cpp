@@ -28,6 +28,14 @@ constexpr int32_t k_index_at_position[tempo_index_count] = {
 
 constexpr float k_last_position = float(tempo_index_count - 1);
 
+// By place, shortest first; "1 / 32 t" and "1 / 64 t" sit above the values they play as.
+constexpr const char* k_note_names[tempo_index_count] = {
+    "1 / 64",  "1 / 64 t", "1 / 32", "1 / 32 t", "3 / 64", "1 / 16", "1 / 12", "3 / 32", "1 / 8", "1 / 6",
+    "3 / 16",  "1 / 4",    "1 / 3",  "3 / 8",    "1 / 2",  "2 / 3",  "3 / 4",  "1",      "4 / 3", "3 / 2",
+    "2",       "3",        "4",      "5",        "6",      "7",      "8",      "9",      "10",    "11",
+    "12",      "13",       "14",     "16",       "18",     "20",     "24",     "28",     "32",
+};
+
 } // namespace
 
 double note_length_beats(int32_t tempo_index) noexcept {
@@ -42,6 +50,8 @@ int32_t tempo_position_of_index(int32_t tempo_index) noexcept {
 int32_t tempo_index_at_position(int32_t position) noexcept {
     return k_index_at_position[clamp_tempo_index(position)];
 }
+
+const char* tempo_note_name(int32_t position) noexcept { return k_note_names[clamp_tempo_index(position)]; }
 
 float tempo_control_of_index(int32_t tempo_index) noexcept {
     return float(double(tempo_position_of_index(tempo_index)) / double(k_last_position));

@@ -29,6 +29,10 @@ int32_t tempo_index_at_position(int32_t position) noexcept;
 float tempo_control_of_index(int32_t tempo_index) noexcept;
 int32_t tempo_index_of_control(float control) noexcept;
 
+// The note length at a place in ascending order as the tempo menus name it ("1 / 16", "3 / 2",
+// "1 / 32 t", "32"); the place is clamped to 0..38.
+const char* tempo_note_name(int32_t position) noexcept;
+
 // Cycles per second of an index at a tempo in beats per minute.
 double tempo_sync_rate(int32_t tempo_index, double tempo) noexcept;
 // Frames of one note length at a tempo and a sample rate.

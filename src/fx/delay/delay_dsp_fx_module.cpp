@@ -460,6 +460,7 @@ parameter_reading delay_dsp_fx_module::read_parameter(int32_t index) const {
         }
     }
     if (i == 41) return parameter_reading::of_switch((options_.load() & option_sync) != 0);
+    if (i >= 42 && i < 53) return parameter_reading::of_note(slots_[std::size_t(i - 42)].note.load());
     return dsp_fx_module::read_parameter(index);
 }
 

@@ -13,6 +13,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"delay", "panorama", "dry wet mix", "sync", "time"};
+constexpr const char* k_short_names[] = {"delay", "panorama", "mix", "sync", "time"};
 } // namespace
 
 doubler_dsp_fx_module::doubler_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
@@ -183,12 +184,17 @@ void doubler_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* doubler_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
+const char* doubler_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
 parameter_reading doubler_dsp_fx_module::read_parameter(int32_t index) const {
     switch (index) {
     case 0: return parameter_reading::of_time(delay_.get_ms());
     case 1: return parameter_reading::of_pan(panorama_.get());
     case 2: return parameter_reading::of(mix_.get(), 1, "%");
     case 3: return parameter_reading::of_switch((mode_.load() & mode_sync) != 0);
+    case 4: return parameter_reading::of_note(note_.load());
     default: return dsp_fx_module::read_parameter(index);
     }
 }

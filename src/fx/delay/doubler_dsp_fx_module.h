@@ -59,7 +59,7 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
-    const char* get_parameter_short_name(int32_t index) const override { return get_parameter_name(index); }
+    const char* get_parameter_short_name(int32_t index) const override;
     parameter_reading read_parameter(int32_t index) const override;
 
     // The view's delay: 0.1 ms steps over 0..5000 ms, frames at the module's rate; the view

@@ -14,6 +14,7 @@ namespace dsp::sampler {
 namespace {
 
 constexpr const char* k_names[] = {"delay", "echos", "de pan", "hf damp", "dry wet mix", "sync", "delay", "type"};
+constexpr const char* k_short_names[] = {"delay", "echos", "de pan", "hf damp", "mix", "sync", "note", "type"};
 constexpr int32_t k_codes[] = {echo_dsp_fx_module::ramp_up, echo_dsp_fx_module::ramp_down,
                                echo_dsp_fx_module::constant};
 
@@ -233,6 +234,10 @@ void echo_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* echo_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
+const char* echo_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
 parameter_reading echo_dsp_fx_module::read_parameter(int32_t index) const {
     switch (index) {
     case 0: return parameter_reading::of_time(delay_.get_ms());
@@ -241,6 +246,11 @@ parameter_reading echo_dsp_fx_module::read_parameter(int32_t index) const {
     case 3: return parameter_reading::of(hf_damp_.get(), 0, "Hz");
     case 4: return parameter_reading::of(mix_.get(), 1, "%");
     case 5: return parameter_reading::of_switch((sync_.load() & sync_on) != 0);
+    case 6: return parameter_reading::of_note(note_.load());
+    case 7: {
+        const int32_t t = type_.load();
+        return parameter_reading::of_choice(type_labels, t == ramp_up ? 0 : t == ramp_down ? 1 : 2, get_parameter(index));
+    }
     default: return dsp_fx_module::read_parameter(index);
     }
 }

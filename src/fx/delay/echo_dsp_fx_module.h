@@ -26,6 +26,8 @@ public:
     static constexpr uint32_t max_channels = 2;
     static constexpr int32_t max_echos = 6;
     enum type_code : int32_t { ramp_up = 0, ramp_down = 1, constant = 7 };
+    // The type menu's items in menu order (ramp up, ramp down, constant).
+    static constexpr const char* type_labels[] = {"Ramp Up", "Ramp Down|Rmp Dw", "Constant"};
     static constexpr uint32_t sync_on = 1; // bit 0 of the sync word
 
     // integers: note index, sync word; reals: type code, delay ms, echos, de pan, dry wet mix,
@@ -57,7 +59,7 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
-    const char* get_parameter_short_name(int32_t index) const override { return get_parameter_name(index); }
+    const char* get_parameter_short_name(int32_t index) const override;
     parameter_reading read_parameter(int32_t index) const override;
 
     // The view's setters (control values 0..1); each raises the recompute flag.

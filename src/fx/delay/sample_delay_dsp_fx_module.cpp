@@ -218,6 +218,11 @@ const char* sample_delay_dsp_fx_module::get_parameter_short_name(int32_t index) 
 parameter_reading sample_delay_dsp_fx_module::read_parameter(int32_t index) const {
     if (index >= 0 && index < delay_count) return parameter_reading::of_time(times_[std::size_t(index)].get_ms());
     if (index == 9) return parameter_reading::of_switch((options_.load() & option_sync) != 0);
+    if (index >= 10 && index < 10 + delay_count) {
+        // Its menu's places: "off", then the note lengths shortest first.
+        const int32_t note = notes_[std::size_t(index - 10)].load();
+        return note == note_off ? parameter_reading::of_text("off") : parameter_reading::of_text(tempo_note_name(note - 1), note);
+    }
     return dsp_fx_module::read_parameter(index);
 }
 

@@ -307,6 +307,8 @@ parameter_reading saro_delay_dsp_fx_module::read_parameter(int32_t index) const 
     case 6: return parameter_reading::of_pan(panorama_right_.get());
     case 7: return parameter_reading::of(wet_.get(), 1, "%");
     case 12: return parameter_reading::of(size_.get(), 0, "");
+    case 13: return parameter_reading::of_note(note_left_.load());
+    case 14: return parameter_reading::of_note(note_right_.load());
     default: return dsp_fx_module::read_parameter(index);
     }
 }

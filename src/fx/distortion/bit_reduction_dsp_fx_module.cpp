@@ -12,6 +12,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"bit reduction", "resample rate", "output drive"};
+constexpr const char* k_short_names[] = {"bits", "rate", "drive"};
 
 double rounded(float x, double span) noexcept { return std::floor(double(values::clamp_control(x)) * span + 0.5); }
 
@@ -171,5 +172,18 @@ void bit_reduction_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* bit_reduction_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* bit_reduction_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading bit_reduction_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(get_bits(), 1, "bit");
+    case 1: return parameter_reading::of(get_resample_rate(), 0, "Hz");
+    case 2: return parameter_reading::of(get_output_drive(), 1, "dB");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

@@ -10,6 +10,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"breakpoint", "drive a", "drive b", "hi tone", "output gain"};
+constexpr const char* k_short_names[] = {"break", "drive a", "drive b", "hi tone", "out gain"};
 
 float round_hz(float x, float span, float offset) noexcept {
     return float(std::floor(double(values::clamp_control(x)) * span + 0.5) + offset);
@@ -157,5 +158,20 @@ void dual_distortion_dsp_fx_module::apply_parameter(int32_t index, float value) 
 }
 
 const char* dual_distortion_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* dual_distortion_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading dual_distortion_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(get_breakpoint(), 0, "Hz");
+    case 1: return parameter_reading::of(get_drive_a(), 1, "dB");
+    case 2: return parameter_reading::of(get_drive_b(), 1, "dB");
+    case 3: return parameter_reading::of(get_hi_tone(), 1, "dB");
+    case 4: return parameter_reading::of(get_output_gain(), 1, "dB");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

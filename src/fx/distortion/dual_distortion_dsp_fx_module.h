@@ -45,6 +45,8 @@ public:
     // The parameter's formula without marking the module changed: the view's own writes.
     void apply_parameter(int32_t index, float value) noexcept;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     float get_breakpoint() const noexcept { return breakpoint_.load(); }
     float get_drive_a() const noexcept { return drive_a_.get_db(); }

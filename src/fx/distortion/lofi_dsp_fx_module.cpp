@@ -12,6 +12,8 @@ namespace dsp::sampler {
 namespace {
 constexpr const char* k_names[] = {"output gain", "vinyl dust", "clicks", "noise",
                                    "low pass",    "hi pass",    "clicks volume", "model"};
+constexpr const char* k_short_names[] = {"out gain", "dust", "clicks", "noise", "low pass", "hi pass", "clk vol.",
+                                         "model"};
 
 // Per character (model % 3): dust grains per second and how fast a click dies away per frame.
 struct character {
@@ -246,5 +248,22 @@ void lofi_dsp_fx_module::set_output_gain_normalized(float x) noexcept {
 void lofi_dsp_fx_module::set_clicks_normalized(float x) noexcept { clicks_ = float(rounded(x, 1000.0) * 0.1); }
 
 const char* lofi_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* lofi_dsp_fx_module::get_parameter_short_name(int32_t index) const { return name_at(k_short_names, index); }
+
+parameter_reading lofi_dsp_fx_module::read_parameter(int32_t index) const {
+    // Each level's bottom, and no clicks, switch its source off.
+    switch (index) {
+    case 0: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of_or_off(dust_.get_db(), 1, "dB", -60.0);
+    case 2: return parameter_reading::of_or_off(clicks_.load(), 1, "%", 0.0);
+    case 3: return parameter_reading::of_or_off(noise_.get_db(), 1, "dB", -120.0);
+    case 4: return parameter_reading::of(low_pass_.get(), 0, "Hz");
+    case 5: return parameter_reading::of(hi_pass_.get(), 0, "Hz");
+    case 6: return parameter_reading::of_or_off(clicks_volume_.get_db(), 1, "dB", -60.0);
+    case 7: return parameter_reading::of_choice(model_labels, model_.load(), get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

@@ -26,6 +26,11 @@ public:
     static constexpr std::size_t max_channels = 10; // channels past these pass unchanged
     static constexpr int32_t model_count = 9;
     static constexpr std::size_t crackle_slots = 16; // clicks per revolution at 100 %
+    // The model menu's items, long label and the control's short one.
+    static constexpr const char* model_labels[model_count] = {
+        "Vinyl 33 1|Vin. 33 1", "Vinyl 33 2|Vin. 33 2", "Vinyl 33 3|Vin. 33 3",
+        "Vinyl 45 1|Vin. 45 1", "Vinyl 45 2|Vin. 45 2", "Vinyl 45 3|Vin. 45 3",
+        "Vinyl 78 1|Vin. 78 1", "Vinyl 78 2|Vin. 78 2", "Vinyl 78 3|Vin. 78 3"};
 
     // The settings in chunk order, with the insert menu's start values.
     struct settings {
@@ -67,6 +72,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The view's setters: whole hertz, and the filter-update byte raised.
     void set_low_pass_normalized(float x) noexcept;

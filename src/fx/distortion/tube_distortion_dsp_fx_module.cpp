@@ -12,6 +12,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"drive", "low cut", "high damp", "output gain", "shape"};
+constexpr const char* k_short_names[] = {"drive", "low cut", "hi damp", "out gain", "shape"};
 
 double rounded(float x, double span) noexcept { return std::floor(double(values::clamp_control(x)) * span + 0.5); }
 } // namespace
@@ -162,5 +163,20 @@ void tube_distortion_dsp_fx_module::apply_parameter(int32_t index, float value) 
 }
 
 const char* tube_distortion_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* tube_distortion_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading tube_distortion_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(get_drive(), 1, "dB");
+    case 1: return parameter_reading::of_sized(get_low_cut(), "Hz");
+    case 2: return parameter_reading::of_sized(get_high_damp(), "Hz");
+    case 3: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 4: return parameter_reading::of_choice(shape_labels, get_shape(), get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

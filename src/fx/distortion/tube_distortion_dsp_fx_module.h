@@ -32,6 +32,9 @@ public:
     void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
     bool take_settings(dsp_fx_module& source) noexcept override;
 
+    // The shape menu's items, long label and the control's short one.
+    static constexpr const char* shape_labels[] = {"symmetric|sym.", "asymmetric I|asym. I", "asymmetric II|asym. II"};
+
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "tube distortion"; }
     const char* get_short_name() const override { return "tube dist."; }
@@ -46,6 +49,8 @@ public:
     // The parameter's formula without marking the module changed: the view's own writes.
     void apply_parameter(int32_t index, float value) noexcept;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
     bool is_modulation_target(int32_t index) const override { return index == -1 || index == 0; }
     int32_t get_modulation_target(int32_t index) const override { return index == 0 ? drive_destination : 0; }
     void add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) override;

@@ -14,6 +14,8 @@ namespace {
 
 constexpr const char* k_names[] = {"threshold", "ratio",       "attack",    "release",
                                    "input gain", "output gain", "soft knee", "look ahead"};
+constexpr const char* k_short_names[] = {"thresh.", "ratio", "attack", "release", "in gain", "out gain", "knee",
+                                         "lookahd."};
 constexpr float k_flush = 1e-9f;
 
 } // namespace
@@ -225,5 +227,23 @@ void compressor_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* compressor_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* compressor_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading compressor_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(threshold_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of(ratio_.get(), 2, ": 1");
+    case 2: return parameter_reading::of_time(attack_.get_ms());
+    case 3: return parameter_reading::of_time(release_.get_ms());
+    case 4: return parameter_reading::of(input_gain_.get_db(), 1, "dB");
+    case 5: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 6: return parameter_reading::of(soft_knee_.get(), 1, "%");
+    case 7: return parameter_reading::of_time(look_ahead_.get_ms());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

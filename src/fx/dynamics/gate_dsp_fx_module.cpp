@@ -10,6 +10,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"threshold", "attack", "hold", "release"};
+constexpr const char* k_short_names[] = {"thresh.", "attack", "hold", "release"};
 constexpr float k_opening = 0.001f; // where a closed gate starts to rise
 constexpr float k_floor = 1e-9f;
 } // namespace
@@ -139,6 +140,18 @@ void gate_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* gate_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* gate_dsp_fx_module::get_parameter_short_name(int32_t index) const { return name_at(k_short_names, index); }
+
+parameter_reading gate_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(threshold_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of_time(attack_.get_ms());
+    case 2: return parameter_reading::of_time(hold_.get_ms());
+    case 3: return parameter_reading::of_time(release_.get_ms());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 // ---- side-chain gate ----
 

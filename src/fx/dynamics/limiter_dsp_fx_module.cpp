@@ -12,6 +12,7 @@ namespace dsp::sampler {
 namespace {
 
 constexpr const char* k_names[] = {"threshold", "release", "output gain"};
+constexpr const char* k_short_names[] = {"thresh.", "release", "out gain"};
 
 // Writes a * b, a * b^2, ... into the positions before q of a ring of n, at most count of
 // them, and stops at the first that already holds more: the envelope only ever grows.
@@ -171,5 +172,18 @@ void limiter_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* limiter_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* limiter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading limiter_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(threshold_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of_time(release_.get_ms());
+    case 2: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

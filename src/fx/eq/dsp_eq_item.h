@@ -71,6 +71,9 @@ public:
     float get_frequency_normalized() const noexcept { return frequency_.get_normalized(); }
     float get_gain_normalized() const noexcept { return gain_.get_normalized(); }
     float get_bandwidth_normalized() const noexcept { return bandwidth_.get_normalized(); }
+    // What the EQ views' bandwidth displays show of the control value x: 0.2 + 4.8 x.
+    static constexpr double shown_bandwidth_scale = 4.8;
+    static constexpr double shown_bandwidth_offset = 0.2;
 
     // The list takes the modifier over.
     void add_frequency_modifier(std::unique_ptr<dsp::modifier::value_modifier> modifier);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/chunks/byte_order.h"
+#include "fx/core/parameter_values.h"
 
 namespace dsp::sampler {
 
@@ -163,6 +164,22 @@ const char* eq_dsp_fx_module::get_parameter_name(int32_t index) const {
 const char* eq_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     if (index < 0 || std::size_t(index) >= parameters_.size()) return "";
     return parameters_[std::size_t(index)].short_name;
+}
+
+parameter_reading eq_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index < 0 || std::size_t(index) >= parameters_.size()) return dsp_fx_module::read_parameter(index);
+    const parameter& p = parameters_[std::size_t(index)];
+    if (p.what == setting::output) return parameter_reading::of(output_gain_.get(), 1, "dB");
+    const dsp_eq_item& band = bands_[std::size_t(p.band)];
+    switch (p.what) {
+    case setting::frequency: return parameter_reading::of(band.get_frequency(), 0, "Hz");
+    case setting::gain: return parameter_reading::of(band.get_gain_db(), 1, "dB");
+    default: {
+        const double shown = double(values::clamp_control(float(double(band.get_bandwidth()) * 0.2)));
+        return parameter_reading::of(
+            shown * dsp_eq_item::shown_bandwidth_scale + dsp_eq_item::shown_bandwidth_offset, 1, "");
+    }
+    }
 }
 
 } // namespace dsp::sampler

@@ -55,6 +55,9 @@ public:
     int32_t get_modulation_target(int32_t index) const override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    // As the EQ views show them: whole hertz, tenths of a dB, the bandwidth in tenths as the
+    // views' displays show it.
+    parameter_reading read_parameter(int32_t index) const override;
 
     std::span<dsp_eq_item> get_bands() noexcept { return bands_; }
     std::span<const dsp_eq_item> get_bands() const noexcept { return bands_; }

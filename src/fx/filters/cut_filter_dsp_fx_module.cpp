@@ -207,7 +207,11 @@ const char* cut_filter_dsp_fx_module::get_parameter_name(int32_t index) const {
 }
 
 parameter_reading cut_filter_dsp_fx_module::read_parameter(int32_t index) const {
-    return index == 0 ? parameter_reading::of(frequency_.get(), 0, "Hz") : dsp_fx_module::read_parameter(index);
+    switch (index) {
+    case 0: return parameter_reading::of(frequency_.get(), 0, "Hz");
+    case 1: return parameter_reading::of_choice(section_slope_labels, slope_.load(), get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
 }
 
 const char* cut_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {

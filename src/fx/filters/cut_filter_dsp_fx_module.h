@@ -14,6 +14,12 @@ namespace dsp::sampler {
 
 class cut_filter_dsp_fx_module : public dsp_fx_module {
 public:
+    // The slope menus of the types whose filters run sections of 6 dB each: by position, long
+    // label and the control's short one (six sections, then ten and twelve).
+    static constexpr const char* section_slope_labels[] = {
+        "1-pole (6 dB)|6 dB",   "2-pole (12 dB)|12 dB", "3-pole (18 dB)|18 dB",  "4-pole (24 dB)|24 dB",
+        "5-pole (30 dB)|30 dB", "6-pole (36 dB)|36 dB", "10-pole (60 dB)|60 dB", "12-pole (72 dB)|72 dB"};
+
     static constexpr int32_t state_version = 1001;
     static constexpr uint32_t record_size = 160;
     static constexpr uint32_t max_channels = 10;

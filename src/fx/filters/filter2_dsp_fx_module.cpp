@@ -120,6 +120,7 @@ const char* filter2_dsp_fx_module::get_parameter_name(int32_t index) const {
 }
 
 parameter_reading filter2_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index == 2) return parameter_reading::of_choice(type_labels, position_of_slope(slope_.load()), get_parameter(index));
     return index == 0 || index == 1 ? read_svf_parameter(index) : dsp_fx_module::read_parameter(index);
 }
 

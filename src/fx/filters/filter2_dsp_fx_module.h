@@ -45,6 +45,15 @@ public:
     const char* get_parameter_short_name(int32_t index) const override;
     parameter_reading read_parameter(int32_t index) const override;
 
+    // The type menu's items by position (2, 4, 6, 10 and 12 poles, each lowpass, highpass and
+    // bandpass): long label and the control's short one.
+    static constexpr const char* type_labels[] = {
+        "2-pole lowpass (12 dB)|LP 12",   "2-pole highpass (12 dB)|HP 12",   "2-pole bandpass (12 dB)|BP 12",
+        "4-pole lowpass (24 dB)|LP 24",   "4-pole highpass (24 dB)|HP 24",   "4-pole bandpass (24 dB)|BP 24",
+        "6-pole lowpass (36 dB)|LP 36",   "6-pole highpass (36 dB)|HP 36",   "6-pole bandpass (36 dB)|BP 36",
+        "10-pole lowpass (60 dB)|LP 60",  "10-pole highpass (60 dB)|HP 60",  "10-pole bandpass (60 dB)|BP 60",
+        "12-pole lowpass (72 dB)|LP 72",  "12-pole highpass (72 dB)|HP 72",  "12-pole bandpass (72 dB)|BP 72"};
+
     static int32_t slope_at_position(int32_t position) noexcept;
     // Slopes 9..11 and any outside the table read as position 0.
     static int32_t position_of_slope(int32_t slope) noexcept;

@@ -94,8 +94,7 @@ parameter_reading svf_dsp_fx_module::read_svf_parameter(int32_t index) const noe
 }
 
 parameter_reading svf_dsp_fx_module::read_x_filter_slope(float control) const noexcept {
-    static constexpr const char* slopes[] = {"12 dB", "24 dB", "36 dB"};
-    return parameter_reading::of_choice(slopes, slope_.load(), control);
+    return parameter_reading::of_choice(x_filter_slope_labels, slope_.load(), control);
 }
 
 double svf_dsp_fx_module::oversampled_rate() const noexcept {

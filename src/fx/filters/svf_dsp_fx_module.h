@@ -17,6 +17,11 @@ namespace dsp::sampler {
 
 class svf_dsp_fx_module : public dsp_fx_module {
 public:
+    // The slope menu of the x filter and the types that offer its slopes: long label and the
+    // control's short one.
+    static constexpr const char* x_filter_slope_labels[] = {"2-pole (12 dB)|12 dB", "4-pole (24 dB)|24 dB",
+                                                            "6-pole (36 dB)|36 dB"};
+
     static constexpr uint32_t max_channels = 10;
     static constexpr int max_stages = 6;
 

@@ -16,6 +16,7 @@ namespace mc = modulation_constants;
 namespace {
 
 constexpr const char* k_names[] = {"threshold", "gain", "amount", "frequency", "output gain", "sync", "speed"};
+constexpr const char* k_short_names[] = {"thresh.", "gain", "amount", "freq.", "out gain", "sync", "speed"};
 constexpr uint32_t k_lfo_start = 1u << 30;
 // The threshold follows the LFO once per this many frames: it moves at 10 Hz at most.
 constexpr uint32_t k_control_frames = 16;
@@ -149,5 +150,22 @@ void analog_clipper_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* analog_clipper_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* analog_clipper_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading analog_clipper_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(threshold.get_db(), 1, "dB");
+    case 1: return parameter_reading::of(gain.get_db(), 1, "dB");
+    case 2: return parameter_reading::of(amount.get(), 1, "%");
+    case 3: return parameter_reading::of(frequency.get(), 2, "Hz");
+    case 4: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 5: return parameter_reading::of_switch((option_word.load() & option_sync) != 0);
+    case 6: return parameter_reading::of_note(speed.load());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

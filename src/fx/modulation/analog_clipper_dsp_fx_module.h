@@ -49,6 +49,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The view's output-gain write: 0.1 dB steps and the processing copy.
     void set_output_gain_normalized(float x) noexcept;

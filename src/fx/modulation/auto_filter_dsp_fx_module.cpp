@@ -5,11 +5,13 @@
 
 #include "fx/core/fx_chunk.h"
 #include "fx/core/tempo_sync.h"
+#include "fx/filters/svf_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"frequency", "resonance", "depth", "speed", "sync", "slope", "speed"};
+constexpr const char* k_short_names[] = {"freq.", "res.", "depth", "speed", "sync", "slope", "note"};
 constexpr int32_t k_last_slope = 2;
 } // namespace
 
@@ -90,5 +92,24 @@ void auto_filter_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* auto_filter_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* auto_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading auto_filter_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(frequency_.get(), 0, "Hz");
+    case 1: return parameter_reading::of(resonance_.get(), 1, "%");
+    case 2: return parameter_reading::of(depth_.get(), 1, "%");
+    case 3: return parameter_reading::of(speed_.get(), 2, "Hz");
+    case 4: return parameter_reading::of_switch((sync_flags_.load() & sync_tempo) != 0);
+    case 5:
+        return parameter_reading::of_choice(svf_dsp_fx_module::x_filter_slope_labels,
+                                            std::clamp(slope_.load(), 0, k_last_slope), get_parameter(index));
+    case 6: return parameter_reading::of_note(sync_note_.load());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

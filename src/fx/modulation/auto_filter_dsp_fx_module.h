@@ -44,6 +44,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Parameter 0 and the view: 100 + round(x 19900) Hz, x held to 0..1.
     void set_frequency_normalized(float x) noexcept { frequency_.set_normalized(x); }

@@ -42,6 +42,14 @@ const char* role_name(role r) noexcept {
     return "";
 }
 
+const char* role_short_name(role r) noexcept {
+    switch (r) {
+    case role::frequency: return "freq.";
+    case role::dry_wet_mix: return "mix";
+    default: return role_name(r);
+    }
+}
+
 float flushed(float v) noexcept { return v < mc::flush_level && v > -mc::flush_level ? 0.0f : v; }
 
 // What the line takes back loses only values far below hearing: the recirculating tail ends
@@ -253,6 +261,26 @@ void modulated_delay_dsp_fx_module::set_parameter(int32_t index, float value) {
 const char* modulated_delay_dsp_fx_module::get_parameter_name(int32_t index) const {
     if (index < 0 || std::size_t(index) >= roles_.size()) return "";
     return role_name(roles_[std::size_t(index)]);
+}
+
+const char* modulated_delay_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    if (index < 0 || std::size_t(index) >= roles_.size()) return "";
+    return role_short_name(roles_[std::size_t(index)]);
+}
+
+parameter_reading modulated_delay_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index < 0 || std::size_t(index) >= roles_.size()) return dsp_fx_module::read_parameter(index);
+    switch (roles_[std::size_t(index)]) {
+    case role::amount: return parameter_reading::of(amount.get(), 1, "%");
+    case role::frequency: return parameter_reading::of(frequency.get(), 2, "Hz");
+    case role::hf_damp: return parameter_reading::of(hf_damp.get(), 0, "Hz");
+    case role::spread: return parameter_reading::of(spread.get(), 1, "%");
+    case role::dry_wet_mix: return parameter_reading::of(dry_wet_mix.get(), 1, "%");
+    case role::feedback: return parameter_reading::of(feedback.get(), 1, "%");
+    case role::sync: return parameter_reading::of_switch((option_word.load() & option_sync) != 0);
+    case role::speed: return parameter_reading::of_note(speed.load());
+    }
+    return dsp_fx_module::read_parameter(index);
 }
 
 // ---- chorus ----

@@ -63,6 +63,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The views' setters: amount in 0.1 % steps; the mix too, and its ramp glides to mix x 0.005.
     void set_amount_normalized(float x) noexcept { amount.set_normalized(x); }

@@ -8,6 +8,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"frequency", "mode", "quality"};
+constexpr const char* k_short_names[] = {"freq.", "mode", "quality"};
 } // namespace
 
 metalizer_dsp_fx_module::metalizer_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
@@ -90,5 +91,18 @@ void metalizer_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* metalizer_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* metalizer_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading metalizer_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(frequency_.get(), 0, "Hz");
+    case 1: return parameter_reading::of_choice(mode_labels, mode_.load(), get_parameter(index));
+    case 2: return parameter_reading::of_choice(quality_labels, quality_.load(), get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

@@ -40,6 +40,10 @@ public:
     // Frequency, glide, mode and quality; the glide length stays this module's own.
     bool take_settings(dsp_fx_module& source) noexcept override;
 
+    // The mode and quality menus' items: each carries its value beside the text.
+    static constexpr const char* mode_labels[] = {"mode 0", "mode 1"};
+    static constexpr const char* quality_labels[] = {"quality 0", "quality 1"};
+
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "metalizer"; }
     const char* get_short_name() const override { return "metalizer"; }
@@ -52,6 +56,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Parameter 0 without the changed flag (the view's): trunc(x 19990 + 0.5) + 10 Hz, and a
     // glide towards it when it is not already the target.

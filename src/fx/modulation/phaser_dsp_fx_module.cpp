@@ -243,6 +243,20 @@ const char* phaser_dsp_fx_module::get_parameter_short_name(int32_t index) const 
     return name_at(k_short_names, index);
 }
 
+parameter_reading phaser_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(frequency.get(), 2, "Hz");
+    case 1: return parameter_reading::of(start_frequency.get(), 1, "%");
+    case 2: return parameter_reading::of(range.get(), 1, "%");
+    case 3: return parameter_reading::of(feedback.get(), 1, "%");
+    case 4: return parameter_reading::of(spread.get(), 1, "%");
+    case 5: return parameter_reading::of(dry_wet.get_db(), 1, "%");
+    case 6: return parameter_reading::of_switch((option_word.load() & option_sync) != 0);
+    case 7: return parameter_reading::of_note(speed.load());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 void phaser_dsp_fx_module::add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) {
     const int32_t r = ramp_of(index);
     if (r >= 0) modifiers_[r].add(std::move(modifier));

@@ -62,6 +62,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
     void add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) override;
     void clear_modifiers() override;
     bool is_modulation_target(int32_t index) const override;

@@ -161,6 +161,14 @@ void ring_modulator_dsp_fx_module::add_modifier(int32_t index, std::unique_ptr<d
 
 const char* ring_modulator_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
+parameter_reading ring_modulator_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(frequency_.get(), 0, "Hz");
+    case 1: return parameter_reading::of_choice(shape_labels, std::clamp(shape_.load(), 0, k_last_shape), 0.0f);
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 const char* ring_modulator_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     return name_at(k_short_names, index);
 }

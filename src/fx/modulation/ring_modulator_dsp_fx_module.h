@@ -58,6 +58,10 @@ public:
     int32_t get_modulation_target(int32_t index) const override { return index == 0 ? destination : 0; }
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
+
+    // The shape menu's items, by shape.
+    static constexpr const char* shape_labels[] = {"sinus", "square", "saw"};
 
     // Parameter 0 without the changed flag (the view's): round(x 19990) + 10 Hz, linear, and
     // the ramp glides to its position.

@@ -17,6 +17,8 @@ namespace {
 constexpr const char* k_names[] = {"crossover", "dry wet mix", "low rate", "high rate", "low tremolo",
                                    "high tremolo", "output gain", "depth", "sync", "spread",
                                    "delay", "low rate", "high rate"};
+constexpr const char* k_short_names[] = {"crossov.", "mix",    "low rate", "hi rate", "low trem", "hi trem", "out gain",
+                                         "depth",    "sync",   "spread",   "delay",   "low note", "hi note"};
 constexpr uint32_t k_quarter_turn = 1u << 30;
 constexpr float k_tap_floor = 1e-9f;
 constexpr float k_state_floor = 1e-7f;
@@ -277,5 +279,28 @@ void rotary_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* rotary_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* rotary_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading rotary_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(crossover.get(), 0, "Hz");
+    case 1: return parameter_reading::of(dry_wet_mix.get(), 1, "%");
+    case 2: return parameter_reading::of(low_rate.get(), 2, "Hz");
+    case 3: return parameter_reading::of(high_rate.get(), 2, "Hz");
+    case 4: return parameter_reading::of(low_tremolo.get(), 1, "%");
+    case 5: return parameter_reading::of(high_tremolo.get(), 1, "%");
+    case 6: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 7: return parameter_reading::of_time(depth.get());
+    case 8: return parameter_reading::of_switch((option_flags.load() & option_sync) != 0);
+    case 9: return parameter_reading::of(spread.get(), 1, "%");
+    case 10: return parameter_reading::of_time(delay.get());
+    case 11: return parameter_reading::of_note(low_rate_sync.load());
+    case 12: return parameter_reading::of_note(high_rate_sync.load());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

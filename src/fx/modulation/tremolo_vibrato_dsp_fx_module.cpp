@@ -9,6 +9,7 @@ namespace dsp::sampler {
 namespace {
 
 constexpr const char* k_names[] = {"intensity", "frequency", "spread", "sync", "speed"};
+constexpr const char* k_short_names[] = {"intens.", "freq.", "spread", "sync", "speed"};
 
 // The insert menu's: speed 16, reserved 0, intensity 0, frequency 1000 (held to 10 Hz),
 // spread 100, no sync.
@@ -75,6 +76,20 @@ void tremolo_vibrato_settings::set_parameter(int32_t index, float value) noexcep
 
 const char* tremolo_vibrato_settings::parameter_name(int32_t index) noexcept {
     return dsp_fx_module::name_at(k_names, index);
+}
+
+const char* tremolo_vibrato_settings::parameter_short_name(int32_t index) noexcept {
+    return dsp_fx_module::name_at(k_short_names, index);
+}
+
+parameter_reading tremolo_vibrato_settings::read_parameter(int32_t index) const noexcept {
+    switch (index) {
+    case 0: return parameter_reading::of(intensity.get(), 1, "%");
+    case 1: return parameter_reading::of(frequency.get(), 2, "Hz");
+    case 2: return parameter_reading::of(spread.get(), 1, "%");
+    case 3: return parameter_reading::of_switch((sync_flags.load() & sync_tempo) != 0);
+    default: return parameter_reading::of_note(speed.load());
+    }
 }
 
 // ---- the shared base ----

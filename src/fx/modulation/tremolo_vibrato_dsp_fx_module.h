@@ -36,6 +36,8 @@ public:
     // The changed flag is the module's.
     void set_parameter(int32_t index, float value) noexcept;
     static const char* parameter_name(int32_t index) noexcept;
+    static const char* parameter_short_name(int32_t index) noexcept;
+    parameter_reading read_parameter(int32_t index) const noexcept;
 
     // The views write these directly, from the editor thread.
     values::straight_float<0, 100, 10> intensity;
@@ -60,6 +62,13 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override {
         return tremolo_vibrato_settings::parameter_name(index);
+    }
+    const char* get_parameter_short_name(int32_t index) const override {
+        return tremolo_vibrato_settings::parameter_short_name(index);
+    }
+    parameter_reading read_parameter(int32_t index) const override {
+        return index >= 0 && index < get_parameter_count() ? settings_.read_parameter(index)
+                                                            : dsp_fx_module::read_parameter(index);
     }
 
     tremolo_vibrato_settings& settings() noexcept { return settings_; }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* k_names[] = {"sensitivity", "attack",     "release",    "curve",
                                    "output gain", "low range",  "high range", "wah mode"};
+constexpr const char* k_short_names[] = {"sens.", "attack", "release", "curve", "out gain", "low", "high", "mode"};
 constexpr float k_time_max = 1000.0f;
 constexpr float k_damping = 1.08f;
 constexpr float k_g_floor = 0.003f;
@@ -257,5 +258,23 @@ void wah_wah_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* wah_wah_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* wah_wah_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading wah_wah_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(sensitivity_.get(), 1, "%");
+    case 1: return parameter_reading::of_time(attack_.get_ms());
+    case 2: return parameter_reading::of_time(release_.get_ms());
+    case 3: return parameter_reading::of(curve_.get(), 1, "%");
+    case 4: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 5: return parameter_reading::of(low_range_.get(), 0, "Hz");
+    case 6: return parameter_reading::of(high_range_.get(), 0, "Hz");
+    case 7: return parameter_reading::of_choice(mode_labels, wah_mode_.load(), get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

@@ -55,6 +55,9 @@ public:
     // module's sample rate.
     bool take_settings(dsp_fx_module& source) noexcept override;
 
+    // The mode menu's items: each carries its value beside the text.
+    static constexpr const char* mode_labels[] = {"wah wah 0", "wah wah 1"};
+
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "wah wah"; }
     const char* get_short_name() const override { return "wah wah"; }
@@ -68,6 +71,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The shape of the sweep: level (held to 0..1) bent by a curve of -100..100.
     static double shape(float level, float curve) noexcept;

@@ -17,6 +17,9 @@ namespace dsp::sampler {
 class early_reflections {
 public:
     static constexpr int32_t model_count = 5; // 0 none, 1 hall, 2 cathedral, 3 room, 4 plate
+    // The model menu's items, and the same in the eight characters a host shows.
+    static constexpr const char* model_labels[model_count] = {"none", "hall", "cathedral", "room", "plate"};
+    static constexpr const char* model_host_texts[model_count] = {"none", "hall", "cathed.", "room", "plate"};
     static constexpr int32_t tap_count = 8;
     static constexpr float max_pre_delay_ms = 300.0f;
 

@@ -198,6 +198,7 @@ float reverb_base_dsp_fx_module::get_shared_parameter(int32_t index) const noexc
 
 parameter_reading reverb_base_dsp_fx_module::read_shared_parameter(int32_t index) const noexcept {
     if (index == 5) return parameter_reading::of(dry_wet_.get(), 1, "%");
+    if (index == model_index_) return saro_reverb_network::read_model(model_.load());
     return saro_reverb_network::read_common_value(index, level_.get_db(), size_.get_ms(), spread_.get(), hf_cut_.get(),
                                                   pre_delay_.get_ms(), get_shared_parameter(index));
 }
@@ -379,6 +380,10 @@ parameter_reading reverb_two_dsp_fx_module::read_parameter(int32_t index) const 
     case 8: return parameter_reading::of_time(reflection_pre_delay_.get_ms());
     case 9: return parameter_reading::of(chorus_frequency_.get(), 2, "Hz");
     case 10: return parameter_reading::of(chorus_depth_.get(), 1, "%");
+    case 12: {
+        const int32_t m = std::clamp(reflection_model_.load(), 0, early_reflections::model_count - 1);
+        return parameter_reading::of_text(early_reflections::model_host_texts[m], m);
+    }
     default: return read_shared_parameter(index);
     }
 }

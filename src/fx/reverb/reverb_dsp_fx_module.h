@@ -151,6 +151,8 @@ public:
     float get_parameter(int32_t index) const override { return get_shared_parameter(index); }
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    // Short enough as they are.
+    const char* get_parameter_short_name(int32_t index) const override { return get_parameter_name(index); }
     parameter_reading read_parameter(int32_t index) const override { return read_shared_parameter(index); }
     int32_t get_modulation_target(int32_t index) const override {
         return index == 0 ? destination_level : index == 6 ? destination_model : 0;

@@ -65,6 +65,11 @@ parameter_reading saro_reverb_network::read_common_value(int32_t index, float le
     }
 }
 
+parameter_reading saro_reverb_network::read_model(int32_t model) noexcept {
+    const int32_t m = clamp_model(model);
+    return parameter_reading::of_text(model_host_texts[m], m);
+}
+
 int32_t saro_reverb_network::model_of_control(float x, int32_t last) noexcept {
     return int32_t(std::floor(values::clamp_control(x) * float(last) + 0.5f));
 }

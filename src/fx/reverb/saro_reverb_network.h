@@ -25,6 +25,11 @@ public:
     // Offsets that keep the recirculating lines away from subnormal numbers; part of the sound.
     static constexpr float offset = 1e-20f;
     static constexpr float flush_below = 1e-9f;
+    // The model menus' items by model, and the same in the eight characters a host shows.
+    static constexpr const char* model_labels[model_count] = {"hall 1", "hall 2", "hall 3", "cathedral 1", "cathedral 2",
+                                                              "room 1", "room 2", "room 3", "plate"};
+    static constexpr const char* model_host_texts[model_count] = {"hall 1", "hall 2", "hall 3", "cathed.1", "cathed.2",
+                                                                  "room 1", "room 2", "room 3", "plate"};
 
     struct room_model {
         float decay_ms;
@@ -42,6 +47,8 @@ public:
     // pre delay) as their views show them; the control value x for any other index.
     static parameter_reading read_common_value(int32_t index, float level_db, float size_ms, float spread, float hf_cut,
                                                float pre_delay_ms, float x) noexcept;
+    // A stored model (taken at the nearer end) as the model menus name it.
+    static parameter_reading read_model(int32_t model) noexcept;
     static const room_model& model(int32_t index) noexcept;
     // floor(rate / 44100 x base + 0.001), at least 1 frame.
     static uint32_t comb_length_at(int32_t comb, double rate) noexcept;

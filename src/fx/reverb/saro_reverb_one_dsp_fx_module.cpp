@@ -158,6 +158,7 @@ const char* saro_reverb_one_dsp_fx_module::get_parameter_name(int32_t index) con
 parameter_reading saro_reverb_one_dsp_fx_module::read_parameter(int32_t index) const {
     if (index == 5) return parameter_reading::of(wet_.get(), 1, "%");
     if (index == 6) return parameter_reading::of(dry_.get(), 1, "%");
+    if (index == 7) return saro_reverb_network::read_model(model_.load());
     return saro_reverb_network::read_common_value(index, level_.get_db(), size_.get_ms(), spread_.get(), hf_cut_.get(),
                                                   pre_delay_.get_ms(), get_parameter(index));
 }

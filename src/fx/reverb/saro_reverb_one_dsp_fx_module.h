@@ -53,6 +53,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    // Short enough as they are.
+    const char* get_parameter_short_name(int32_t index) const override { return get_parameter_name(index); }
     parameter_reading read_parameter(int32_t index) const override;
 
     // The view's setters (control values 0..1); they leave the changed flag alone.

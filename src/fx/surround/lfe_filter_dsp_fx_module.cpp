@@ -8,6 +8,7 @@
 #include "fx/core/effect_curves.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/render_buffers.h"
+#include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "fx/filters/oversampled_svf.h"
 
 namespace dsp::sampler {
@@ -225,6 +226,17 @@ const char* crossover_filter_dsp_fx_module::get_parameter_name(int32_t index) co
 
 const char* crossover_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
     return name_at(k_short_names, index);
+}
+
+parameter_reading crossover_filter_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(frequency_.get(), 0, "Hz");
+    case 1: return parameter_reading::of(volume_.get_db(), 1, "dB");
+    case 2:
+        return parameter_reading::of_choice(cut_filter_dsp_fx_module::section_slope_labels,
+                                            position_of_slope(slope_.load()), get_parameter(index));
+    default: return dsp_fx_module::read_parameter(index);
+    }
 }
 
 void crossover_filter_dsp_fx_module::add_modifier(int32_t index,

@@ -50,6 +50,7 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
     void add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) override;
     void clear_modifiers() override { frequency_modifiers_.clear(); }
     bool is_modulation_target(int32_t index) const override { return index == -1 || index == 0; }

@@ -24,6 +24,14 @@ constexpr const char* k_names[] = {
     "output middle right", "output rear middle", "output left center", "output right center",
 };
 static_assert(std::size(k_names) == surround_manager_dsp_fx_module::parameter_count);
+constexpr const char* k_short_names[] = {
+    "delay L",  "gain L",   "delay R",  "gain R",   "delay C",  "gain C",   "dly LFE",  "gain LFE", "delay RL",
+    "gain RL",  "delay RR", "gain RR",  "delay ML", "gain ML",  "delay MR", "gain MR",  "delay RM", "gain RM",
+    "delay LC", "gain LC",  "delay RC", "gain RC",  "sync",     "note L",   "note R",   "note C",   "note LFE",
+    "note RL",  "note RR",  "note ML",  "note MR",  "note RM",  "note LC",  "note RC",  "out L",    "out R",
+    "out C",    "out LFE",  "out RL",   "out RR",   "out ML",   "out MR",   "out RM",   "out LC",   "out RC",
+};
+static_assert(std::size(k_short_names) == surround_manager_dsp_fx_module::parameter_count);
 
 constexpr int32_t k_sync_positions = tempo_index_count + 1; // "none", then the 39 notes
 constexpr int32_t k_output_positions = 45;                  // -1 .. 43
@@ -311,6 +319,35 @@ void surround_manager_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* surround_manager_dsp_fx_module::get_parameter_name(int32_t index) const {
     return name_at(k_names, index);
+}
+
+const char* surround_manager_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading surround_manager_dsp_fx_module::read_parameter(int32_t index) const {
+    if (index >= 0 && index < 22) {
+        const surround_manager_item& item = *items_[index / 2];
+        if (index % 2 == 0) return parameter_reading::of_time(item.get_delay().get_ms());
+        return parameter_reading::of(double(item.get_gain_normalized()) * 48.0 - 24.0, 1, "dB");
+    }
+    if (index == 22) return parameter_reading::of_switch(items_[0]->has(surround_manager_item::flag_sync));
+    if (index >= 23 && index < 34) {
+        const int32_t note = items_[index - 23]->get_sync_note();
+        return valid_sync_note(note) ? parameter_reading::of_note(note) : parameter_reading::of_text("off");
+    }
+    if (index >= 34 && index < 45) {
+        // The output menu names only the speakers of the layout (and L + R where it has both);
+        // an output to none of them shows nothing.
+        const int32_t output = items_[index - 34]->get_output();
+        const int32_t layout = get_channel_info().get_layout_id();
+        const auto has = [layout](int32_t p) { return audio_channel_info::channel_of_position(layout, p) >= 0; };
+        const bool shown = output == audio_channel_info::position_left_and_right
+                               ? has(audio_channel_info::pos_l) && has(audio_channel_info::pos_r)
+                               : output >= 0 && has(output);
+        return parameter_reading::of_text(shown ? audio_channel_info::position_name(output) : "", output);
+    }
+    return dsp_fx_module::read_parameter(index);
 }
 
 void surround_manager_dsp_fx_module::set_item_switch(int32_t item, surround_manager_item::flag f, float value) {

@@ -114,6 +114,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The editor's switches: solo, mute or invert of an item (all while linked), on only at
     // exactly 1.0; and the link itself.

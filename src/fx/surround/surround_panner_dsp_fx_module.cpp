@@ -16,6 +16,8 @@ constexpr const char* k_names[] = {"angle l",          "distance l",       "angl
                                    "center amount",    "lfe volume",       "output gain",   "front max volume",
                                    "front min volume", "center volume",    "rear max volume", "rear min volume",
                                    "attenuance"};
+constexpr const char* k_short_names[] = {"angle L", "dist. L",  "angle R",  "dist. R",  "center",   "lfe vol.", "out gain",
+                                         "fr. max",  "fr. min",  "ctr vol.", "rear max", "rear min", "atten."};
 constexpr float k_meter_fall = 800.0f;
 constexpr int32_t k_attenuance_before_1001 = 36;
 
@@ -405,6 +407,30 @@ void surround_panner_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* surround_panner_dsp_fx_module::get_parameter_name(int32_t index) const {
     return name_at(k_names, index);
+}
+
+const char* surround_panner_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading surround_panner_dsp_fx_module::read_parameter(int32_t index) const {
+    // The angles in degrees without a unit, as the view's circle displays show them.
+    switch (index) {
+    case 0: return parameter_reading::of(angle_l_.get(), 1, "");
+    case 1: return parameter_reading::of(distance_l_.get(), 1, "%");
+    case 2: return parameter_reading::of(angle_r_.get(), 1, "");
+    case 3: return parameter_reading::of(distance_r_.get(), 1, "%");
+    case 4: return parameter_reading::of(center_amount_.get(), 1, "%");
+    case 5: return parameter_reading::of(lfe_volume_.get_db(), 1, "dB");
+    case 6: return parameter_reading::of(output_gain_.get_db(), 1, "dB");
+    case 7: return parameter_reading::of(front_max_.get_db(), 1, "dB");
+    case 8: return parameter_reading::of(front_min_.get_db(), 1, "dB");
+    case 9: return parameter_reading::of(center_volume_.get_db(), 1, "dB");
+    case 10: return parameter_reading::of(rear_max_.get_db(), 1, "dB");
+    case 11: return parameter_reading::of(rear_min_.get_db(), 1, "dB");
+    case 12: return parameter_reading::of(attenuance_.get(), 1, "%");
+    default: return dsp_fx_module::read_parameter(index);
+    }
 }
 
 } // namespace dsp::sampler

@@ -37,6 +37,10 @@ public:
     float get_parameter(int32_t index) const override { return index == 0 ? threshold_.get_normalized() : -1.0f; }
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override { return index == 0 ? "threshold" : ""; }
+    const char* get_parameter_short_name(int32_t index) const override { return index == 0 ? "thresh." : ""; }
+    parameter_reading read_parameter(int32_t index) const override {
+        return index == 0 ? parameter_reading::of(threshold_.get_db(), 1, "dB") : dsp_fx_module::read_parameter(index);
+    }
 
     // The view writes it directly, from the editor thread.
     values::volume<-120, 0, 10>& threshold() noexcept { return threshold_; }

@@ -209,4 +209,15 @@ const char* panorama_dsp_fx_module::get_parameter_short_name(int32_t index) cons
     return name_at(k_short_names, index);
 }
 
+parameter_reading panorama_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of_pan(balance_.get());
+    case 1: return parameter_reading::of(spread_.get(), 1, "%");
+    case 2: return parameter_reading::of(amount_.get(), 1, "%");
+    case 3: return parameter_reading::of(frequency_.get(), 2, "Hz");
+    case 4: return parameter_reading::of_note(speed_index_.load());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 } // namespace dsp::sampler

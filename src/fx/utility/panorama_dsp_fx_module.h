@@ -61,6 +61,7 @@ public:
     int32_t get_modulation_target(int32_t index) const override { return index == 0 ? destination : 0; }
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // Parameters 0 to 2 by name (the views use these).
     void set_balance(float x) noexcept;

@@ -13,6 +13,7 @@ namespace dsp::sampler {
 
 namespace {
 constexpr const char* k_names[] = {"volume", "frequency"};
+constexpr const char* k_short_names[] = {"vol.", "freq."};
 int32_t clamp_key(int32_t key) noexcept { return std::clamp(key, 0, 127); }
 } // namespace
 
@@ -130,5 +131,17 @@ void reference_tone_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* reference_tone_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
+
+const char* reference_tone_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+parameter_reading reference_tone_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return parameter_reading::of(volume_.get_db(), 1, "dB");
+    case 1: return parameter_reading::of(concert_pitch_.get(), 2, "Hz");
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
 
 } // namespace dsp::sampler

@@ -53,6 +53,8 @@ public:
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     // The view's volume display: the volume and the gain to glide to, without the changed flag.
     void set_volume_normalized(float x) noexcept;

@@ -39,6 +39,10 @@ public:
     float get_parameter(int32_t index) const override { return index == 0 ? volume_.get_normalized() : -1.0f; }
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override { return index == 0 ? "volume" : ""; }
+    const char* get_parameter_short_name(int32_t index) const override { return index == 0 ? "vol." : ""; }
+    parameter_reading read_parameter(int32_t index) const override {
+        return index == 0 ? parameter_reading::of(volume_.get_db(), 1, "dB") : dsp_fx_module::read_parameter(index);
+    }
 
     const values::volume<-12, 12, 10>& get_volume() const noexcept { return volume_; }
     const dsp::gain_smoother& get_gain() const noexcept { return gain_; }

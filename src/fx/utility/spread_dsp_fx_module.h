@@ -37,6 +37,10 @@ public:
     float get_parameter(int32_t index) const override { return index == 0 ? spread_.get_normalized() : -1.0f; }
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override { return index == 0 ? "spread" : ""; }
+    const char* get_parameter_short_name(int32_t index) const override { return get_parameter_name(index); }
+    parameter_reading read_parameter(int32_t index) const override {
+        return index == 0 ? parameter_reading::of(spread_.get(), 1, "%") : dsp_fx_module::read_parameter(index);
+    }
 
     // The view writes it directly, from the editor thread.
     values::straight_float<0, 100, 10>& spread() noexcept { return spread_; }

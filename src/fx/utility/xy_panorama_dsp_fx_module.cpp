@@ -136,4 +136,13 @@ const char* xy_panorama_dsp_fx_module::get_parameter_short_name(int32_t index) c
     return name_at(k_short_names, index);
 }
 
+parameter_reading xy_panorama_dsp_fx_module::read_parameter(int32_t index) const {
+    switch (index) {
+    case 0:
+    case 2: return parameter_reading::of_pan(x_.get());
+    case 1: return parameter_reading::of_pan(y_.get());
+    default: return dsp_fx_module::read_parameter(index);
+    }
+}
+
 } // namespace dsp::sampler

@@ -46,6 +46,7 @@ public:
     int32_t get_modulation_target(int32_t index) const override;
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
+    parameter_reading read_parameter(int32_t index) const override;
 
     void set_left_position(float x) noexcept;
     void set_right_position(float x) noexcept;

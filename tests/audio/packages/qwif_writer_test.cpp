@@ -17,6 +17,7 @@
 #include "audio/packages/qwif_package.h"
 #include "base/files/file_access.h"
 #include "base/files/memory_file.h"
+#include "base/private_mounts.h"
 #include "base/test_error_text.h"
 #include "base/test_temp_folder.h"
 #include "base/tools/random.h"
@@ -338,6 +339,18 @@ TEST_F(QwifWriter, AFailedImageLeavesTheOldFileAsItWas) {
               "write_qwif_image() \"../lib.qwif\" is not a plain file name!");
     EXPECT_EQ(temp_folder::read(tmp / "out/lib.qwif"), "the old image");
     EXPECT_EQ(out_folder(), std::vector<std::string>{"lib.qwif"});
+
+    // On a full disk the error names the image asked for, not the hidden new file.
+    {
+        testing_support::full_folder full(tmp / "out");
+        ASSERT_TRUE(full.made());
+        const std::string said = error_text([&] { write(good); });
+        const std::string image = tmp / "out/lib.qwif";
+        EXPECT_EQ(said.find("write_qwif_image() cannot write the image file \"" + image + "\": "), 0u) << said;
+        EXPECT_EQ(said.find("/."), std::string::npos) << said;
+        EXPECT_EQ(full.files(), std::vector<std::string>{"lib.qwif"});
+    }
+    EXPECT_EQ(temp_folder::read(tmp / "out/lib.qwif"), "the old image");
 
     // A whole image replaces it.
     write(good);

@@ -115,8 +115,12 @@ TEST(WholeFile, AFullDiskNamesTheFileAndLeavesNothingBeside) {
                 message = e.what();
             }
             EXPECT_EQ(full.files(), r.exists ? std::vector<std::string>{r.name} : std::vector<std::string>{});
-            if (r.exists) EXPECT_EQ(temp_folder::read(target), "precious");
-            if (full.really_full()) EXPECT_NE(message.find("reason: the disk is full"), std::string::npos) << message;
+            if (r.exists) {
+                EXPECT_EQ(temp_folder::read(target), "precious");
+            }
+            if (full.really_full()) {
+                EXPECT_NE(message.find("reason: the disk is full"), std::string::npos) << message;
+            }
         }
         EXPECT_NE(message.find("full path: \"" + target + "\""), std::string::npos) << message;
         EXPECT_EQ(message.find("/." + std::string(r.name)), std::string::npos) << message;

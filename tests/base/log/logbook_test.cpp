@@ -294,7 +294,9 @@ TEST(Logbook, AFullDiskLeavesNoEmptyFileAndRoomAgainStartsOne) {
             const std::string console = testing::internal::GetCapturedStderr();
             EXPECT_FALSE(book.get_log_file().is_valid()) << start;
             EXPECT_EQ(full.files(), std::vector<std::string>{}) << start;
-            if (full.really_full()) EXPECT_NE(console.find("the disk is full"), std::string::npos) << console;
+            if (full.really_full()) {
+                EXPECT_NE(console.find("the disk is full"), std::string::npos) << console;
+            }
             book.set_thresholds(0, 0, 0);
         }
     }

@@ -66,7 +66,7 @@ std::vector<std::pair<int32_t, float>> take_automated() {
 
 // The layer's section and its insert effect, and the three targets of the table with the values
 // the layer holds: the layer's volume at -21.8 dB, the section's filter cutoff and the tube
-// distortion's low cut (its parameter 1, named as the effect names it).
+// distortion's low cut (its parameter 1, named and read as the effect has it: 320 Hz).
 constexpr int32_t section_id = 100;
 constexpr int32_t tube_id = 130;
 struct target_row {
@@ -85,7 +85,7 @@ const target_row targets[] = {
     {"the layer's volume", 7, target(automation_item::target_layer_value, 0, 0, 0), volume_of(-21.8f), "Volume", "-21.8"},
     {"a filter cutoff", 8, target(automation_item::target_section_parameter, section_id, 0, 0), 0.25f, "Cutoff", "0.250"},
     {"an effect parameter", 9, target(automation_item::target_section_insert, section_id, tube_id, 1), 0.625f, "low cut",
-     "0.625"},
+     "320.0"},
 };
 
 // The layer "Keys" with its targets at their values; with the three host assignments when asked.

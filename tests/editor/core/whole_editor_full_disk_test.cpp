@@ -88,7 +88,9 @@ TEST_F(WholeEditorOnAFullDisk, EachAlertSaysWhatWasNotSavedAndNamesTheUsersFile)
         EXPECT_EQ(text.rfind(r.unsaved, 0), 0u) << text;
         EXPECT_NE(text.find("full path: \"" + r.file + "\""), std::string::npos) << text;
         EXPECT_EQ(text.find("/."), std::string::npos) << "a hidden file named: " << text;
-        if (full_prefs.really_full()) EXPECT_NE(text.find("reason: the disk is full"), std::string::npos) << text;
+        if (full_prefs.really_full()) {
+            EXPECT_NE(text.find("reason: the disk is full"), std::string::npos) << text;
+        }
     }
     EXPECT_EQ(full_prefs.files(), prefs_files);
     EXPECT_EQ(full_songs.files(), std::vector<std::string>{"Lead.qwil"});

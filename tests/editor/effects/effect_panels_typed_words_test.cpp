@@ -9,13 +9,11 @@
 
 #include "controls/automation_controls.h"
 #include "controls/param_display_deluxe.h"
-#include "every_effect_panel.h"
-#include "pleatra_panels_support.h"
+#include "every_panel_alone.h"
 
 namespace {
 
 using namespace effect_test;
-using dsp::sampler::audio_channel_info;
 
 std::string shown_at(const VST::Controls::CVSTParamDisplayDeluxe& d, double value) {
     char text[VST::Controls::formatter_buffer_size] = {};
@@ -38,54 +36,35 @@ void type_into(effect_list_fixture& f, VST::quendel::automation_param_display& d
 }
 
 TEST(EffectPanelsTypedWords, NoWordSetsALevelDisplayLouderThanItsBottom) {
-    pleatra_test::pleatra_content content;
-    pleatra_test::services_scope services(content);
-    dsp::sampler::fx_load_context context;
-    context.engine = &content.pools;
     // "off" is the lo-fi's own bottom text; the others are no number and no display's text.
     const char* const words[] = {"-inf", "off", "nan", "-", "inf", "loud", " OFF "};
-    std::vector<std::string> panels_checked;
     int displays = 0;
-    for (const audio_channel_info layout : {audio_channel_info(1), audio_channel_info::from_channel_count(6)}) {
-        for (const int32_t type : panel_types()) {
-            std::unique_ptr<dsp::sampler::dsp_fx_module> made = new_panel_module(type, context);
-            ASSERT_NE(made, nullptr) << type;
-            SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(layout.get_channel_count()) + " ch.");
-            effect_list_fixture f;
-            f.chain.set_sample_rate(48000.0f);
-            f.chain.set_channel_info(layout);
-            f.add(std::move(made));
-            f.show();
-            f.settle();
-            module_fx_edit_view* view = f.view(0);
-            ASSERT_NE(view, nullptr);
-            for (VST::Controls::CVSTControl* c : view->get_controls()) {
-                auto* d = dynamic_cast<VST::quendel::automation_param_display*>(c);
-                if (!d || !d->isVisible() || !d->stringConvert) continue;
-                const double bottom = d->getMin();
-                if (shown_at(*d, d->getMax()) != "0.0 dB" || shown_at(*d, bottom) == "0.0 dB") continue;
-                SCOPED_TRACE("tag " + std::to_string(d->getTag()) + " (" + shown_at(*d, bottom) + " to 0.0 dB)");
-                ++displays;
-                // A number below the range: the bottom the words must give.
-                type_into(f, *d, "-500");
-                const std::string lowest = shown_at(*d, d->getValue());
+    const std::size_t panels = for_each_panel_alone([&](effect_list_fixture& f, module_fx_edit_view& view) {
+        for (VST::Controls::CVSTControl* c : view.get_controls()) {
+            auto* d = dynamic_cast<VST::quendel::automation_param_display*>(c);
+            if (!d || !d->isVisible() || !d->stringConvert) continue;
+            const double bottom = d->getMin();
+            if (shown_at(*d, d->getMax()) != "0.0 dB" || shown_at(*d, bottom) == "0.0 dB") continue;
+            SCOPED_TRACE("tag " + std::to_string(d->getTag()) + " (" + shown_at(*d, bottom) + " to 0.0 dB)");
+            ++displays;
+            // A number below the range: the bottom the words must give.
+            type_into(f, *d, "-500");
+            const std::string lowest = shown_at(*d, d->getValue());
+            EXPECT_EQ(d->getValue(), bottom);
+            for (const char* word : words) {
+                SCOPED_TRACE(std::string("typed \"") + word + "\"");
+                d->setValue(d->getMax());
+                view.valueChanged(nullptr, d);
+                f.settle();
+                type_into(f, *d, word);
                 EXPECT_EQ(d->getValue(), bottom);
-                for (const char* word : words) {
-                    SCOPED_TRACE(std::string("typed \"") + word + "\"");
-                    d->setValue(d->getMax());
-                    view->valueChanged(nullptr, d);
-                    f.settle();
-                    type_into(f, *d, word);
-                    EXPECT_EQ(d->getValue(), bottom);
-                    EXPECT_EQ(shown_at(*d, d->getValue()), lowest) << "the module holds another value";
-                }
+                EXPECT_EQ(shown_at(*d, d->getValue()), lowest) << "the module holds another value";
             }
-            panels_checked.push_back(std::to_string(type));
         }
-    }
+    });
     // The calibration, lo-fi, reference tone and surround panner among them.
     EXPECT_GE(displays, 12);
-    EXPECT_EQ(panels_checked.size(), 2 * panel_types().size());
+    EXPECT_EQ(panels, 2 * panel_types().size());
 }
 
 } // namespace

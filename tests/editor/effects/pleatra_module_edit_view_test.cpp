@@ -341,12 +341,13 @@ TEST(PleatraProPanel, ClickedSwitchesSetTheirBitsAndReshapeOffTheGuiThread) {
             EXPECT_EQ(r.module().get_state_slot().playing(), before);
             EXPECT_EQ(r.module().is_shape_changed(), k.reshapes);
             // The 2 x 2 matrix of the four-channel impulse plays once its preparation is in.
-            if (k.tag == V::tag_cross_channel)
+            if (k.tag == V::tag_cross_channel) {
                 EXPECT_TRUE(testing_support::wait_until([&] {
                     r.rig.process({std::vector<float>(64, 0.0f), std::vector<float>(64, 0.0f)});
                     const auto* playing = r.module().get_state_slot().playing();
                     return playing && playing->get_values().matrix == on;
                 }));
+            }
             ASSERT_TRUE(wait_prepared(r));
             r.rig.idle();
         }

@@ -174,7 +174,9 @@ TEST(DocumentMenuActions, ASaveWritesTheWholeFileOrLeavesTheOldOneAndSaysSoOnce)
         EXPECT_EQ(testing_support::temp_folder::read(path), r.saved ? "new bytes" : "old bytes");
         ASSERT_EQ(f.alerts().size(), r.saved ? 0u : 1u);
         // What was not saved, and the file the person chose, never the hidden one beside it.
-        if (!r.saved) EXPECT_EQ(f.alerts()[0].rfind("The layer set was not saved: ", 0), 0u) << f.alerts()[0];
+        if (!r.saved) {
+            EXPECT_EQ(f.alerts()[0].rfind("The layer set was not saved: ", 0), 0u) << f.alerts()[0];
+        }
         if (r.write_fails) {
             EXPECT_NE(f.alerts()[0].find(path), std::string::npos) << f.alerts()[0];
             EXPECT_EQ(f.alerts()[0].find("/."), std::string::npos) << f.alerts()[0];

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/chunks/byte_order.h"
+#include "base/err/exception.h"
 #include "base/files/replacement_file.h"
+#include "base/private_mounts.h"
 #include "editor/menus/preset_menu_fixture.h"
 #include "modulation/arranger_dsp_module.h"
 #include "modulation/midi_region.h"
@@ -285,6 +289,33 @@ TEST(ArrangerBankMenu, ExportNamesAndSafety) {
     for (const auto& e : std::filesystem::directory_iterator(f.home_folder())) files += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
     EXPECT_TRUE(f.alert_texts().empty()) << "export fails silently";
+}
+
+std::vector<std::string> g_logged;
+void keep_logged(const std::string& message, int, int) { g_logged.push_back(message); }
+
+TEST(ArrangerBankMenu, AnExportOnAFullDiskSaysTheChosenFileAndLeavesNothingBehind) {
+    bank_case f;
+    f.module->set_track_region(0, 3, menus_pattern("Funk", 60));
+    f.shown(*f.menu);
+    f.file("home/presets/Arranger Bank/Old.qwp", "older bank");
+    testing_support::full_folder full(f.home_folder());
+    ASSERT_TRUE(full.made());
+    const std::vector<std::string> before = full.files();
+    f.frame.responder.queue_file_dialog_answer({true, {f.home_folder() + "/Old.qwp"}});
+    g_logged.clear();
+    err::set_log_hook(&keep_logged);
+    ASSERT_TRUE(f.choose(*f.menu, "export selected bank"));
+    err::set_log_hook(nullptr);
+    EXPECT_EQ(testing_support::temp_folder::read(f.home_folder() + "/Old.qwp"), "older bank");
+    EXPECT_EQ(full.files(), before) << "no hidden file left beside it";
+    // The export's own line, the last, names the file chosen (the file layer's lines before it
+    // say what they met).
+    ASSERT_FALSE(g_logged.empty());
+    const std::string& said = g_logged.back();
+    EXPECT_EQ(said.find("arranger bank export: "), 0u) << said;
+    EXPECT_NE(said.find(f.home_folder() + "/Old.qwp: the disk is full"), std::string::npos) << said;
+    EXPECT_EQ(said.find("/."), std::string::npos) << "names no hidden file: " << said;
 }
 
 TEST(ArrangerBankMenu, ExportedBanksComeBackByteForByte) {

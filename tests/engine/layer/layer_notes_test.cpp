@@ -20,6 +20,7 @@
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/ramp_mod.h"
+#include "layer_fixtures.h"
 #include "playing_layer.h"
 #include "ui/scripted_back_end.h"
 

@@ -10,6 +10,7 @@
 #include "base/chunks/byte_order.h"
 #include "base/memory/data.h"
 #include "base/sync/event.h"
+#include "fx/convolution/pleatra_request_service.h"
 #include "fx/convolution/pleatra_test_support.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
@@ -186,6 +187,9 @@ TEST(pleatra_pro_module, a_mono_impulse_takes_the_module_layout_and_four_channel
     const generated_impulse four = pleatra_test::decaying(4, 3000, 44100.0f);
     auto matrix = make();
     matrix->set_matrix(1.0f);
+    // The request the switch raised is served before the impulse comes: no job on the shared
+    // worker outlives this test holding the impulse.
+    dsp::sampler::pleatra_request_service::instance().serve_now();
     matrix->set_impulse(four.hold(), "four");
     EXPECT_EQ(matrix->get_impulse_channel_info(), dsp::sampler::audio_channel_info(1));
     // Every cell of the 2 x 2 matrix carries its own response: a click on the right input

@@ -22,7 +22,11 @@ TEST(auto_filter_effect, the_insert_menu_module_and_its_held_ranges) {
     EXPECT_EQ(m->get_parameter(6), 1.0f); // note 0, the longest, is the last place
     EXPECT_STREQ(m->get_parameter_name(3), "speed");
     EXPECT_STREQ(m->get_parameter_name(6), "speed");
-    EXPECT_STREQ(m->get_parameter_short_name(0), "");
+    // A host's list tells the two speeds apart by their short names.
+    EXPECT_STREQ(m->get_parameter_short_name(0), "freq.");
+    EXPECT_STREQ(m->get_parameter_short_name(3), "speed");
+    EXPECT_STREQ(m->get_parameter_short_name(6), "note");
+    EXPECT_STREQ(m->get_parameter_short_name(7), "");
     EXPECT_FALSE(m->is_modulation_target(0));
 
     // The constructor holds the values to their ranges and keeps the rest as given.

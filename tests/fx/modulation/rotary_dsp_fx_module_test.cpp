@@ -91,7 +91,9 @@ TEST(rotary_parameters, control_values_step_and_read_back) {
     EXPECT_EQ(m->get_parameter(13), -1.0f);
     EXPECT_STREQ(m->get_parameter_name(13), "");
     EXPECT_STREQ(m->get_parameter_name(11), "low rate");
-    EXPECT_STREQ(m->get_parameter_short_name(0), "");
+    EXPECT_STREQ(m->get_parameter_short_name(0), "crossov.");
+    EXPECT_STREQ(m->get_parameter_short_name(11), "low note");
+    EXPECT_STREQ(m->get_parameter_short_name(13), "");
     EXPECT_FALSE(m->is_modulation_target(-1));
     EXPECT_EQ(m->get_parameter(6), 0.5f); // 0 dB
 }

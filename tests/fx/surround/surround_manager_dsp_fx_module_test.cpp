@@ -162,7 +162,9 @@ TEST(surround_manager_dsp_fx_module, delays_and_sync) {
     EXPECT_EQ(imp[1][0], 0.0f);
     EXPECT_EQ(m->get_parameter(45), -1.0f);
     EXPECT_STREQ(m->get_parameter_name(44), "output right center");
-    EXPECT_STREQ(m->get_parameter_short_name(3), "");
+    EXPECT_STREQ(m->get_parameter_short_name(3), "gain R");
+    EXPECT_STREQ(m->get_parameter_short_name(44), "out RC");
+    EXPECT_STREQ(m->get_parameter_short_name(45), "");
 }
 
 // A stereo chain processes L and R only; 5.1 makes C from the next block.

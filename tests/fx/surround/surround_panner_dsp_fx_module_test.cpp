@@ -196,7 +196,8 @@ TEST(surround_panner_dsp_fx_module, parameters) {
     EXPECT_EQ(m->get_settings().attenuance, 0.0f);
     EXPECT_FLOAT_EQ(m->get_parameter(1), 0.5f);
     EXPECT_STREQ(m->get_parameter_name(12), "attenuance");
-    EXPECT_STREQ(m->get_parameter_short_name(0), "");
+    EXPECT_STREQ(m->get_parameter_short_name(0), "angle L");
+    EXPECT_STREQ(m->get_parameter_short_name(13), "");
     EXPECT_FALSE(m->is_modulation_target(0));
 }
 

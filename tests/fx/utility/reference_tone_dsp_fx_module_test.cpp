@@ -100,7 +100,8 @@ TEST(reference_tone_effect, key_and_concert_pitch_tune_the_tone) {
     EXPECT_EQ(m->get_parameter(2), -1.0f);
     EXPECT_STREQ(m->get_parameter_name(2), "");
     EXPECT_STREQ(m->get_parameter_name(1), "frequency");
-    EXPECT_STREQ(m->get_parameter_short_name(0), "");
+    EXPECT_STREQ(m->get_parameter_short_name(0), "vol.");
+    EXPECT_STREQ(m->get_parameter_short_name(2), "");
     EXPECT_FALSE(m->is_modulation_target(-1));
 }
 
