@@ -137,6 +137,10 @@ public:
         return host.heard().at(0);
     }
 
+    // The messages played through every plan render as one frame a block does, up to rounding.
+    void renders_alike(const std::function<void(dsp::sampler::layer_audio&)>& set_up,
+                       const std::vector<timed_message>& messages, int64_t length);
+
     testing_support::temp_folder tmp;
     testing_support::scoped_environment env;
     recording_host host;
@@ -302,6 +306,18 @@ TEST_F(HostBlockSizes, AVoiceALimitPushesOutSoundsUpToThePushingNotesFrameAndFad
             EXPECT_LT(difference_db(heard, unpushed, 0, r.pusher), -120.0) << "the push changed what came before it";
             EXPECT_GT(difference_db(heard, unpushed, r.pusher, r.pusher + 4800), -40.0) << "the push changed nothing";
         }
+    }
+}
+
+void HostBlockSizes::renders_alike(const std::function<void(dsp::sampler::layer_audio&)>& set_up,
+                                   const std::vector<timed_message>& messages, int64_t length) {
+    std::vector<std::vector<float>> reference;
+    for (const block_plan& plan : plans) {
+        SCOPED_TRACE(std::string("blocks of ") + plan.name);
+        open(set_up);
+        play(plan, messages, length);
+        if (reference.empty()) reference = host.heard();
+        else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
     }
 }
 
@@ -508,14 +524,7 @@ TEST_F(HostBlockSizes, AnExpressionStreamUnderAChordRendersAlikeAtEveryBlockPlan
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        std::vector<std::vector<float>> reference;
-        for (const block_plan& plan : plans) {
-            SCOPED_TRACE(std::string("blocks of ") + plan.name);
-            open(r.set_up);
-            play(plan, messages, length);
-            if (reference.empty()) reference = host.heard();
-            else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
-        }
+        renders_alike(r.set_up, messages, length);
     }
 }
 
@@ -549,14 +558,7 @@ TEST_F(HostBlockSizes, ADenseControllerStreamRendersAlikeAtEveryBlockPlan) {
         for (uint8_t key : {48, 55, 60, 64}) messages.push_back({44001, 0x80, key, 0});
         std::stable_sort(messages.begin(), messages.end(),
                          [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
-        std::vector<std::vector<float>> reference;
-        for (const block_plan& plan : plans) {
-            SCOPED_TRACE(std::string("blocks of ") + plan.name);
-            open(r.set_up);
-            play(plan, messages, length);
-            if (reference.empty()) reference = host.heard();
-            else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
-        }
+        renders_alike(r.set_up, messages, length);
     }
 }
 

@@ -237,17 +237,10 @@ void layer_audio::render_section(keygroup& s, mix_target& target, const section_
         full = pass.layer_line;
         if (units.outer_group != nullptr) full = combine(full, units.outer_group->line, n, pass.room);
         full = combine(full, units.level, n, pass.room);
-        own_write.kind = level_write::into_channel;
-        own_write.channel = out;
-        own_write.outer = pass.outer;
-        own_write.add(&pass.layer);
+        own_write = level_write::into_custom(out, pass.outer, &pass.layer, full);
         if (units.outer_group != nullptr) own_write.add(units.outer_group);
-        own_write.line = full;
     } else {
-        own_write.kind = level_write::into_mix;
-        own_write.mix = &target.buffers;
-        own_write.mix_written = &target.written;
-        own_write.line = units.level;
+        own_write = level_write::into_buffers(target.buffers, target.written, units.level);
     }
     for (uint8_t i = 0; i < units.count; ++i) own_write.add(units.unit[i]);
     const bool linear = is_simple(s);
@@ -442,16 +435,9 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
         level_write group_write;
         if (out != nullptr) {
             full = combine(level.layer_line, own.line, uint32_t(n), level.room);
-            group_write.kind = level_write::into_channel;
-            group_write.channel = out;
-            group_write.outer = level.outer;
-            group_write.add(&level.layer);
-            group_write.line = full;
+            group_write = level_write::into_custom(out, level.outer, &level.layer, full);
         } else {
-            group_write.kind = level_write::into_mix;
-            group_write.mix = &layer.buffers;
-            group_write.mix_written = &layer.written;
-            group_write.line = own.line;
+            group_write = level_write::into_buffers(layer.buffers, layer.written, own.line);
         }
         group_write.add(&own);
         mix_target mix{scratch[render_buffers::scratch_1]};

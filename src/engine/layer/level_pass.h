@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/memory/buffers.h"
 #include "engine/mixer/mixer.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/core/render_buffers.h"
@@ -89,6 +90,27 @@ struct level_write {
     uint8_t unit_count = 0;
     // The level the buffer is written with.
     level_line line;
+
+    // Into a custom mixer channel, at the level that includes the layer's.
+    static level_write into_custom(mixer::channel* out, value_ramp::segment outer, const level_unit* layer,
+                                   const level_line& line) noexcept {
+        level_write w;
+        w.kind = into_channel;
+        w.channel = out;
+        w.outer = outer;
+        w.add(layer);
+        w.line = line;
+        return w;
+    }
+    // Into a mix that may not hold the block's audio yet.
+    static level_write into_buffers(memory::buffers<float>& buffers, bool& written, const level_line& line) noexcept {
+        level_write w;
+        w.kind = into_mix;
+        w.mix = &buffers;
+        w.mix_written = &written;
+        w.line = line;
+        return w;
+    }
 
     void add(const level_unit* u) noexcept { units[unit_count++] = u; }
     // The part of a buffer at a level, added to where the write goes.
