@@ -103,15 +103,43 @@ level_glides::ramps level_glides::hold(level_change_log* log, const ramps& now, 
     return ramps_of(end_, count_);
 }
 
-void level_glides::fill(const level_glide* g, uint32_t at, uint32_t frames, float* gain, float* pan) const noexcept {
-    for (uint32_t k = 0; k < frames; ++k) {
-        float v = g[0].value(k);
-        for (std::size_t j = 1; j < volumes_; ++j) v *= g[j].value(k);
-        float p = volumes_ < count_ ? g[volumes_].value(k) : 0.0f;
-        for (std::size_t j = std::size_t(volumes_) + 1; j < count_; ++j) p += g[j].value(k);
-        gain[at + k] = v;
-        pan[at + k] = p;
+namespace {
+
+// One glide's values over frames, set (first) or combined into what the glides before it gave;
+// a glide that stands is one value.
+template <class Combine>
+void glide_into(const level_glide& g, float* out, uint32_t frames, bool first, Combine combine) noexcept {
+    if (!g.moving()) {
+        const float v = g.to;
+        if (first) std::fill(out, out + frames, v);
+        else
+            for (uint32_t k = 0; k < frames; ++k) out[k] = combine(out[k], v);
+        return;
     }
+    if (g.length + frames >= (uint64_t(1) << 24)) {
+        for (uint32_t k = 0; k < frames; ++k) out[k] = first ? g.value(k) : combine(out[k], g.value(k));
+        return;
+    }
+    // value(k) as it is, with the frame counts exact in floats: a loop the compiler vectorises.
+    const float elapsed = float(g.elapsed), length = float(g.length), span = g.to - g.from;
+    const auto value = [&](uint32_t k) {
+        const float at = elapsed + float(int32_t(k));
+        return at >= length ? g.to : g.from + span * (at / length);
+    };
+    if (first)
+        for (uint32_t k = 0; k < frames; ++k) out[k] = value(k);
+    else
+        for (uint32_t k = 0; k < frames; ++k) out[k] = combine(out[k], value(k));
+}
+
+} // namespace
+
+void level_glides::fill(const level_glide* g, uint32_t at, uint32_t frames, float* gain, float* pan) const noexcept {
+    const auto times = [](float a, float b) { return a * b; };
+    const auto plus = [](float a, float b) { return a + b; };
+    for (std::size_t j = 0; j < volumes_; ++j) glide_into(g[j], gain + at, frames, j == 0, times);
+    if (volumes_ == count_) std::fill(pan + at, pan + at + frames, 0.0f);
+    for (std::size_t j = volumes_; j < count_; ++j) glide_into(g[j], pan + at, frames, j == volumes_, plus);
 }
 
 void level_glides::walk(level_glide* g, int64_t after, uint32_t from, uint32_t n, float* gain, float* pan) const noexcept {

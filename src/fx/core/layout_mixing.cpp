@@ -115,8 +115,36 @@ struct frame_gains {
     tools::channel_gains sides(uint64_t i) const noexcept { return tools::balance_gains(balance(i), gain(i)); }
 };
 
+// The gains of a side from a gain and a balance per frame, as balance_gains gives them, in a
+// loop without calls or branches.
+template <int Pick, bool Add>
+void write_frames_per_frame(float* dst, const float* src, uint64_t n, const float* gain, const float* balance) noexcept {
+    for (uint64_t i = 0; i < n; ++i) {
+        const float g = gain[i];
+        float k = g;
+        if constexpr (Pick != 2) {
+            const float p = balance[i];
+            k = Pick == 0 ? (p <= 0.0f ? g : p < 1.0f ? (1.0f - p) * g : 0.0f)
+                          : (p < -1.0f ? 0.0f : p <= 0.0f ? (p + 1.0f) * g : g);
+        }
+        dst[i] = Add ? dst[i] + src[i] * k : src[i] * k;
+    }
+}
+
+template <int Pick>
+void write_frames_per_frame(mode m, float* dst, const float* src, uint64_t n, const mix_level& level) noexcept {
+    if (m == mode::add) write_frames_per_frame<Pick, true>(dst, src, n, level.gain_at, level.balance_at);
+    else write_frames_per_frame<Pick, false>(dst, src, n, level.gain_at, level.balance_at);
+}
+
 // mix with a gain (pick: 0 left, 1 right, 2 plain) for each frame.
 void write_frames(mode m, float* dst, const float* src, uint64_t n, const frame_gains& g, int pick) noexcept {
+    if (g.level.gain_at != nullptr && (pick == 2 || g.level.balance_at != nullptr)) {
+        if (pick == 0) write_frames_per_frame<0>(m, dst, src, n, g.level);
+        else if (pick == 1) write_frames_per_frame<1>(m, dst, src, n, g.level);
+        else write_frames_per_frame<2>(m, dst, src, n, g.level);
+        return;
+    }
     for (uint64_t i = 0; i < n; ++i) {
         const float k = pick == 2 ? g.gain(i) : pick == 0 ? g.sides(i).left : g.sides(i).right;
         dst[i] = m == mode::add ? dst[i] + src[i] * k : src[i] * k;
