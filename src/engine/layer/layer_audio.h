@@ -1638,6 +1638,8 @@ private:
     struct mix_target;
     // The layer's level over the block being rendered.
     level_pass* level_pass_ = nullptr;
+    // A voice heard a level apart in the last block rendered: the next looks at every voice's.
+    bool voices_apart_ = false;
     // The level's four ramps: the layer's and the layer section's volume and pan, and back.
     layer_level::ramps level_ramps(const keygroup& layer_section) const noexcept;
     void set_level_ramps(const layer_level::ramps& g, keygroup& layer_section) noexcept;

@@ -9,6 +9,7 @@
 // becomes its target by trading buffer memory instead of copying.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -59,6 +60,9 @@ struct level_pass {
     // The outer volumes with the layer's level: the layer's mix is written with it.
     level_line layer_line;
     bool on_voices = false;
+    // Whether a voice heard a level apart in the last block, and one does in this one.
+    bool look_apart = false;
+    bool any_apart = false;
     layer_output_target output;
     level_write layer_write;
 };
@@ -82,6 +86,8 @@ bool layer_audio::render_voices(int32_t section_id, memory::buffers<float>& buff
                                 const level_line& level, const voice_path* path, render_buffers& scratch) {
     const audio_channel_info& layout = output_configuration_;
     const bool watch = path != nullptr && path->moves();
+    // Nothing moves and no voice heard a level apart in the last block: none does in this one.
+    const bool look = watch || level_pass_->look_apart;
     const segment gain = level.per_frame() ? segment{1.0f, 1.0f} : level.gain;
     const segment pan = level.per_frame() ? segment{0.0f, 0.0f} : level.pan;
     bool any = false;
@@ -98,14 +104,17 @@ bool layer_audio::render_voices(int32_t section_id, memory::buffers<float>& buff
         }
         voice& v = *it;
         if (v.get_group_number() != section_id) continue;
-        heard_level& heard = v.get_heard_level();
-        if (path == nullptr) {
-            heard.apart = {};
-        } else if ((watch || heard.any_apart()) &&
-                   render_voice_apart(v, *path, buffers.channels(), adding || any, frames, layout, level, scratch,
-                                      level_pass_->room)) {
-            any = true;
-            continue;
+        if (look) {
+            heard_level& heard = v.get_heard_level();
+            if (path == nullptr) {
+                heard.apart = {};
+            } else if ((watch || heard.any_apart()) &&
+                       render_voice_apart(v, *path, buffers.channels(), adding || any, frames, layout, level, scratch,
+                                          level_pass_->room)) {
+                any = true;
+                level_pass_->any_apart = true;
+                continue;
+            }
         }
         if (adding || any) v.render(buffers.channels(), frames, layout, gain, pan, scratch, level.gain_at, level.pan_at);
         else v.render_replacing(buffers.channels(), frames, layout, gain, pan, scratch, level.gain_at, level.pan_at);
@@ -371,11 +380,14 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     struct pass_scope {
         layer_audio& layer;
         ~pass_scope() {
+            // A block cut short may have left voices apart: the next looks at every one.
+            layer.voices_apart_ = layer.level_pass_->any_apart || std::uncaught_exceptions() != 0;
             layer.level_pass_ = nullptr;
             layer.layer_level_.end_block();
         }
     } closing{*this};
     level_pass_ = &level;
+    level.look_apart = voices_apart_;
     set_level_ramps(open_unit(level.layer, layer_level_, heard_level::layer_unit, level_log_,
                               level_ramps(*layer_section), level_lengths(*layer_section), uint32_t(n), level.room),
                     *layer_section);
