@@ -3,25 +3,37 @@
 // host makes it, its editor opened through effEditOpen as the child of a window of the
 // benchmark's own connection, the events sent to the editor's window through the X server.
 // - The idle pass with nothing changed: wall time per pass ("wall_ms"), and the share of the
-//   host's GUI thread it takes at 30 passes a second ("busy_pct_at_30"). Targets: 1 ms, 3 %.
+//   host's GUI thread it takes at 30 passes a second ("busy_pct_at_30"), on an empty project,
+//   on the large one (16 layer sets of 8 layers) and on 128 layers in one set. Targets: 1 ms, 3 %.
 // - Ten seconds of wheel steps at 30 passes a second (300 passes, two steps each) on the large
-//   project (16 layer sets of 8 layers) over a knob, which takes no wheel; and 300 arrow keys on
-//   a knob, one a pass, each stepping its value ("passes_changed"). Counted: the whole-project writes to
-//   compare the state ("writes") and the times the host was told (audioMasterUpdateDisplay,
-//   "host_told"). Targets: no write for the wheel's steps, which change nothing the project
-//   holds; at most one write for each pass whose key the host is told of.
-// - The first opening to the first picture: effEditOpen ("open_ms"), the first idle pass
-//   ("idle_ms") and the round trip that has the X server hold the picture, together
-//   ("wall_ms"), on an empty project and on the large one, with the pictures' cache emptied
-//   before each opening. Targets: 50 ms empty, 100 ms large.
+//   project over a knob, which takes no wheel; and 300 arrow keys on a knob, one a pass, each
+//   stepping its value ("passes_changed"). Counted: the whole-project writes to compare the
+//   state ("writes") and the times the host was told (audioMasterUpdateDisplay, "host_told");
+//   timed: the pass ("pass_wall_ms"). Targets: no write for the wheel's steps, which change
+//   nothing the project holds; the host told once for each pass whose key stepped the knob,
+//   without a write; 1 ms a pass.
+// - The first picture: effEditOpen ("open_ms"), the first idle pass ("idle_ms") and the round
+//   trip that has the X server hold the picture, together ("wall_ms"), on an empty project and
+//   on the large one. Once as a host meets it first, in a fresh process (this program run again
+//   with --first-opening=empty or =large, which opens the editor once and prints its figures;
+//   medians of the runs), and once for the later openings of one process, with the pictures'
+//   cache emptied before each. Targets: 50 ms empty, 100 ms large.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "controls/bitmap_cache.h"
 #include "controls/knob.h"
@@ -42,6 +54,8 @@
 #include "gui/x11/x11_port.h"
 
 #include <X11/keysym.h>
+
+extern char** environ;
 
 namespace {
 
@@ -64,12 +78,16 @@ double ms_since(wall_clock::time_point start) {
 constexpr int window_width = 898;
 constexpr int window_height = 765;
 
-// A plug-in instance with an empty project (one selected layer) or the large one, and a host
-// window for its editor.
+enum class project_kind { empty, large, one_set };
+
+// A plug-in instance with an empty project (one selected layer), the large one or 128 layers in
+// one set, and a host window for its editor.
 class window_instance {
 public:
-    explicit window_instance(bool large) {
-        folder_ = bench_support::private_plugin_folders(large ? "oberlune-window-bench-large-" : "oberlune-window-bench-");
+    explicit window_instance(project_kind kind) {
+        folder_ = bench_support::private_plugin_folders(kind == project_kind::empty ? "oberlune-window-bench-"
+                                                        : kind == project_kind::large ? "oberlune-window-bench-large-"
+                                                                                      : "oberlune-window-bench-set-");
         platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
         platform::gui::x11::use_x11_ports();
         App::install_editor_factory(&VST::quendel::oberlune_editor_factory::instance());
@@ -79,7 +97,9 @@ public:
         e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
         e->dispatcher(e, effSetBlockSize, 0, 128, nullptr, 0.0f);
         sampler_engine& engine = plugin_->get_engine();
-        if (large) bench_support::fill_large_project(engine);
+        if (kind == project_kind::large) bench_support::fill_large_project(engine);
+        if (kind == project_kind::one_set)
+            bench_support::fill_large_project(engine, 1, bench_support::large_layer_sets * bench_support::large_layers_per_set);
         engine.get_project().get_selected_multi().deselect_all_layers();
         bool first = true;
         engine.get_project().get_selected_multi().for_each_layer([&](dsp::sampler::layer_audio& layer) {
@@ -233,8 +253,8 @@ bool open_settled(benchmark::State& state, window_instance& i, int settles) {
     return true;
 }
 
-void BM_idle_pass_nothing_changed(benchmark::State& state) {
-    window_instance i(false);
+void idle_pass_nothing_changed(benchmark::State& state, project_kind kind) {
+    window_instance i(kind);
     if (!open_settled(state, i, 10)) return;
     double total = 0;
     int64_t count = 0;
@@ -248,13 +268,24 @@ void BM_idle_pass_nothing_changed(benchmark::State& state) {
     state.counters["wall_ms"] = mean;
     state.counters["busy_pct_at_30"] = mean * 30.0 / 1000.0 * 100.0;
 }
+void BM_idle_pass_nothing_changed(benchmark::State& state) { idle_pass_nothing_changed(state, project_kind::empty); }
 BENCHMARK(BM_idle_pass_nothing_changed)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_idle_pass_nothing_changed_large_project(benchmark::State& state) {
+    idle_pass_nothing_changed(state, project_kind::large);
+}
+BENCHMARK(BM_idle_pass_nothing_changed_large_project)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_idle_pass_nothing_changed_128_layers_in_one_set(benchmark::State& state) {
+    idle_pass_nothing_changed(state, project_kind::one_set);
+}
+BENCHMARK(BM_idle_pass_nothing_changed_128_layers_in_one_set)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // 300 passes of two wheel steps each over the control that find gives, the large project loaded.
 // read gives what the steps move of the control.
 template <class Find, class Read>
 void wheel_steps(benchmark::State& state, Find&& find, Read&& read, bool up) {
-    window_instance i(true);
+    window_instance i(project_kind::large);
     if (!open_settled(state, i, 5)) return;
     platform::gui::CFrame& frame = *i.editor().getFrame();
     platform::gui::CControl* view = find(frame);
@@ -300,7 +331,7 @@ BENCHMARK(BM_wheel_over_a_knob_large_project)->Iterations(1)->Unit(benchmark::kM
 // 300 passes of one arrow key each on a knob clicked first (the arrow-key control), which
 // steps its value: each pass edits, and the host is to be told of each.
 void BM_arrow_keys_on_a_knob_large_project(benchmark::State& state) {
-    window_instance i(true);
+    window_instance i(project_kind::large);
     if (!open_settled(state, i, 5)) return;
     platform::gui::CFrame& frame = *i.editor().getFrame();
     auto* knob = find_shown<VST::Controls::CVSTKnob>(frame, frame);
@@ -335,8 +366,8 @@ void BM_arrow_keys_on_a_knob_large_project(benchmark::State& state) {
 }
 BENCHMARK(BM_arrow_keys_on_a_knob_large_project)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void first_picture(benchmark::State& state, bool large) {
-    window_instance i(large);
+void first_picture(benchmark::State& state, project_kind kind) {
+    window_instance i(kind);
     if (!i.has_display()) return state.SkipWithError("no X display: run under xvfb-run");
     double open = 0, idle = 0, total = 0;
     int64_t count = 0;
@@ -360,10 +391,97 @@ void first_picture(benchmark::State& state, bool large) {
     state.counters["wall_ms"] = total / double(count);
 }
 
-void BM_first_picture_empty_project(benchmark::State& state) { first_picture(state, false); }
+void BM_first_picture_empty_project(benchmark::State& state) { first_picture(state, project_kind::empty); }
 BENCHMARK(BM_first_picture_empty_project)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_first_picture_large_project(benchmark::State& state) { first_picture(state, true); }
+void BM_first_picture_large_project(benchmark::State& state) { first_picture(state, project_kind::large); }
 BENCHMARK(BM_first_picture_large_project)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr const char* first_opening_flag = "--first-opening=";
+
+// The child's part: the editor opened once in this fresh process, its figures printed.
+int first_opening_in_this_process(const char* project) {
+    const bool large = std::strcmp(project, "large") == 0;
+    if (!large && std::strcmp(project, "empty") != 0) return 2;
+    window_instance i(large ? project_kind::large : project_kind::empty);
+    if (!i.has_display()) return 3;
+    double open_ms = 0, idle_ms = 0, total_ms = 0;
+    if (!i.open_to_first_picture(open_ms, idle_ms, total_ms)) return 4;
+    std::printf("%f %f %f\n", open_ms, idle_ms, total_ms);
+    return 0;
+}
+
+// This program run again with the flag; false unless it printed its three figures.
+bool first_opening_of_a_fresh_process(const char* project, double figures[3]) {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    self[length] = 0;
+    const std::string flag = std::string(first_opening_flag) + project;
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {self, const_cast<char*>(flag.c_str()), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; !failed && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (failed || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    return std::sscanf(text.c_str(), "%lf %lf %lf", &figures[0], &figures[1], &figures[2]) == 3;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+}
+
+void first_opening_fresh_process(benchmark::State& state, const char* project) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return state.SkipWithError("no X display: run under xvfb-run");
+    XCloseDisplay(display);
+    std::vector<double> open, idle, total;
+    for (auto _ : state) {
+        double figures[3] = {};
+        if (!first_opening_of_a_fresh_process(project, figures))
+            return state.SkipWithError("the fresh process did not open the editor");
+        open.push_back(figures[0]);
+        idle.push_back(figures[1]);
+        total.push_back(figures[2]);
+    }
+    state.counters["open_ms"] = median(open);
+    state.counters["idle_ms"] = median(idle);
+    state.counters["wall_ms"] = median(total);
+    state.counters["worst_wall_ms"] = total.empty() ? 0.0 : *std::max_element(total.begin(), total.end());
+}
+
+void BM_first_opening_fresh_process_empty_project(benchmark::State& state) {
+    first_opening_fresh_process(state, "empty");
+}
+BENCHMARK(BM_first_opening_fresh_process_empty_project)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_first_opening_fresh_process_large_project(benchmark::State& state) {
+    first_opening_fresh_process(state, "large");
+}
+BENCHMARK(BM_first_opening_fresh_process_large_project)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strncmp(argv[1], first_opening_flag, std::strlen(first_opening_flag)) == 0)
+        return first_opening_in_this_process(argv[1] + std::strlen(first_opening_flag));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

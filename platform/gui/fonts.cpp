@@ -3,7 +3,10 @@
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <system_error>
 #include <utility>
 
 #include <cairo-ft.h>
@@ -41,6 +44,17 @@ face_cache& cache() {
     return faces;
 }
 
+// Once a process, on whichever thread comes first; the others wait for it.
+std::once_flag matching_once;
+std::atomic<bool> matching_ready{false};
+
+void ready_font_matching() {
+    std::call_once(matching_once, [] {
+        FcInit();
+        matching_ready.store(true, std::memory_order_release);
+    });
+}
+
 bool has_family(FcPattern* match, const std::string& family) {
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
@@ -51,6 +65,7 @@ bool has_family(FcPattern* match, const std::string& family) {
 
 // The matched font of the family, or null when fontconfig has no font of that family.
 FcPattern* match_family(const std::string& family, bool bold) {
+    ready_font_matching();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -121,6 +136,19 @@ cairo_font_face_t* font_face_for(const std::string& name, int32_t style) {
     cairo_font_face_t* face = resolve(name, bold);
     cache().add(key, face);
     return face;
+}
+
+font_setup::font_setup() {
+    if (matching_ready.load(std::memory_order_acquire)) return;
+    try {
+        thread_ = std::thread(ready_font_matching);
+    } catch (const std::system_error&) {
+        // No thread to be had: the first font looked up reads them.
+    }
+}
+
+font_setup::~font_setup() {
+    if (thread_.joinable()) thread_.join();
 }
 
 const cairo_font_options_t* text_font_options() {

@@ -9,6 +9,7 @@
 // up to the ascent, 3/4 of the advance wide, and a space draws nothing.
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include <cairo.h>
 
@@ -25,5 +26,20 @@ cairo_font_face_t* font_face_for(const std::string& name, int32_t style);
 // The fixed options under which every text is measured and drawn: grey anti-aliasing, full
 // hinting, hinted metrics, no subpixel order.
 const cairo_font_options_t* text_font_options();
+
+// fontconfig reads its configuration and its fonts' caches once a process, which takes
+// milliseconds: while a font_setup lives, a thread of its own does that (the first one only),
+// so that an editor builds its views meanwhile; a font looked up before it is done waits for
+// it rather than reading them again. Any thread; joins the thread when it goes.
+class font_setup {
+public:
+    font_setup();
+    ~font_setup();
+    font_setup(const font_setup&) = delete;
+    font_setup& operator=(const font_setup&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 } // namespace platform::gui

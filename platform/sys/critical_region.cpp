@@ -24,7 +24,7 @@ bool critical_region::try_enter() noexcept {
 
 void critical_region::enter() noexcept {
     if (try_enter()) return;
-    note_wait(wait_kind::region);
+    note_wait(wait_kind::region, this);
     execution& self = current_execution();
     std::unique_lock<std::mutex> hold(wait_lock_);
     waiting_.fetch_add(1, std::memory_order_seq_cst);

@@ -11,8 +11,8 @@ std::atomic<wait_observer> g_wait_observer{nullptr};
 
 void set_wait_observer(wait_observer observer) noexcept { g_wait_observer.store(observer, std::memory_order_release); }
 
-void note_wait(wait_kind kind) noexcept {
-    if (const wait_observer observer = g_wait_observer.load(std::memory_order_acquire)) observer(kind);
+void note_wait(wait_kind kind, const void* waited_for) noexcept {
+    if (const wait_observer observer = g_wait_observer.load(std::memory_order_acquire)) observer(kind, waited_for);
 }
 
 void cpu_pause() noexcept {
@@ -29,7 +29,7 @@ void cpu_pause() noexcept {
 // waiter sleeps a little each round instead, so any holder runs and the wait lasts as long as
 // the holder's own work. A waiter of normal priority goes on yielding, which lets such a holder
 // run, and takes a lock that others take often as soon as it comes free.
-void spin_pause(unsigned& round) noexcept {
+void spin_pause(unsigned& round, const void* waited_for) noexcept {
     constexpr unsigned pausing_rounds = 64;
     constexpr unsigned yielding_rounds = 256;
     constexpr unsigned yield_for_good = 0xFFFFFFFEu;
@@ -46,7 +46,7 @@ void spin_pause(unsigned& round) noexcept {
     }
     if (round == pausing_rounds + yielding_rounds) {
         // Asked once per wait, past the short ones.
-        note_wait(wait_kind::spin);
+        note_wait(wait_kind::spin, waited_for);
         const int policy = sched_getscheduler(0);
         round = policy == SCHED_FIFO || policy == SCHED_RR ? nap_for_good : yield_for_good;
     }
@@ -63,7 +63,7 @@ void spin_lock::lock() noexcept {
     for (;;) {
         if (word_.exchange(1, std::memory_order_acquire) == 0) return;
         // Spin on a plain load so waiting cores do not fight over the cache line.
-        while (word_.load(std::memory_order_relaxed) != 0) spin_pause(round);
+        while (word_.load(std::memory_order_relaxed) != 0) spin_pause(round, this);
     }
 }
 

@@ -39,15 +39,17 @@ void cpu_pause() noexcept;
 
 // One spin-wait step: a CPU pause for the first rounds, then give the time slice away; a
 // real-time waiter then sleeps briefly each round, so a preempted holder of normal priority on
-// the same core runs. round starts at 0 for each wait.
-void spin_pause(unsigned& round) noexcept;
+// the same core runs. round starts at 0 for each wait; waited_for names the lock for the
+// observer below.
+void spin_pause(unsigned& round, const void* waited_for = nullptr) noexcept;
 
 // For diagnostics (the real-time host test's watchdog): called on the waiting thread once per
 // wait that outlasted the short rounds of spin_pause, and once per critical-region enter that
-// found another thread inside. Null, the default: nothing is called.
+// found another thread inside, with the lock or region waited for (null where the waiter did
+// not name it). Null, the default: nothing is called.
 enum class wait_kind { spin, region };
-using wait_observer = void (*)(wait_kind kind) noexcept;
+using wait_observer = void (*)(wait_kind kind, const void* waited_for) noexcept;
 void set_wait_observer(wait_observer observer) noexcept;
-void note_wait(wait_kind kind) noexcept;
+void note_wait(wait_kind kind, const void* waited_for = nullptr) noexcept;
 
 } // namespace platform::sys

@@ -132,6 +132,11 @@ public:
         note_lock_waited_for(rank_, false);
         lock_.lock();
     }
+    bool try_lock() noexcept {
+        if (!lock_.try_lock()) return false;
+        note_lock_tried(rank_);
+        return true;
+    }
     void unlock() noexcept {
         note_lock_released(rank_);
         lock_.unlock();

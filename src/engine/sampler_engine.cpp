@@ -10,6 +10,7 @@
 #include "base/sync/periodic_thread.h"
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
+#include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_destructor_job.h"
 #include "engine/project/project_chunk_format.h"
 #include "engine/script/lua_performance_engine.h"
@@ -363,7 +364,36 @@ void sampler_engine::receive_keyboard_midi(const midi::midi_message& message) {
 
 layer_audio* sampler_engine::get_layer(int32_t id) {
     section_hold hold(section_);
-    return id == 0 ? current().get_selected_layer() : current().find_layer(id);
+    return id == 0 ? current().get_selected_layer() : find_indexed_layer(id);
+}
+
+layer_audio* sampler_engine::get_layer(int32_t id, dsp::sampler::layer_lookup& lookup) {
+    // Read before the lookup: a change made meanwhile makes the next call look again.
+    const uint64_t count = dsp::sampler::get_layer_change_count();
+    const project* now = &current();
+    if (lookup.of == now && lookup.count == count && lookup.id == id) return lookup.found;
+    lookup = {id, count, now, get_layer(id)};
+    return lookup.found;
+}
+
+layer_audio* sampler_engine::find_indexed_layer(int32_t id) {
+    // The count is read before the walk: a change made meanwhile makes the next call walk again.
+    const uint64_t count = dsp::sampler::get_layer_change_count();
+    project& now = current();
+    std::vector<std::pair<int32_t, layer_audio*>>& by_id = layer_index_.by_id;
+    if (layer_index_.of != &now || layer_index_.count != count) {
+        layer_index_.of = nullptr;
+        by_id.clear();
+        for (std::size_t s = 0; s < now.get_multi_count(); ++s)
+            now.get_multi(s).for_each_layer([&](layer_audio& layer) { by_id.emplace_back(layer.get_id(), &layer); });
+        std::stable_sort(by_id.begin(), by_id.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        layer_index_.of = &now;
+        layer_index_.count = count;
+    }
+    const auto at = std::lower_bound(by_id.begin(), by_id.end(), id, [](const auto& entry, int32_t wanted) {
+        return entry.first < wanted;
+    });
+    return at != by_id.end() && at->first == id ? at->second : nullptr;
 }
 
 bool sampler_engine::read_effect_parameter(const dsp::sampler::automation_item& target,

@@ -27,6 +27,7 @@
 #include "base/sync/periodic_thread.h"
 #include "engine/engine_locks.h"
 #include "engine/engine_settings.h"
+#include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_retirement.h"
 #include "engine/project/multi.h"
 #include "engine/project/project.h"
@@ -125,8 +126,11 @@ public:
     void receive_keyboard_midi(const midi::midi_message& message);
 
     // ---- queries (critical section) -------------------------------------------------------------
-    // Id 0: the project's selected layer; otherwise the layer with that id in any set.
+    // Id 0: the project's selected layer; otherwise the layer with that id in any set (the
+    // first, in the sets' order, should two have it).
     dsp::sampler::layer_audio* get_layer(int32_t id);
+    // As get_layer, answered from the lookup, without the section, while it stands.
+    dsp::sampler::layer_audio* get_layer(int32_t id, dsp::sampler::layer_lookup& lookup);
     // The selected layers of the project's selected set; 0 without a selected set.
     int32_t count_selected_layers();
     // The first enabled (port, channel) that no layer listens on; (0, 15) when all are taken.
@@ -358,6 +362,17 @@ private:
     // target's layer for the layer's next block (false, as without a value).
     bool read_followed_target(const dsp::sampler::automation_item& assigned, float& value);
 
+    // The current project's layers by id, for get_layer: the editor's rows look theirs up many
+    // times a pass. Made again once the layer change count or the project moved (each change
+    // of a set's layers or of an id in a set moves the count). Under the section.
+    struct layer_index {
+        uint64_t count = 0;
+        const project* of = nullptr;
+        // Sorted by id; of equal ids the first in the sets' order comes first.
+        std::vector<std::pair<int32_t, dsp::sampler::layer_audio*>> by_id;
+    };
+    dsp::sampler::layer_audio* find_indexed_layer(int32_t id);
+
     const sampler_engine_settings settings_;
     std::atomic<float> sample_rate_;
     dsp::sampler::ranked_spin_lock outer_lock_{dsp::sampler::lock_rank::engine_outer};
@@ -365,6 +380,7 @@ private:
     dsp::sampler::ranked_spin_lock midi_lock_{dsp::sampler::lock_rank::engine_midi};
     dsp::sampler::ranked_spin_lock parameter_lock_{dsp::sampler::lock_rank::engine_parameter};
     dsp::sampler::ranked_section section_{dsp::sampler::lock_rank::engine_section};
+    layer_index layer_index_;
     std::string search_text_;
     recent_information_list<std::string> recent_searches_{recent_search_count};
     const services services_;

@@ -1,8 +1,10 @@
 #include "modulation/ahdsr_segment.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -35,16 +37,57 @@ inline void linear_run(float* buf, uint32_t k, float a, float b, uint32_t length
     for (int32_t j = 0; j < count; ++j) put<Op>(buf[j], a + float(first + j) * step);
 }
 
-// The same by a constant ratio r per frame from e0: the frames before `from` are stepped over
-// by the same products, so a piece rendered in parts is the piece whole.
+uint32_t bits_of(float v) noexcept { return std::bit_cast<uint32_t>(v); }
+
+// Whether the products e0 r, (e0 r) r, ... of `count` values (e0 the first) go up or down by
+// one and the same number c of units in the last place at every step, staying in e0's binade:
+// then the value at step j has the bits of e0 plus j c. The increment of a product whose
+// mantissa is m, round(m r) - m, moves monotonically with m, so where it is c at the first
+// and the last step, it is c at every step between.
+inline bool even_steps(float e0, float r, uint32_t count, int32_t& c) noexcept {
+    const uint32_t b0 = bits_of(e0);
+    if (!(b0 >= 0x00800000u && b0 < 0x7F800000u) || !(r > 0.0f && r < std::numeric_limits<float>::infinity()))
+        return false;
+    const uint32_t binade = b0 & 0x7F800000u;
+    const double lo = double(std::bit_cast<float>(binade)), hi = 2.0 * lo;
+    // The exact products, in double, where every product of two floats is exact.
+    const auto in_binade = [&](float e) { return double(e) * double(r) >= lo && double(e) * double(r) < hi; };
+    if (!in_binade(e0)) return false;
+    c = int32_t(bits_of(e0 * r) - b0);
+    if (count <= 2) return true;
+    const int64_t last = int64_t(b0) + int64_t(count - 2) * c;
+    if (last < int64_t(binade) || last >= int64_t(binade) + (int64_t(1) << 23)) return false;
+    const float l = std::bit_cast<float>(uint32_t(last));
+    return in_binade(l) && int64_t(bits_of(l * r)) - last == c;
+}
+
+// The same by a constant ratio r per frame from e0: each value is the product of the one
+// before and r, frames before `from` included, so a piece rendered in parts is the piece whole.
+// Where those products step evenly (even_steps) they come from their frames' indices, with
+// no chain of products from frame to frame.
 template <block_op Op>
 inline void geometric_run(float* buf, uint32_t k, float e0, float r, uint32_t from) noexcept {
+    int32_t c = 0;
+    if (from + k > 1 && even_steps(e0, r, from + k, c)) {
+        // Counted up by c rather than multiplied out: a 32-bit product is slow on the oldest
+        // vector units.
+        uint32_t b = bits_of(e0) + from * uint32_t(c);
+        for (uint32_t j = 0; j < k; ++j, b += uint32_t(c)) put<Op>(buf[j], std::bit_cast<float>(b));
+        return;
+    }
     float e = e0;
     for (uint32_t j = 0; j < from; ++j) e *= r;
     for (uint32_t j = 0; j < k; ++j) {
         put<Op>(buf[j], e);
         e *= r;
     }
+}
+
+void exp_run(block_op op, float* buf, uint32_t k, exp_line line, float x, uint32_t from) noexcept {
+    if (op == block_op::multiply_exp)
+        geometric_run<block_op::multiply_exp>(buf, k, line.start, line.ratio, from);
+    else
+        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * line.start, line.ratio, from);
 }
 
 // k frames, from frame `from` on, of a piece of `length` frames between two levels (exp forms:
@@ -58,12 +101,7 @@ void run(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_
         linear_run<block_op::replacing_multiply>(buf, k, a * x, b * x, length, from);
         break;
     case block_op::multiply_exp:
-        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), std::exp((b - a) / float(length)), from);
-        break;
-    case block_op::replacing_multiply_exp:
-        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), std::exp((b - a) / float(length)),
-                                                        from);
-        break;
+    case block_op::replacing_multiply_exp: exp_run(op, buf, k, exp_line_of(a, b, length), x, from); break;
     }
 }
 
@@ -173,6 +211,15 @@ void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) 
 void apply_line_part(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length,
                      uint32_t from) noexcept {
     if (k > 0 && length > 0) run(op, buf, k, a, b, x, length, from);
+}
+
+// The ratio taken from the exponents, so a factor of 0 cannot make it 0/0.
+exp_line exp_line_of(float a, float b, uint32_t length) noexcept {
+    return {std::exp(a), std::exp((b - a) / float(length))};
+}
+
+void apply_exp_line_part(block_op op, float* buf, uint32_t k, exp_line line, float x, uint32_t from) noexcept {
+    if (k > 0 && is_exp(op)) exp_run(op, buf, k, line, x, from);
 }
 
 void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept {

@@ -41,6 +41,18 @@ void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) 
 void apply_line_part(block_op op, float* buf, uint32_t k, float a, float b, float x, uint32_t length,
                      uint32_t from) noexcept;
 
+// Such a run in an exp form as its two factors: e^a at its frame 0 and the ratio per frame
+// towards e^b at frame length (length > 0). Worked out once, they serve each part of a run that
+// blocks cut.
+struct exp_line {
+    float start = 1.0f;
+    float ratio = 1.0f;
+};
+exp_line exp_line_of(float a, float b, uint32_t length) noexcept;
+// k frames, from frame `from` on, of such a run in an exp form (x for the replacing one): the
+// frames apply_line_part gives, to the bit.
+void apply_exp_line_part(block_op op, float* buf, uint32_t k, exp_line line, float x, uint32_t from) noexcept;
+
 // A per-frame curve v[0 .. n - 1] in one of the forms (exp forms: e^v per frame).
 void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept;
 

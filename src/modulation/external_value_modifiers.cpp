@@ -179,8 +179,18 @@ void external_value_modifier<Mapping>::render(block_op op, float* buf, uint32_t 
             apply_constant(op, buf + from, uint64_t(count), piece_a_, x);
             return;
         }
-        apply_line_part(op, buf + from, uint32_t(count), piece_a_, piece_b_, x, uint32_t(exact_to - exact_from),
-                        uint32_t(from - exact_from));
+        const auto length = uint32_t(exact_to - exact_from);
+        if (!is_exp(op)) {
+            apply_line_part(op, buf + from, uint32_t(count), piece_a_, piece_b_, x, length, uint32_t(from - exact_from));
+            return;
+        }
+        if (!(line_a_ == piece_a_ && line_b_ == piece_b_ && line_length_ == length)) {
+            line_ = exp_line_of(piece_a_, piece_b_, length);
+            line_a_ = piece_a_;
+            line_b_ = piece_b_;
+            line_length_ = length;
+        }
+        apply_exp_line_part(op, buf + from, uint32_t(count), line_, x, uint32_t(from - exact_from));
     });
 }
 

@@ -13,8 +13,10 @@
 // The live and following kinds hold a plain reference to their assignment, which outlives them
 // (the layer drops its effect modulators and voices before the assignment).
 #include <cstdint>
+#include <limits>
 
 #include "base/memory/intrusive_ptr.h"
+#include "modulation/ahdsr_segment.h"
 #include "modulation/curve_multi_step_matrix.h"
 #include "modulation/rendering_modifier.h"
 #include "script/external_mod_source.h"
@@ -176,6 +178,11 @@ private:
     // The straight piece the course is on: exact values at its two ends (-1: holding).
     int64_t piece_from_ = -1, piece_to_ = -1;
     float piece_a_ = 0.0f, piece_b_ = 0.0f;
+    // The exp forms' factors of the piece between line_a_ and line_b_ over line_length_ frames,
+    // kept for its part in the next block (no piece matches the first: NaN is equal to nothing).
+    float line_a_ = std::numeric_limits<float>::quiet_NaN(), line_b_ = 0.0f;
+    uint32_t line_length_ = 0;
+    exp_line line_;
 };
 
 using external_linear_value_modifier = external_value_modifier<linear_mapping>;

@@ -675,7 +675,10 @@ std::string CVSTEffect::serialised_state() {
     return bytes;
 }
 
-uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept { return oberlune::project_state_digest(bytes); }
+uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept {
+    const uint64_t digest = oberlune::project_state_digest(bytes);
+    return digest == unknown_state ? unknown_state + 1 : digest;
+}
 
 void CVSTEffect::note_state_seen() noexcept {
     try {
@@ -693,9 +696,15 @@ bool CVSTEffect::tell_host_if_state_changed() {
     const uint64_t now = state_digest(serialised_state());
     // A state the host set meanwhile is its own; this comparison came too early for it.
     if (generation != state_generation_.load(std::memory_order_acquire)) return false;
-    if (now == seen_state_.exchange(now, std::memory_order_acq_rel)) return false;
+    const uint64_t seen = seen_state_.exchange(now, std::memory_order_acq_rel);
+    if (seen == now || seen == unknown_state) return false;
     updateDisplay();
     return true;
+}
+
+void CVSTEffect::tell_host_of_edit_made() {
+    seen_state_.store(unknown_state, std::memory_order_relaxed);
+    updateDisplay();
 }
 
 quendel::filez::audio_load_context CVSTEffect::load_context() {

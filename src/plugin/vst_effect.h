@@ -119,9 +119,20 @@ public:
     // GUI thread, with no engine lock held: when the state differs from the one the host saw
     // last (the chunk getChunk handed out, the one setChunk took, or the state at the start),
     // the host is told that it changed (audioMasterUpdateDisplay, which hosts take as their
-    // project being modified) and the state counts as seen. True when the host was told. Each
-    // call serialises the state, so the editor calls it only once an edit may have come.
+    // project being modified) and the state counts as seen (where that is unknown since an edit
+    // made, it is only noted). True when the host was told. Each call serialises the state, so
+    // the editor calls it only once an edit may have come.
     bool tell_host_if_state_changed();
+    // GUI thread, with no engine lock held: an edit the editor knows it made (a value it moved in
+    // the state) reaches the host at once (audioMasterUpdateDisplay), without the state written
+    // to find out. The state the host saw is then known no longer: the next comparison notes
+    // the state as it is and tells the host nothing, the host having heard of the edit and of
+    // what came with it; a state the host saves or sets is known again at once.
+    void tell_host_of_edit_made();
+    // Whether the state the host saw is unknown since an edit made.
+    bool is_seen_state_unknown() const noexcept {
+        return seen_state_.load(std::memory_order_relaxed) == unknown_state;
+    }
     // How many times the whole state was written to be compared since the plug-in was made.
     uint64_t get_state_comparison_count() const noexcept { return state_comparisons_.load(std::memory_order_relaxed); }
     // Any thread but the audio thread, with no engine lock held: when a host parameter's
@@ -220,9 +231,11 @@ private:
     std::string program_name_ = default_program_name;
     // The last chunk handed to the host; it stays valid until the next getChunk.
     std::string chunk_;
-    // The digest of the state the host saw last; the generation moves on with every state the
-    // host sets, so that a comparison begun before one is dropped.
-    std::atomic<uint64_t> seen_state_{0};
+    // The digest of the state the host saw last (unknown_state after an edit made, which no
+    // digest is); the generation moves on with every state the host sets, so that a comparison
+    // begun before one is dropped.
+    static constexpr uint64_t unknown_state = 0;
+    std::atomic<uint64_t> seen_state_{unknown_state};
     std::atomic<uint64_t> state_generation_{0};
     std::atomic<uint64_t> state_comparisons_{0};
     // The digest of the host-parameter assignments the host's names were read for.

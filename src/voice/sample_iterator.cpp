@@ -188,13 +188,14 @@ void sample_iterator::fetch(audio::float_buffers_data_page_reference& into, int6
 
 void sample_iterator::pre_read_ahead(double step) noexcept {
     if (!source || pre_read_frames == 0) return;
-    double count = double(pre_read_frames);
-    const double speed = double(rate) * step;
-    if (speed > 1.0) count = std::trunc(std::min(count * speed, 1e15));
+    // Asked for nearly the same frames already: the common case, once per held pitch step.
     const int64_t at = int64_t(position);
     if (pre_read_asked && ascending == pre_read_ascending && at >= pre_read_from &&
         double(at - pre_read_from) < double(pre_read_frames) / 16.0)
         return;
+    double count = double(pre_read_frames);
+    const double speed = double(rate) * step;
+    if (speed > 1.0) count = std::trunc(std::min(count * speed, 1e15));
     pre_read_asked = true;
     pre_read_ascending = ascending;
     pre_read_from = at;

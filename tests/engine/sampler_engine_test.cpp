@@ -689,6 +689,63 @@ TEST(SamplerEngine, NewLayersTakeTheFirstFreeInputAndAChannel) {
               (std::vector<channel_row>{{0, 1, 0, "A layer 01"}, {0, 2, 0, "A layer 02"}}));
 }
 
+// A layer found by id is the one the sets hold after every change that adds, frees, replaces or
+// moves a layer, or replaces a set or the project: looked for anew, or answered from a lookup
+// kept from before the change. A kept answer of a freed layer would be read after it was freed
+// (AddressSanitizer, by the id read below).
+TEST(SamplerEngine, ALayerFoundByIdIsTheOneTheSetsHoldAfterEveryChange) {
+    const auto only_selected = [](sampler_engine& e, int32_t id) {
+        for (std::size_t s = 0; s < e.get_project().get_multi_count(); ++s)
+            for (layer_audio* layer : layers_of(e.get_project().get_multi(s))) layer->set_selected(layer->get_id() == id);
+    };
+    const struct {
+        const char* change;
+        std::function<void(sampler_engine&)> make;
+    } rows[] = {
+        {"nothing", [](sampler_engine&) {}},
+        {"a layer deleted", [&](sampler_engine& e) {
+             only_selected(e, 2);
+             e.delete_selected_layers();
+         }},
+        {"a layer replaced by another", [](sampler_engine& e) {
+             e.insert_layer(2, std::make_unique<layer_audio>("replacement", 0));
+         }},
+        {"a layer added in another set", [](sampler_engine& e) {
+             e.get_project().set_selected_multi(3);
+             e.new_layer();
+         }},
+        {"the selection changed", [&](sampler_engine& e) { only_selected(e, 3); }},
+        {"the first set replaced", [](sampler_engine& e) { e.replace_layer_set(0, set_of(2)); }},
+        {"a set merged into the first", [](sampler_engine& e) { e.append_layer_set(0, set_of(2)); }},
+        {"another project with layers of the same ids installed", [](sampler_engine& e) {
+             auto other = std::make_unique<project>(project::values{}, settings_with(1, 0),
+                                                    dsp::sampler::multi_host_objects{});
+             other->append_multi(set_of(3));
+             e.assign_project(std::move(other));
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.change);
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+        for (int i = 0; i < 3; ++i) engine.new_layer();
+        engine.get_project().set_selected_multi(2);
+        engine.new_layer();
+        engine.get_project().set_selected_multi(0);
+        constexpr int32_t ids = 8;
+        dsp::sampler::layer_lookup kept[ids];
+        for (int32_t id = 1; id < ids; ++id)
+            ASSERT_EQ(engine.get_layer(id, kept[id]), engine.get_project().find_layer(id)) << "id " << id;
+        r.make(engine);
+        for (int32_t id = 1; id < ids; ++id) {
+            layer_audio* held = engine.get_project().find_layer(id);
+            EXPECT_EQ(engine.get_layer(id), held) << "id " << id;
+            layer_audio* found = engine.get_layer(id, kept[id]);
+            EXPECT_EQ(found, held) << "id " << id << ", kept";
+            if (found != nullptr) EXPECT_EQ(found->get_id(), id);
+        }
+    }
+}
+
 TEST(SamplerEngine, TheFreeMidiInputIsTheFirstOfTheEnabledPorts) {
     struct input_case {
         uint32_t ports;

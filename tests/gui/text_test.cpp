@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "gui/draw_context.h"
 #include "gui/fonts.h"
@@ -132,6 +134,27 @@ TEST(FontTest, BundleFontArialAndUnknownNamesUseTheAliasFont) {
     EXPECT_GT(o.getStringWidth(text), alias);
     o.setFont("DejaVu Sans Mono", 10);
     EXPECT_EQ(o.getStringWidth("iiii"), o.getStringWidth("MMMM"));  // an installed family is its own
+}
+
+// Each test runs in a process of its own, so the setups here read fontconfig's configuration
+// first, on their threads, while this thread's first lookups meet them (ThreadSanitizer sees
+// the two); the lookups find what they find without a setup.
+TEST(FontTest, TheFirstLookupsMeetSetupsRunningOnOtherThreads) {
+    std::vector<std::thread> setups;
+    for (int i = 0; i < 3; ++i) setups.emplace_back([] { const font_setup setup; });
+    {
+        const font_setup here;
+        COffscreenContext o(8, 8);
+        o.setFont("DejaVu Sans Mono", 10);
+        EXPECT_EQ(o.getStringWidth("iiii"), o.getStringWidth("MMMM"));
+        o.setFont("No Such Font Family 42", 10);
+        const CCoord alias = o.getStringWidth("Oberlune 123");
+        o.setFont(alias_font_family, 10);
+        EXPECT_EQ(o.getStringWidth("Oberlune 123"), alias);
+        EXPECT_GT(alias, 30);
+    }
+    for (std::thread& t : setups) t.join();
+    const font_setup after_all;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +292,15 @@ protected:
         XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
         p.click(x + layer_name_x, y + layer_name_y);
         return p.wait_window();
+    }
+    // The same in the host's window given, within the time, for a person who tries again when
+    // the editor went meanwhile.
+    Window open_layer_menu_within(person& p, Window parent, int timeout_ms) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(p.display(), parent, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+        p.click(x + layer_name_x, y + layer_name_y);
+        return p.wait_window(timeout_ms);
     }
     // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
     void choose_in_layer_menu(person& p, int downs) {
@@ -1303,6 +1313,172 @@ TEST_F(FileDialogsInHost, ASaveIntoAFolderThatCannotBeWrittenShowsOneAlert) {
     EXPECT_EQ(alerts, 1);
     EXPECT_FALSE(std::filesystem::exists("/proc/Layer.qwil"));
     EXPECT_GT(loudest(play()), 0.01f);
+}
+
+// A badly behaved host, round after round, through its three threads and two loaders: the
+// audio thread plays notes in 64-frame blocks; the GUI thread idles the editor (under a lock of
+// its own in every other round, which the main thread's calls take too); the main thread
+// restores states, changes programs (each loads a layer file), changes the block size, switches
+// the plug-in off and on, and closes the editor while a person keeps the layer menu's save-as
+// dialog waiting, and the GUI thread opens the editor again; meanwhile two loaders load one new
+// sample folder at once. Then effClose with the dialog waiting (effClose during loads has a
+// stress test of its own, in the plug-in's tests). Every call returns, and nothing is destroyed
+// while it is still held or used after it went (the sanitizer build's checks end the run where
+// one is: a sample made by both loaders was destroyed while its first read still held it).
+// OBERLUNE_BAD_HOST_ROUNDS sets the rounds (4 unless said; scripts/soak runs 100).
+TEST_F(FileDialogsInHost, ABadlyBehavedHostsRoundsEndWithNothingFreedWhileHeld) {
+    const char* text = std::getenv("OBERLUNE_BAD_HOST_ROUNDS");
+    const int rounds = text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 4;
+    std::string state;
+    {
+        void* data = nullptr;
+        const intptr_t size = plugin_.call(effGetChunk, 0, 0, &data);
+        ASSERT_GT(size, 0);
+        state.assign(static_cast<const char*>(data), std::size_t(size));
+    }
+    // Programs 0 to 3 of bank 0: the layer, saved through its menu.
+    const std::string programs = tmp_.folder("docs/HOLVO/Oberlune/layers/midi programs/Bank 000");
+    save_layer_as(programs + "/000 tone");
+    ASSERT_TRUE(std::filesystem::exists(programs + "/000 tone.qwil"));
+    for (const char* name : {"/001 tone.qwil", "/002 tone.qwil", "/003 tone.qwil"})
+        std::filesystem::copy_file(programs + "/000 tone.qwil", programs + name);
+    int closes = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::mt19937 random(uint32_t(round) * 7919u + 1u);
+        const bool under_host_lock = round % 2 == 1;
+        std::mutex host_lock;
+        const auto host_call = [&](const std::function<void()>& call) {
+            if (!under_host_lock) return call();
+            std::lock_guard<std::mutex> hold(host_lock);
+            call();
+        };
+        std::atomic<bool> playing{true}, idling{true}, reopen{false}, asked{false}, ask{false};
+        std::atomic<Window> shown_in{parent_};
+        // Held by the audio thread over each block and by the main thread while the plug-in is
+        // switched off: the host renders nothing then, as the format wants.
+        std::mutex switched_on;
+        std::thread audio([&] {
+            std::vector<std::vector<float>> channels(std::size_t(effect_->numOutputs), std::vector<float>(64));
+            std::vector<float*> outputs;
+            for (auto& c : channels) outputs.push_back(c.data());
+            for (int n = 0; playing; ++n) {
+                {
+                    std::lock_guard<std::mutex> rendering(switched_on);
+                    if (n % 8 == 0) send_note(0x90, 48 + n % 24, 100);
+                    if (n % 8 == 4) send_note(0x80, 48 + (n - 4) % 24, 0);
+                    effect_->processReplacing(effect_, nullptr, outputs.data(), 64);
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        // The person opens the save-as dialog when the main thread asks for it, and leaves it.
+        std::thread someone([&] {
+            person p;
+            p.note_present();
+            while (idling) {
+                if (!ask) {
+                    std::this_thread::sleep_for(5ms);
+                    continue;
+                }
+                // Window ids come again once their windows went: only those standing now are old.
+                p.note_present();
+                const Window menu =
+                    open_layer_menu_within(p, shown_in, int(std::chrono::milliseconds(hang_limit).count()));
+                if (menu) {
+                    p.keys(XK_Down, menu_save_as);
+                    p.key(XK_Return);
+                    p.wait_gone(menu);
+                }
+                EXPECT_NE(p.wait_window(), 0u) << "the save-as dialog opened";
+                ask = false;
+                asked = true;
+            }
+        });
+        const auto ask_for_the_dialog = [&] {
+            asked = false;
+            ask = true;
+            testing_support::wait_until([&] { return asked.load(); });
+        };
+        // A folder of samples no source was made for yet, which two loaders load at once: each
+        // lookup of a sample may make its own source, and one of the two is left over.
+        const std::string fresh = tmp_.folder("fresh " + std::to_string(round));
+        for (int n = 0; n < 8; ++n) dialogs_write_wav(fresh + "/tone " + std::to_string(n) + ".wav", 220.0 + 40.0 * n);
+        std::thread loaders[2];
+        std::thread main_thread([&] {
+            const int calls = 6 + int(random() % 10);
+            const int load_at = int(random() % calls);
+            for (int call = 0; call < calls; ++call) {
+                if (call == load_at)
+                    for (std::thread& loader : loaders)
+                        loader = std::thread([&] {
+                            std::string path = fresh;
+                            plugin_.call(effVendorSpecific, vst::oberlune_request::vendor,
+                                         vst::oberlune_request::load_file, path.data());
+                        });
+                switch (random() % 6) {
+                case 0: {
+                    std::string copy = state;
+                    host_call([&] { plugin_.call(effSetChunk, 0, intptr_t(copy.size()), copy.data()); });
+                    break;
+                }
+                case 1: host_call([&] { plugin_.call(effSetProgram, 0, intptr_t(random() % 4)); }); break;
+                case 2: {
+                    std::lock_guard<std::mutex> off(switched_on);
+                    host_call([&] {
+                        plugin_.call(effMainsChanged, 0, 0);
+                        plugin_.call(effSetBlockSize, 0, random() % 2 ? 256 : 512);
+                        plugin_.call(effMainsChanged, 0, 1);
+                    });
+                    break;
+                }
+                case 3: {
+                    std::lock_guard<std::mutex> off(switched_on);
+                    host_call([&] { plugin_.call(effMainsChanged, 0, 0); });
+                    host_call([&] { plugin_.call(effMainsChanged, 0, 1); });
+                    break;
+                }
+                default:
+                    // The editor closes with the dialog waiting; the GUI thread opens it again.
+                    ask_for_the_dialog();
+                    host_call([&] { plugin_.call(effEditClose); });
+                    ++closes;
+                    reopen = true;
+                    testing_support::wait_until([&] { return !reopen; });
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50));
+            }
+            for (std::thread& loader : loaders)
+                if (loader.joinable()) loader.join();
+            ask_for_the_dialog();
+            idling = false;
+        });
+        // The host's GUI thread.
+        while (idling) {
+            host_call([&] {
+                if (reopen) {
+                    parent_ = host_->make_window(898, 765);
+                    EXPECT_EQ(plugin_.open_editor(parent_), 1);
+                    shown_in = parent_;
+                    reopen = false;
+                }
+                plugin_.call(effEditIdle);
+            });
+            std::this_thread::sleep_for(5ms);
+        }
+        main_thread.join();
+        someone.join();
+        // effClose with the dialog waiting, after the host's audio thread stopped.
+        playing = false;
+        audio.join();
+        {
+            hang_watch watch("effClose of round " + std::to_string(round));
+            host_call([&] { plugin_.remove(); });
+        }
+        start_plugin();
+    }
+    std::cout << rounds << " rounds; the editor closed " << closes << " times with the save-as dialog waiting\n";
 }
 
 } // namespace

@@ -100,6 +100,53 @@ TEST(ahdsr_segment, exp_forms_interpolate_geometrically) {
     EXPECT_FLOAT_EQ(buf[32], float(std::exp(1.0)));
 }
 
+// An exp line is a chain of products from its first frame, each frame the one before times the
+// ratio: its frames come out as that chain gives them, to the bit, in whatever parts it is asked
+// for, where the chain steps evenly by its last places (the usual bend), crosses a power of two,
+// falls, stands still, or starts from a negative or tiny level.
+TEST(ahdsr_segment, an_exp_line_gives_its_chain_of_products_to_the_bit_in_any_part) {
+    struct row {
+        const char* name;
+        float x, a, b;
+        uint32_t length;
+    };
+    const row rows[] = {
+        {"a bend's rise", 1.0f, 0.0102f, 0.0109f, 32},
+        {"a bend's fall, a key's ratio", 1.1892071f, -0.0131f, -0.0177f, 32},
+        {"crossing 1", 1.0f, -0.004f, 0.004f, 32},
+        {"crossing 2 from below", 1.9999f, 0.0f, 0.01f, 32},
+        {"falling through 1", 1.0f, 0.003f, -0.003f, 32},
+        {"standing still", 1.3f, 0.02f, 0.02f, 32},
+        {"a ratio one place from 1", 1.0f, 0.0f, 32.0f * 5.9604645e-8f, 32},
+        {"steep", 0.75f, -1.0f, 2.0f, 32},
+        {"long", 1.0f, 0.0f, 0.0005f, 500},
+        {"a negative level", -1.5f, 0.0f, 0.01f, 32},
+        {"a level below the normal floats", 1e-39f, 0.0f, 0.01f, 32},
+        {"zero", 0.0f, 0.0f, 0.01f, 32},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const float ratio = std::exp((r.b - r.a) / float(r.length));
+        for (const block_op op : {block_op::replacing_multiply_exp, block_op::multiply_exp}) {
+            const bool replacing = op == block_op::replacing_multiply_exp;
+            std::vector<float> chain(r.length);
+            float e = replacing ? r.x * std::exp(r.a) : std::exp(r.a);
+            for (float& c : chain) {
+                c = replacing ? e : 2.0f * e;
+                e *= ratio;
+            }
+            // Whole, and cut at a frame that splits an eight-frame group and at one that does not.
+            for (const uint32_t cut : {0u, 5u, 16u, r.length - 1}) {
+                std::vector<float> buf(r.length, 2.0f);
+                if (cut > 0) dsp::apply_line_part(op, buf.data(), cut, r.a, r.b, r.x, r.length, 0);
+                dsp::apply_line_part(op, buf.data() + cut, r.length - cut, r.a, r.b, r.x, r.length, cut);
+                for (uint32_t i = 0; i < r.length; ++i)
+                    ASSERT_EQ(buf[i], chain[i]) << "frame " << i << ", cut at " << cut << (replacing ? "" : ", multiplying");
+            }
+        }
+    }
+}
+
 // A curve of exponents: the first eight frames of a call go the eight-wide way (where the
 // processor has it), the ninth the one-frame way; both give one answer for every exponent,
 // NaN and the infinities among them, and the range's ends hold it.

@@ -117,14 +117,18 @@ TEST(external_value_modifier, a_modulator_starts_at_the_value_set_at_or_before_i
 // mapped course is taken exactly at the modulator's own 32nd frames and at the ramp's ends. A
 // source that has no value until the first is set (a bend never moved before) ramps alike, also
 // where that value comes at the very start of a block.
+// In an adding form and in a multiplying exp form (a bend's): the exp form's factors of a piece
+// that a block cuts are taken up in the next block.
 TEST(external_value_modifier, a_ramp_renders_the_same_in_any_blocks) {
     const linear_mapping curved{10.0f, 2.0f, -0.5f};
+    const linear_mapping bend{0.03f, -0.03f, 0.0f};
     bool idle_at_first = false;
+    bool exp_form = false;
     const auto render_in = [&](uint32_t block_frames) {
         // A layer's sources start at 0, which maps to what an idle one gives.
         auto source = external_source_ptr(new external_mod_source(300, false, 0.0f));
         if (!idle_at_first) source->reset(0.1f);
-        external_linear_value_modifier m(source, curved);
+        external_linear_value_modifier m(source, exp_form ? bend : curved);
         render_buffers ctx(1024);
         std::vector<float> out;
         for (uint32_t done = 0; done < 1024;) {
@@ -136,9 +140,10 @@ TEST(external_value_modifier, a_ramp_renders_the_same_in_any_blocks) {
             source->end_block(int32_t(n));
             std::vector<float> buf(n, 0.0f);
             if (m.get_value_status(n) == status_dynamic) {
-                m.process_replacing_adding(buf.data(), n, ctx, 0.0f);
+                if (exp_form) m.process_replacing_multiply_exp(buf.data(), n, ctx, 1.25f);
+                else m.process_replacing_adding(buf.data(), n, ctx, 0.0f);
             } else {
-                std::fill(buf.begin(), buf.end(), m.get_value());
+                std::fill(buf.begin(), buf.end(), exp_form ? 1.25f * std::exp(m.get_value()) : m.get_value());
                 m.skip(n, ctx);
             }
             out.insert(out.end(), buf.begin(), buf.end());
@@ -146,20 +151,25 @@ TEST(external_value_modifier, a_ramp_renders_the_same_in_any_blocks) {
         }
         return out;
     };
-    for (const bool idle : {false, true}) {
-        idle_at_first = idle;
-        const std::vector<float> whole = render_in(1024);
-        const float before = idle ? 0.0f : 0.1f;
-        EXPECT_NEAR(whole[76], curved.map(before), 1e-6) << idle;
-        EXPECT_NEAR(whole[100], curved.map(before + (0.9f - before) * 23.0f / 300.0f), 1e-3) << idle << ": on its ramp";
-        EXPECT_NEAR(whole[377], curved.map(0.9f), 1e-6) << idle << ": the first ramp's end";
-        for (const uint32_t block_frames : {1u, 16u, 64u, 256u, 77u}) {
-            const std::vector<float> cut = render_in(block_frames);
-            ASSERT_EQ(cut.size(), whole.size());
-            for (std::size_t k = 0; k < whole.size(); ++k)
-                ASSERT_EQ(cut[k], whole[k]) << idle << ", blocks of " << block_frames << ", frame " << k;
+    for (const bool exp : {false, true})
+        for (const bool idle : {false, true}) {
+            exp_form = exp;
+            idle_at_first = idle;
+            const std::vector<float> whole = render_in(1024);
+            const float before = idle ? 0.0f : 0.1f;
+            const linear_mapping& map = exp ? bend : curved;
+            const auto heard = [&](float v) { return exp ? 1.25f * std::exp(map.map(v)) : map.map(v); };
+            SCOPED_TRACE(exp ? "exp form" : "adding form");
+            EXPECT_NEAR(whole[76], heard(before), 1e-6) << idle;
+            EXPECT_NEAR(whole[100], heard(before + (0.9f - before) * 23.0f / 300.0f), 1e-3) << idle << ": on its ramp";
+            EXPECT_NEAR(whole[377], heard(0.9f), 1e-6) << idle << ": the first ramp's end";
+            for (const uint32_t block_frames : {1u, 16u, 64u, 256u, 77u}) {
+                const std::vector<float> cut = render_in(block_frames);
+                ASSERT_EQ(cut.size(), whole.size());
+                for (std::size_t k = 0; k < whole.size(); ++k)
+                    ASSERT_EQ(cut[k], whole[k]) << idle << ", blocks of " << block_frames << ", frame " << k;
+            }
         }
-    }
 }
 
 TEST(external_value_modifier, the_mappings) {

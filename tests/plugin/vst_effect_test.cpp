@@ -1005,7 +1005,7 @@ TEST_F(VstEffect, OfflineProgramChangesAreInPlaceAtTheirFramesAndARenderRepeats)
 
 // Region waits noted by the spin lock's observer: a thread found a critical section taken.
 std::atomic<int> g_region_waits{0};
-void count_region_waits(platform::sys::wait_kind kind) noexcept {
+void count_region_waits(platform::sys::wait_kind kind, const void*) noexcept {
     if (kind == platform::sys::wait_kind::region) g_region_waits.fetch_add(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sched.h>
 #include <string>
 
@@ -13,8 +14,6 @@
 namespace audiofiles::cache {
 
 namespace {
-
-using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 constexpr int waiting_log_level = err::log_level_debug;
 constexpr int held_pages_log_level = err::log_level_error;
@@ -106,25 +105,28 @@ direct_from_disk_async_ex::direct_from_disk_async_ex(synchronization::async_task
       page_frames_(page_frames), page_count_(pages_for(*this, page_frames)),
       table_(new float_buffers_data_page*[page_count_]()) {}
 
-direct_from_disk_async_ex::~direct_from_disk_async_ex() {
-    clear();
-    // What is left is held by page references, lists or read jobs that outlive their source:
-    // the pages are theirs now, and the holder that lets go last deletes each.
-    bool held = false;
-    {
-        scoped_lock hold(budget_.lock());
-        for (uint64_t i = 0; i < page_count_; ++i) {
-            float_buffers_data_page* page = table_[i];
-            if (!page) continue;
-            budget_.remove(*page);
-            table_[i] = nullptr;
-            if (page->leave_to_holders())
-                delete page;
-            else
-                held = true;
-        }
-        resident_ = 0;
+template <class Visit>
+void direct_from_disk_async_ex::for_each_slot(Visit visit) {
+    for (uint64_t first = 0; first < page_count_; first += streamed_page_budget::pages_per_hold) {
+        streamed_page_budget::locked hold(budget_);
+        const uint64_t end = std::min(page_count_, first + streamed_page_budget::pages_per_hold);
+        for (uint64_t i = first; i < end; ++i)
+            if (float_buffers_data_page* page = table_[i]) visit(i, *page);
     }
+}
+
+direct_from_disk_async_ex::~direct_from_disk_async_ex() {
+    // Pages nobody holds go with the source. The others are held by page references, lists or
+    // read jobs that outlive it: they are theirs now, and the holder that lets go last deletes each.
+    bool held = false;
+    for_each_slot([&](uint64_t index, float_buffers_data_page& page) {
+        budget_.remove(page);
+        table_[index] = nullptr;
+        if (page.leave_to_holders())
+            budget_.let_go(page);
+        else
+            held = true;
+    });
     if (held)
         err::log("direct_from_disk_async_ex::~direct_from_disk_async_ex() some pages are still held! they are left to "
                  "their holders",
@@ -145,9 +147,13 @@ void direct_from_disk_async_ex::keep_every_page_ready(quendel::filez::paged_memo
     if (ready_ || page_count_ == 0) return;
     auto shares = std::make_unique<ready_shares>(memory, *this);
     {
-        scoped_lock hold(budget_.lock());
-        for (uint64_t i = 0; i < page_count_; ++i)
-            if (table_[i]) shares->count(i, 1);
+        // The pages made so far take their shares at once: a walk over the table would hold
+        // the lock for every slot of a long sample.
+        streamed_page_budget::locked hold(budget_);
+        const uint64_t last = page_count_ - 1;
+        const int64_t last_made = table_[last] != nullptr ? 1 : 0;
+        shares->count(last, last_made);
+        shares->count(0, int64_t(resident_) - last_made);
         ready_ = std::move(shares);
     }
     ready_->top_up();
@@ -176,15 +182,13 @@ void direct_from_disk_async_ex::report_late_pages() noexcept {
 }
 
 void direct_from_disk_async_ex::clear() {
-    scoped_lock hold(budget_.lock());
-    for (uint64_t i = 0; i < page_count_; ++i) {
-        float_buffers_data_page* page = table_[i];
-        if (!page || page->get_reference_count() != 0 || !page->is_done()) continue;
-        budget_.remove(*page);
-        delete page;
-        table_[i] = nullptr;
-        count_resident(i, -1);
-    }
+    for_each_slot([&](uint64_t index, float_buffers_data_page& page) {
+        if (page.get_reference_count() != 0 || !page.is_done()) return;
+        budget_.remove(page);
+        table_[index] = nullptr;
+        count_resident(index, -1);
+        budget_.let_go(page);
+    });
 }
 
 void direct_from_disk_async_ex::forget_page(uint64_t index) noexcept {
@@ -193,7 +197,7 @@ void direct_from_disk_async_ex::forget_page(uint64_t index) noexcept {
 }
 
 direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(uint64_t index) {
-    scoped_lock hold(budget_.lock());
+    streamed_page_budget::locked hold(budget_);
     const float_buffers_data_page* page = index < page_count_ ? table_[index] : nullptr;
     if (!page) return page_state::absent;
     if (page->is_loaded()) return page_state::loaded;
@@ -201,7 +205,7 @@ direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(
 }
 
 uint64_t direct_from_disk_async_ex::get_resident_pages() {
-    scoped_lock hold(budget_.lock());
+    streamed_page_budget::locked hold(budget_);
     return resident_;
 }
 
@@ -214,12 +218,19 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
     const uint64_t index = uint64_t(frame) / page_frames_;
     ::audio::counted_hold<float_buffers_data_page> page;
     try {
-        scoped_lock hold(budget_.lock());
-        page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
-        // A late page on the audio thread is not handed out: it stays in the use order.
-        if (!audio_thread || page->is_done()) budget_.hold(*page);
+        if (!audio_thread) {
+            // A refused read (a full job ring, no memory) passes to the caller.
+            with_page(index, [&](float_buffers_data_page& found) {
+                page = ::audio::counted_hold<float_buffers_data_page>(&found);
+                budget_.hold(found);
+            });
+        } else {
+            streamed_page_budget::locked hold(budget_);
+            page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
+            // A late page on the audio thread is not handed out: it stays in the use order.
+            if (page->is_done()) budget_.hold(*page);
+        }
     } catch (...) {
-        // A refused read (a full job ring, no memory): elsewhere the caller hears of it.
         if (!audio_thread) throw;
         return late_page(uint64_t(frame));
     }
@@ -234,7 +245,7 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
             } catch (...) {
                 return late_page(uint64_t(frame));
             }
-            scoped_lock hold(budget_.lock());
+            streamed_page_budget::locked hold(budget_);
             budget_.hold(*page);
         }
     }
@@ -264,21 +275,28 @@ void direct_from_disk_async_ex::pre_read_pages(::audio::page_reference_list* pag
     const int64_t length = get_length();
     if (first_frame < 0 || first_frame >= length) return;
     frames = std::max<int64_t>(frames, 0);
-    scoped_lock hold(budget_.lock());
-    uint64_t index = uint64_t(first_frame) / page_frames_;
+    const uint64_t first = uint64_t(first_frame) / page_frames_;
+    // Every page whose first frame lies below the end, starting with the page of the first; or
+    // backward from it down to the page of the lowest frame.
+    const uint64_t end = forward ? (uint64_t(frames > length - first_frame ? length : first_frame + frames) +
+                                    page_frames_ - 1) / page_frames_
+                                 : first + 1;
+    const uint64_t lowest = forward ? first : uint64_t(std::max<int64_t>(first_frame - frames, 0)) / page_frames_;
+    const auto index_at = [&](uint64_t step) { return forward ? first + step : first - step; };
+    const uint64_t steps = std::min(end, page_count_) - lowest;
     try {
-        if (forward) {
-            const uint64_t end = uint64_t(frames > length - first_frame ? length : first_frame + frames);
-            // Every page whose first frame lies below the end, starting with the page of the first.
-            for (; index < page_count_ && index * page_frames_ < end; ++index) pin(pages, page_for(index));
+        if (::audio::audio_thread_scope::active()) {
+            // The pools keep the memory of new pages ready: one hold for the range. A pre-read
+            // into no list is a hint: while another thread holds the lock, the block goes on
+            // without waiting and the voice asks again at its next pre-read.
+            streamed_page_budget::locked hold = pages ? streamed_page_budget::locked(budget_)
+                                                      : streamed_page_budget::locked(budget_, std::try_to_lock);
+            if (!hold.owns()) return;
+            for (uint64_t step = 0; step < steps; ++step) pin(pages, page_for(index_at(step)));
             return;
         }
-        const int64_t lowest = std::max<int64_t>(first_frame - frames, 0);
-        for (;;) {
-            pin(pages, page_for(index));
-            if (index == 0 || int64_t(index * page_frames_) - 1 < lowest) return;
-            --index;
-        }
+        for (uint64_t step = 0; step < steps; ++step)
+            with_page(index_at(step), [&](float_buffers_data_page& page) { pin(pages, page); });
     } catch (...) {
         // A refused read or a full list: the rest is asked for again when it is needed.
     }
@@ -307,24 +325,57 @@ float_buffers_data_page* direct_from_disk_async_ex::append(int64_t frame) {
 }
 
 float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first, uint64_t count) {
-    const uint64_t index = first / page_frames_;
+    return &install_page(*make_page(first, count));
+}
+
+float_buffers_data_page* direct_from_disk_async_ex::make_page(uint64_t first, uint64_t count) {
     // Not zeroed: the read job fills every frame or, failing, zeroes the page before it is done.
-    auto* page = new float_buffers_data_page(first, count, get_channels(), memory::virtual_allocator<char>(*allocator_),
-                                             0, false, false);
+    return new float_buffers_data_page(first, count, get_channels(), memory::virtual_allocator<char>(*allocator_), 0,
+                                       false, false);
+}
+
+float_buffers_data_page& direct_from_disk_async_ex::install_page(float_buffers_data_page& page) {
+    const uint64_t index = page.get_first() / page_frames_;
+    note_page_request(page.get_size());
     // Room for the new page once it is idle too, so the budget is a bound and not one page less.
-    budget_.trim(streamed_page_budget::trim_steps_per_request, page->block_bytes() * page->get_buffer_count());
+    budget_.trim(streamed_page_budget::trim_steps_per_request, page.block_bytes() * page.get_buffer_count());
     try {
         audio_task_.add_job(memory::intrusive_ptr<synchronization::async_job>(
-            new async_read_job(*this, *page, *audio_file_)));
+            new async_read_job(*this, page, *audio_file_)));
     } catch (...) {
         // The job went with the refusal and gave its count of the page back.
-        delete page;
+        budget_.let_go(page);
         throw;
     }
-    table_[index] = page;
+    table_[index] = &page;
     count_resident(index, 1);
-    budget_.add(*page, *this, index);
+    budget_.add(page, *this, index);
     return page;
+}
+
+// Off the audio thread a new page's memory may come from the system: it is made before the lock
+// is taken, and the lock is held to look up and to put it in place.
+template <class Use>
+void direct_from_disk_async_ex::with_page(uint64_t index, Use use) {
+    {
+        streamed_page_budget::locked hold(budget_);
+        if (float_buffers_data_page* page = table_[index]) {
+            budget_.touch(*page);
+            use(*page);
+            return;
+        }
+    }
+    const uint64_t first = index * page_frames_;
+    float_buffers_data_page* made = make_page(first, std::min(page_frames_, uint64_t(get_length()) - first));
+    streamed_page_budget::locked hold(budget_);
+    if (float_buffers_data_page* page = table_[index]) {
+        // Another reader made it meanwhile: ours goes once the lock is released.
+        budget_.let_go(*made);
+        budget_.touch(*page);
+        use(*page);
+        return;
+    }
+    use(install_page(*made));
 }
 
 void direct_from_disk_async_ex::wait_until_done(const float_buffers_data_page& page, uint64_t index) {

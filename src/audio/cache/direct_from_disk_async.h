@@ -64,8 +64,8 @@ public:
     void pre_read(::audio::page_reference_list& pages, int64_t first_frame, int64_t frames, bool forward) override;
 
     // A new page for frames [first, first + count) with its read job queued; stored in the
-    // table. Called with the budget's lock held; a refused job throws (nothing is stored).
-    virtual float_buffers_data_page* request_page(uint64_t first, uint64_t count);
+    // table. Called under the budget's `locked`; a refused job throws (nothing is stored).
+    float_buffers_data_page* request_page(uint64_t first, uint64_t count);
     // The page holding frame, requested through request_page. Called with the table lock held.
     float_buffers_data_page* append(int64_t frame);
 
@@ -103,12 +103,24 @@ public:
 
     CORVATH_POOLED_CLASS(direct_from_disk_async_ex)
 
+protected:
+    // Each page asked of the disk, of that many frames, under the budget's lock.
+    virtual void note_page_request(uint64_t /*frames*/) noexcept {}
+
 private:
     friend class streamed_page_budget;
     struct ready_shares;
 
     void pre_read_pages(::audio::page_reference_list* pages, int64_t first_frame, int64_t frames, bool forward);
     float_buffers_data_page& page_for(uint64_t index);
+    // A new page, made anywhere; put in place with its read job under the budget's lock (a
+    // refused job throws, and the page goes).
+    float_buffers_data_page* make_page(uint64_t first, uint64_t count);
+    float_buffers_data_page& install_page(float_buffers_data_page& page);
+    // Off the audio thread: use(page) under the budget's lock with the page of the index, made
+    // outside the lock first when the table has none.
+    template <class Use>
+    void with_page(uint64_t index, Use use);
     void pin(::audio::page_reference_list* pages, float_buffers_data_page& page);
     // The budget evicted the page of that slot (under its lock).
     void forget_page(uint64_t index) noexcept;
@@ -116,6 +128,10 @@ private:
     void wait_until_done(const float_buffers_data_page& page, uint64_t index);
     // Under the budget's lock: the page of that slot was made (+1) or went (-1).
     void count_resident(uint64_t index, int64_t change) noexcept;
+    // visit(index, page) for every slot that holds a page, under the budget's lock, which is
+    // let go of every pages_per_hold slots.
+    template <class Visit>
+    void for_each_slot(Visit visit);
 
     synchronization::async_task& audio_task_;
     streamed_page_budget& budget_;

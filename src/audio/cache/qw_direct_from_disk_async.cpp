@@ -11,10 +11,9 @@ qw_direct_from_disk_async::qw_direct_from_disk_async(synchronization::async_task
 
 qw_direct_from_disk_async::~qw_direct_from_disk_async() = default;
 
-audiofiles::float_buffers_data_page* qw_direct_from_disk_async::request_page(uint64_t first, uint64_t count) {
-    statistics_.bytes_requested.fetch_add(count * get_format().bytes_per_frame, std::memory_order_relaxed);
+void qw_direct_from_disk_async::note_page_request(uint64_t frames) noexcept {
+    statistics_.bytes_requested.fetch_add(frames * get_format().bytes_per_frame, std::memory_order_relaxed);
     statistics_.page_requests.fetch_add(1, std::memory_order_relaxed);
-    return direct_from_disk_async_ex::request_page(first, count);
 }
 
 } // namespace quendel::filez

@@ -36,9 +36,10 @@ public:
                               streaming_statistics& statistics, int64_t initial_count);
     ~qw_direct_from_disk_async() override;
 
-    audiofiles::float_buffers_data_page* request_page(uint64_t first, uint64_t count) override;
-
     CORVATH_POOLED_CLASS(qw_direct_from_disk_async)
+
+protected:
+    void note_page_request(uint64_t frames) noexcept override;
 
 private:
     streaming_statistics& statistics_;

@@ -1,19 +1,46 @@
 #include "audio/cache/streamed_page_budget.h"
 
+#include <algorithm>
+
 #include "audio/cache/direct_from_disk_async.h"
+#include "base/memory/never_destroyed.h"
 
 namespace audiofiles::cache {
-
-using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 streamed_page_budget::streamed_page_budget(uint64_t idle_bytes) noexcept : idle_limit_(idle_bytes) {}
 
 // Sources left to their holders at exit may still list pages here: nothing is touched.
 streamed_page_budget::~streamed_page_budget() = default;
 
+// Never destroyed: a source that goes during the exit (one a host never closed, or one of a
+// static's) still takes its lock.
 streamed_page_budget& streamed_page_budget::process_wide() {
-    static streamed_page_budget budget;
-    return budget;
+    static memory::never_destroyed<streamed_page_budget> budget;
+    return budget.get();
+}
+
+// --- the lock, and what is deleted after it ---------------------------------------------------
+
+streamed_page_budget::locked::locked(streamed_page_budget& budget) noexcept : budget_(budget) { budget.lock_.lock(); }
+
+streamed_page_budget::locked::locked(streamed_page_budget& budget, std::try_to_lock_t) noexcept
+    : budget_(budget), owns_(budget.lock_.try_lock()) {}
+
+streamed_page_budget::locked::~locked() {
+    if (!owns_) return;
+    float_buffers_data_page* gone = budget_.let_go_;
+    budget_.let_go_ = nullptr;
+    budget_.lock_.unlock();
+    while (gone) {
+        float_buffers_data_page* next = gone->use_order.older;
+        delete gone;
+        gone = next;
+    }
+}
+
+void streamed_page_budget::let_go(float_buffers_data_page& page) noexcept {
+    page.use_order.older = let_go_;
+    let_go_ = &page;
 }
 
 void streamed_page_budget::link_newest(page_list& list, float_buffers_data_page& page) noexcept {
@@ -142,7 +169,7 @@ void streamed_page_budget::evict(float_buffers_data_page& page) noexcept {
     const uint64_t index = page.use_order.index;
     remove(page);
     owner.forget_page(index);
-    delete &page;
+    let_go(page);
 }
 
 void streamed_page_budget::trim(uint64_t steps, uint64_t incoming) noexcept {
@@ -159,23 +186,27 @@ void streamed_page_budget::trim(uint64_t steps, uint64_t incoming) noexcept {
 }
 
 void streamed_page_budget::trim_all() noexcept {
-    scoped_lock hold(lock_);
-    recheck(resident_pages_);
-    trim(resident_pages_);
+    for (uint64_t left = get_resident_pages(); left != 0;) {
+        const uint64_t steps = std::min(left, pages_per_hold);
+        left -= steps;
+        locked hold(*this);
+        recheck(steps);
+        trim(steps);
+    }
 }
 
 uint64_t streamed_page_budget::get_resident_bytes() {
-    scoped_lock hold(lock_);
+    locked hold(*this);
     return resident_bytes_;
 }
 
 uint64_t streamed_page_budget::get_resident_pages() {
-    scoped_lock hold(lock_);
+    locked hold(*this);
     return resident_pages_;
 }
 
 uint64_t streamed_page_budget::get_idle_bytes() {
-    scoped_lock hold(lock_);
+    locked hold(*this);
     uint64_t idle = 0;
     for (const page_list* list : {&in_order_, &set_aside_})
         for (const float_buffers_data_page* page = list->oldest; page; page = page->use_order.newer)

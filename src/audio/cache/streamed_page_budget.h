@@ -10,8 +10,14 @@
 // the use order but does not count as idle until a later look finds it let go of; a page
 // found held at the old end leaves the use order (set aside) and joins it again, at the old
 // end, once it is let go of. Either list is looked at a few pages per request.
+//
+// The audio thread takes the lock, so other threads hold it only for a few steps: pages taken
+// out under it are deleted once it is released (by `locked`), and a walk over many pages (a
+// source that goes, a clear, trim_all) lets go of it every pages_per_hold pages. The audio
+// thread's pre-reads, mere hints, take it only when it is free.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "audio/cache/float_buffers_data_page.h"
 #include "sys/spin_lock.h"
@@ -25,9 +31,27 @@ public:
     // Oldest pages a request looks at, and pages of each held list it looks at again.
     static constexpr uint64_t trim_steps_per_request = 8;
     static constexpr uint64_t recheck_steps_per_request = 8;
+    // Pages a walk over many pages looks at before it lets go of the lock again.
+    static constexpr uint64_t pages_per_hold = 32;
+
+    // Holds lock(); the pages let go of meanwhile are deleted after it is released.
+    class locked {
+    public:
+        explicit locked(streamed_page_budget& budget) noexcept;
+        // Takes the lock only if it is free now: owns() says whether it did.
+        locked(streamed_page_budget& budget, std::try_to_lock_t) noexcept;
+        ~locked();
+        bool owns() const noexcept { return owns_; }
+        locked(const locked&) = delete;
+        locked& operator=(const locked&) = delete;
+
+    private:
+        streamed_page_budget& budget_;
+        bool owns_ = true;
+    };
 
     explicit streamed_page_budget(uint64_t idle_bytes = default_idle_bytes) noexcept;
-    // Its sources must have gone first (the process-wide one goes at exit).
+    // Its sources must have gone first (the process-wide one is never destroyed).
     ~streamed_page_budget();
     streamed_page_budget(const streamed_page_budget&) = delete;
     streamed_page_budget& operator=(const streamed_page_budget&) = delete;
@@ -40,17 +64,20 @@ public:
 
     platform::sys::spin_lock& lock() noexcept { return lock_; }
 
-    // With lock() held: a new page of owner's slot index, a page used now, a page handed to a
+    // Under a `locked`: a new page of owner's slot index, a page used now, a page handed to a
     // holder, a page that goes.
     void add(float_buffers_data_page& page, direct_from_disk_async_ex& owner, uint64_t index) noexcept;
     void touch(float_buffers_data_page& page) noexcept;
     void hold(float_buffers_data_page& page) noexcept;
     void remove(float_buffers_data_page& page) noexcept;
-    // With lock() held: deletes idle pages, oldest first, while the idle bytes and `incoming`
+    // Under a `locked`: a page out of the use order and its table, which nobody holds, is
+    // deleted once the lock is released.
+    void let_go(float_buffers_data_page& page) noexcept;
+    // Under a `locked`: evicts idle pages, oldest first, while the idle bytes and `incoming`
     // more may be over the budget, looking at no more than `steps` pages.
     void trim(uint64_t steps, uint64_t incoming = 0) noexcept;
 
-    // Not for the audio thread: down to the budget, looking at every page.
+    // Not for the audio thread: down to the budget, looking at every page, a few at a time.
     void trim_all() noexcept;
     uint64_t get_resident_bytes();
     uint64_t get_resident_pages();
@@ -87,6 +114,8 @@ private:
     uint64_t handed_bytes_ = 0;
     uint64_t resident_pages_ = 0;
     uint64_t handed_pages_ = 0;
+    // Let go of under the lock, chained through their older links: deleted after it.
+    float_buffers_data_page* let_go_ = nullptr;
 };
 
 } // namespace audiofiles::cache

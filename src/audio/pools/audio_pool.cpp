@@ -64,6 +64,42 @@ std::unique_ptr<audiofiles::cache::audiofile> make_file_bytes_source(std::unique
 
 } // namespace
 
+void beaten_sources::add(std::unique_ptr<::audio::audio_sample_source> source,
+                         std::unique_ptr<::audio::audio_sample_source>& gone) {
+    if (!source) return;
+    if (is_unused(*source)) {
+        gone = std::move(source);
+        return;
+    }
+    sources_.push_back(std::move(source));
+}
+
+void beaten_sources::take_unused(std::vector<std::unique_ptr<::audio::audio_sample_source>>& gone) {
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        if (is_unused(**it)) {
+            gone.push_back(std::move(*it));
+            it = sources_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool beaten_sources::any_held() const noexcept {
+    return std::any_of(sources_.begin(), sources_.end(), [](const auto& source) { return !is_unused(*source); });
+}
+
+bool beaten_sources::leave_held() noexcept {
+    bool held = false;
+    for (auto& source : sources_)
+        if (!is_unused(*source)) {
+            (void)source.release();
+            held = true;
+        }
+    sources_.clear();
+    return held;
+}
+
 ::audio::audio_sample_source* create_sample_source(const files::file_ptr& file, bool whole_sample,
                                                    const source_settings& settings) {
     paged_memory& memory = *settings.page_allocator;
@@ -100,7 +136,11 @@ audio_pool::audio_pool(std::unique_ptr<files::package::packed_dir> package, int3
       path_(path) {}
 
 audio_pool::~audio_pool() {
-    // Their files are windows of the package: they go first.
+    // Their files are windows of the package: they go first (the pools keep a pool whose
+    // sources are still held).
+    std::vector<std::unique_ptr<::audio::audio_sample_source>> beaten;
+    beaten_.take_unused(beaten);
+    beaten.clear();
     sources_.clear();
 }
 
@@ -112,10 +152,15 @@ counted_source audio_pool::get_source(const files::package::item_handle& item, b
     }
     // Made outside the lock: reading a sample must not hold up other lookups or a purge.
     std::unique_ptr<::audio::audio_sample_source> made(create_source(item, whole_sample));
+    std::unique_ptr<::audio::audio_sample_source> gone; // deleted after the lock
     scoped_lock hold(lock_);
     if (index >= sources_.size()) sources_.resize(index + 1);
-    // Another lookup may have stored the item's source meanwhile: that one stays, ours goes.
-    if (!sources_[index]) sources_[index] = std::move(made);
+    // Another lookup may have stored the item's source meanwhile: that one stays, and ours goes
+    // once nobody holds it.
+    if (!sources_[index])
+        sources_[index] = std::move(made);
+    else
+        beaten_.add(std::move(made), gone);
     return get_locked(index);
 }
 
@@ -140,6 +185,7 @@ std::size_t audio_pool::drop_unused() {
         scoped_lock hold(lock_);
         for (auto& slot : sources_)
             if (slot && is_unused(*slot)) unused.push_back(std::move(slot));
+        beaten_.take_unused(unused);
     }
     // Out of every table now, and nobody held them: deleted outside the lock.
     return unused.size();
@@ -158,8 +204,8 @@ std::size_t audio_pool::get_source_count() {
 
 bool audio_pool::has_held_sources() {
     scoped_lock hold(lock_);
-    return std::any_of(sources_.begin(), sources_.end(),
-                       [](const auto& slot) { return slot && !is_unused(*slot); });
+    return beaten_.any_held() || std::any_of(sources_.begin(), sources_.end(),
+                                             [](const auto& slot) { return slot && !is_unused(*slot); });
 }
 
 ::audio::audio_sample_source* audio_pool::create_source(const files::package::item_handle& item,

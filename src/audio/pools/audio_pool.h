@@ -40,6 +40,27 @@ inline bool is_unused(const ::audio::audio_sample_source& source) noexcept {
     return source.get_reference_count() == 0 && source.get_user_count() == 0;
 }
 
+// Sources a lookup made that another lookup of the same file beat. A new source may already be
+// held (a sample kept as bytes holds itself through the read of its first page until the audio
+// task lets go of that job): it goes only once nobody holds it, never while held. Under its
+// owner's lock.
+class beaten_sources {
+public:
+    // The source goes at once (after the owner's lock, with `gone`) when nobody holds it, else
+    // it waits here for a later purge.
+    void add(std::unique_ptr<::audio::audio_sample_source> source,
+             std::unique_ptr<::audio::audio_sample_source>& gone);
+    // Those nobody holds any more into `gone`, deleted by the caller after the owner's lock.
+    void take_unused(std::vector<std::unique_ptr<::audio::audio_sample_source>>& gone);
+    bool any_held() const noexcept;
+    // At the owner's end: those still held are left to their holders; true when there were any.
+    bool leave_held() noexcept;
+    std::size_t size() const noexcept { return sources_.size(); }
+
+private:
+    std::vector<std::unique_ptr<::audio::audio_sample_source>> sources_;
+};
+
 // Samples of at least this many frames are streamed unless they are wanted whole.
 inline constexpr uint64_t stream_length_threshold = 44100;
 
@@ -85,6 +106,8 @@ private:
     quendel::filez::counted_source get_locked(std::size_t _index);
 
     std::vector<std::unique_ptr<::audio::audio_sample_source>> sources_;
+    // Made for a slot another lookup filled first.
+    quendel::filez::beaten_sources beaten_;
     std::unique_ptr<files::package::packed_dir> package_;
     int32_t kind_;
     quendel::filez::source_settings settings_;

@@ -133,6 +133,9 @@ audio_pools::~audio_pools() {
     log_info("audio_pools kill done");
     scoped_lock hold(tables_lock_);
     cached_by_url_.clear();
+    if (beaten_.leave_held())
+        err::log("audio_pools::~audio_pools() a sample made twice is still held! it is left to its holders",
+                 warning_level, log_file_and_console);
     for (auto it = cached_files_.begin(); it != cached_files_.end(); it = cached_files_.erase(it)) {
         if (is_unused(*it->source)) continue;
         err::log("audio_pools::~audio_pools() the sample \"" + it->url +
@@ -390,12 +393,15 @@ counted_source audio_pools::find_cached(const std::string& url) {
 counted_source audio_pools::add_cached(const std::string& url, std::unique_ptr<::audio::audio_sample_source> made,
                                        const file_stamp& stamp) {
     // Another lookup of the same file may have got there first: its source stays, and ours
-    // goes once the lock is released.
+    // goes once nobody holds it (after the lock, or at a later purge).
     auto item = std::make_unique<cached_item>(cached_item{url, nullptr, stamp});
     std::string key = folded(url);
+    std::unique_ptr<::audio::audio_sample_source> gone;
     scoped_lock hold(tables_lock_);
-    if (const auto found = cached_by_url_.find(key); found != cached_by_url_.end())
+    if (const auto found = cached_by_url_.find(key); found != cached_by_url_.end()) {
+        beaten_.add(std::move(made), gone);
         return counted_source(found->second->source.get());
+    }
     cached_item* listed = item.get();
     const auto position = cached_files_.push_back(std::move(item));
     try {
@@ -431,6 +437,7 @@ void audio_pools::purge_unused() {
                 ++it;
             }
         }
+        beaten_.take_unused(unused);
     }
     unused.clear();
     audiofiles::cache::streamed_page_budget::process_wide().trim_all();

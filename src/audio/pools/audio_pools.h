@@ -159,6 +159,8 @@ private:
     // The cached files by their URL with ASCII letters folded, so that an import of hundreds
     // of files does not search the list once per file.
     std::unordered_map<std::string, cached_item*> cached_by_url_;
+    // Made for a plain file another lookup cached first.
+    beaten_sources beaten_;
     // Guards the pool list and the cached files.
     platform::sys::spin_lock tables_lock_;
     const files::library_list* libraries_;

@@ -26,7 +26,17 @@ public:
         const uint32_t ticket = draw_ticket();
         unsigned round = 0;
         while (byte_of(word_.load(std::memory_order_acquire), write_shift) != ticket)
-            platform::sys::spin_pause(round);
+            platform::sys::spin_pause(round, this);
+    }
+    // The exclusive turn only when no one holds or waits for a turn: a ticket is drawn only then,
+    // so a failed try leaves the order of the others as it was.
+    bool try_lock() noexcept {
+        uint32_t expected = word_.load(std::memory_order_relaxed);
+        while (byte_of(expected, write_shift) == byte_of(expected, users_shift))
+            if (word_.compare_exchange_weak(expected, expected + (1u << users_shift), std::memory_order_acquire,
+                                            std::memory_order_relaxed))
+                return true;
+        return false;
     }
     void unlock() noexcept {
         // The write and read counters both advance, each within its byte.
@@ -40,7 +50,7 @@ public:
         const uint32_t ticket = draw_ticket();
         unsigned round = 0;
         while (byte_of(word_.load(std::memory_order_acquire), read_shift) != ticket)
-            platform::sys::spin_pause(round);
+            platform::sys::spin_pause(round, this);
         // Admit the next ticket at once, so a reader queued behind this one runs alongside.
         update([ticket](uint32_t w) { return with_byte(w, read_shift, ticket + 1); }, std::memory_order_acq_rel);
     }

@@ -83,8 +83,9 @@ void midi_browser_display::update(CDrawContext* context) {
     // Once per idle pass, not per row.
     dsp::sampler::layer_audio* layer = selected_layer();
     if (!layer) return;
-    const bool now_playing = layer->is_previewing_midi_file(last_preview);
-    if (now_playing == previewing) return;
+    // Without waiting for a block that renders the layer: a busy lock leaves it to the next pass.
+    bool now_playing = previewing;
+    if (!layer->try_is_previewing_midi_file(last_preview, now_playing) || now_playing == previewing) return;
     previewing = now_playing;
     setDirty(true);
 }

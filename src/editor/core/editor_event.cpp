@@ -3,11 +3,16 @@
 // editor's zoom and scroll are in editor_zone_selection.cpp.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
+#include "base/sync/async_job.h"
 #include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
 #include "editor/browser/global_obl_browser_info.h"
@@ -52,6 +57,17 @@ constexpr int32_t event_mapping_lists[] = {event_section_list, event_module_list
 // The zone page's controls that 0x1001B and 0x1001C switch.
 constexpr int32_t event_zone_page_first = -34;
 constexpr int32_t event_zone_page_last = -45;
+
+// What a pass kept for its views (a whole replaced project, whose deletion takes long), let go
+// of on the engine's job task once the views are rebound; a job dropped unrun lets go of it too.
+class retired_objects_job : public synchronization::async_job {
+public:
+    explicit retired_objects_job(std::vector<std::shared_ptr<void>> objects) noexcept : objects_(std::move(objects)) {}
+    void execute() override { objects_.clear(); }
+
+private:
+    std::vector<std::shared_ptr<void>> objects_;
+};
 
 // "prefix" and the id, then the detail: built without a string addition g++'s Release build
 // misjudges.
@@ -225,6 +241,13 @@ CVSTEffectEditor::retired_set CVSTEffectEditor::take_retired() {
 void CVSTEffectEditor::release_retired(retired_set& retired) {
     for (auto& job : retired.layers) engine.get_job_task().add_job(job);
     retired.layers.clear();
+    if (retired.objects.empty()) return;
+    try {
+        engine.get_job_task().add_job(new retired_objects_job(std::move(retired.objects)));
+    } catch (const err::exception&) {
+        // No room for the job: they go here.
+    } catch (const std::exception&) {
+    }
     retired.objects.clear();
 }
 

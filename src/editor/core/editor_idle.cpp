@@ -21,7 +21,9 @@
 #include "engine/sampler_engine.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "engine/selected_layer.h"
+#include "gui/fonts.h"
 #include "gui/frame.h"
+#include "gui/ticks.h"
 #include "plugin/vst_effect.h"
 
 using VST::quendel::clamp_unit;
@@ -73,6 +75,9 @@ enum tag : int32_t {
 // Section envelope displays: attack time, hold level, decay time, sustain level, release time.
 constexpr int32_t envelope_tags[] = {-62, -64, -66, -69, -70};
 
+// How long after the last edit made the state the host heard of is written to be noted.
+constexpr int32_t seen_state_quiet_ms = 500;
+
 std::string megabytes(int64_t bytes) {
     // Not the process's locale: a host with a decimal comma still reads "0.0 MB".
     char text[32];
@@ -90,7 +95,13 @@ void CVSTEffectEditor::idle() {
     if (!pass.owns_lock()) return;
     retired_set retired;
     {
-        busy_hold editor_hold(editor_region, editor_busy);
+        // Another thread in the editor's regions (a state the host restores, a program change's
+        // install, work a question left) makes this pass wait for a load: it is left to the next
+        // one, and the host's GUI thread goes on.
+        busy_hold editor_hold(editor_region, editor_busy, std::try_to_lock);
+        if (!editor_hold.owns()) return;
+        busy_hold controller_hold(controller_region, controller_busy, std::try_to_lock);
+        if (!controller_hold.owns()) return;
         struct regions_flag {
             bool& flag;
             explicit regions_flag(bool& f) : flag(f) { flag = true; }
@@ -98,7 +109,6 @@ void CVSTEffectEditor::idle() {
         } held(in_idle_regions_);
         // What was replaced before this pass goes after it, once its views are rebound.
         retired = take_retired();
-        busy_hold controller_hold(controller_region, controller_busy);
         bool resized = false;
         // An error ends the pass here; the next one runs as usual.
         run_logging_errors(alerts, "idle: ", [&] {
@@ -136,6 +146,8 @@ void CVSTEffectEditor::idle() {
     // What the pass's views posted, shown outside the regions and the pass.
     alerts.show_pending();
     tell_host_of_edits();
+    // The first pass's texts waited for the fonts' setup: its thread is done.
+    font_setup_.reset();
 }
 
 void CVSTEffectEditor::tell_host_of_edits() {
@@ -149,9 +161,21 @@ void CVSTEffectEditor::tell_host_of_edits() {
         // A drag goes on: its release is input too, and the comparison waits for it.
         if (frame->getMouseDownView() != nullptr) return;
     }
-    if (!edits_to_check.exchange(false, std::memory_order_relaxed)) return;
+    auto* effect = static_cast<App::CVSTEffect*>(getEffect());
+    const int32_t now = platform::gui::current_ticks();
+    const bool made = edits_made.exchange(false, std::memory_order_relaxed);
+    const bool to_check = edits_to_check.exchange(false, std::memory_order_relaxed);
+    // Once the edits made pause (a held arrow key repeats far faster), one write notes the state
+    // the host heard of, so that the next input that changes nothing tells it nothing.
+    const int32_t since_made = platform::gui::ticks_between(edit_made_ticks, now);
+    const bool note_seen = effect->is_seen_state_unknown() && (since_made >= seen_state_quiet_ms || since_made < 0);
     try {
-        static_cast<App::CVSTEffect*>(getEffect())->tell_host_if_state_changed();
+        if (made) {
+            effect->tell_host_of_edit_made();
+            edit_made_ticks = now;
+        } else if (to_check || note_seen) {
+            effect->tell_host_if_state_changed();
+        }
     } catch (const err::exception& e) {
         alerts.log_once(std::string("telling the host of an edit: ") + e.what());
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
+#include "controls/automation_access.h"
 #include "controls/buttons.h"
 #include "controls/text_edit.h"
 #include "editor/core/dispatch_rows.h"
@@ -280,8 +281,18 @@ void CVSTEffectEditor::editor_value_changed(platform::gui::CControl* control) {
         row && std::isfinite(value) && row->asks(*this, value))
         confirmed = platform::message_box_ok_cancel(row->question,
                                                     row->question_title ? row->question_title : platform::alert_title);
+    // A change that moved the value its target reads edited the state, and the host may hear of
+    // it without the state written to find out; any other change may have edited as well.
+    const auto* automated = dynamic_cast<const VST::quendel::automated_control*>(control);
+    const sampler_engine::automation_reading before =
+        automated ? engine.get_automation_value(automated->get_automation_target()) : sampler_engine::automation_reading{};
     // Called from inside a pass that holds the region, that pass shows the alerts.
-    if (!handle_value_change(*control, confirmed)) alerts.show_pending();
+    const bool nested = handle_value_change(*control, confirmed);
+    if ((before.flags & 1) != 0) {
+        const sampler_engine::automation_reading after = engine.get_automation_value(automated->get_automation_target());
+        if ((after.flags & 1) != 0 && after.value != before.value) edits_made.store(true, std::memory_order_relaxed);
+    }
+    if (!nested) alerts.show_pending();
 }
 
 bool CVSTEffectEditor::handle_value_change(platform::gui::CControl& control, bool confirmed) {

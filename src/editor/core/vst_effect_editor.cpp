@@ -25,7 +25,9 @@
 #include "gui/bitmap.h"
 #include "gui/control.h"
 #include "editor/sample/audio_edit_view.h"
+#include "gui/fonts.h"
 #include "gui/frame.h"
+#include "gui/ticks.h"
 #include "plugin/vst_effect.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"
 
@@ -179,6 +181,10 @@ bool CVSTEffectEditor::open(void* parent) {
         ERect* size = nullptr;
         getRect(&size);
         if (!AEffGUIEditor::open(parent)) return false;
+        // The first opening of a process would wait for fontconfig at its first text: it reads
+        // its configuration while the views are made and the first pass draws its pictures (not
+        // for a window that never opened).
+        font_setup_ = std::make_unique<platform::gui::font_setup>();
         frame_->setBackground(bitmaps->get(1));
         try {
             initializeGui();
@@ -188,6 +194,8 @@ bool CVSTEffectEditor::open(void* parent) {
             alerts.post("Unknown error while initializing the editor controls!");
         }
         set_editor_open(true);
+        // An edit made before a reopening waits its quiet time from here, not in the first passes.
+        edit_made_ticks = platform::gui::current_ticks();
     }
     // Outside the region: a loader waiting for it must never wait on a person.
     alerts.show_pending();
@@ -230,6 +238,7 @@ void CVSTEffectEditor::initializeGui() {
 
 void CVSTEffectEditor::close() {
     log_step("close editor");
+    font_setup_.reset();
     busy_hold editor_hold(editor_region, editor_busy);
     // The panel's state goes into its layer; its script and handlers go before its views.
     store_ui_state();

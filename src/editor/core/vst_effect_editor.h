@@ -69,6 +69,7 @@ class project;
 
 namespace platform::gui {
 class CViewContainer;
+class font_setup;
 }
 
 namespace VST::quendel {
@@ -128,14 +129,20 @@ public:
     int32_t message(int32_t id, void* data) override;
 
     // ---- telling the host of edits (editor_idle.cpp) ------------------------------------------
-    // At the end of an idle pass, outside every region and engine lock: once the musician's
-    // input, a control's change or an event came since the last look, and no press is being
-    // dragged, the plug-in compares its state with the host's and tells the host of a change.
-    // So the host hears of every edit that changes the state, at most once a pass, and only
-    // from the GUI thread.
+    // At the end of an idle pass, outside every region and engine lock, once no press is being
+    // dragged: after an edit made (a control's change that moved its target's value) the host
+    // is told at once, without the state written; else, once the musician's input, a control's
+    // change or an event came since the last look, the plug-in compares its state with the
+    // host's and tells the host of a change. So the host hears of every edit that changes the
+    // state, at most once a pass, and only from the GUI thread. The state the host saw is noted
+    // again (written, nothing told) in the first pass half a second after the last edit made.
     void tell_host_of_edits();
     // Set by controls' changes and the editor's own events; taken by the pass.
     std::atomic<bool> edits_to_check{false};
+    // Set by a control's change that moved the value its automation target reads.
+    std::atomic<bool> edits_made{false};
+    // When the last edit made reached the host (the frame's ticks).
+    int32_t edit_made_ticks = 0;
     // Set first in the destructor: a field that commits as its view goes sends no event then
     // (the regions and views an event reaches are being taken apart).
     bool tearing_down = false;
@@ -347,16 +354,24 @@ private:
             region_.enter();
             busy_.store(true, std::memory_order_relaxed);
         }
+        // Only a region free to this execution at once is held; owns() tells.
+        busy_hold(platform::sys::critical_region& region, std::atomic<bool>& busy, std::try_to_lock_t)
+            : region_(region), busy_(busy), owned_(region.try_enter()) {
+            if (owned_) busy_.store(true, std::memory_order_relaxed);
+        }
         ~busy_hold() {
+            if (!owned_) return;
             busy_.store(false, std::memory_order_relaxed);
             region_.leave();
         }
         busy_hold(const busy_hold&) = delete;
         busy_hold& operator=(const busy_hold&) = delete;
+        bool owns() const noexcept { return owned_; }
 
     private:
         platform::sys::critical_region& region_;
         std::atomic<bool>& busy_;
+        const bool owned_ = true;
     };
 
     // Sets a control's value when the control exists.
@@ -450,6 +465,8 @@ private:
     // Set while the idle pass holds its regions: a panel rebuild asked for then waits until the
     // pass has left them, so that no thread waits for the editor while it reads a panel's files.
     bool in_idle_regions_ = false;
+    // From the opening to the end of the first pass: the fonts' setup on a thread of its own.
+    std::unique_ptr<platform::gui::font_setup> font_setup_;
     bool panel_rebuild_pending_ = false;
     // What waits for the end of an idle pass; released outside every region.
     struct retired_set {

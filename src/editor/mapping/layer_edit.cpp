@@ -130,7 +130,7 @@ layer_edit::~layer_edit() {
 }
 
 dsp::sampler::layer_audio* layer_edit::layer() const {
-    return setup_.engine && layer_id_ != 0 ? setup_.engine->get_layer(layer_id_) : nullptr;
+    return setup_.engine && layer_id_ != 0 ? setup_.engine->get_layer(layer_id_, layer_lookup_) : nullptr;
 }
 
 std::string layer_edit::number_text(int32_t number) {

@@ -14,6 +14,7 @@
 
 #include "base/memory/intrusive_ptr.h"
 #include "controls/vst_control.h"
+#include "engine/layer/layer_changes.h"
 #include "gui/view_container.h"
 
 class hd_access;
@@ -162,6 +163,8 @@ private:
     memory::intrusive_ptr<platform::option_menu::menu> layer_options_;
     dsp::sampler::multi* set_;
     const int32_t layer_id_;
+    // The slot's many reads of its layer each pass look it up again only after a layer change.
+    mutable dsp::sampler::layer_lookup layer_lookup_;
     bool loaded_ = false;
     bool stale_ = false;
     bool file_stepping_ = false;

@@ -15,14 +15,13 @@ layer_patch_name_ex::layer_patch_name_ex(const Controls::CRect& size, Controls::
                       look.text_offset, look.font_size, 0, menu, "", false, 2, Controls::CPoint(), look.back_offset,
                       look.text_colour, look.back_offset, Controls::CPoint(), Controls::CRect()),
       own_menu_(menu),
+      target_(dynamic_cast<layer_options_target*>(menu)),
       engine_(engine),
       layer_id_(layer_id) {}
 
 layer_patch_name_ex::~layer_patch_name_ex() = default;
 
-layer_options_target* layer_patch_name_ex::target() const {
-    return dynamic_cast<layer_options_target*>(own_menu_.get());
-}
+layer_options_target* layer_patch_name_ex::target() const { return target_; }
 
 void layer_patch_name_ex::set_text_colours(const Controls::CColor& colour) {
     if (text_colour == colour && pressed_text_colour == colour) return;

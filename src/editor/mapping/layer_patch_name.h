@@ -51,6 +51,8 @@ private:
     layer_options_target* target() const;
 
     memory::intrusive_ptr<platform::option_menu::menu> own_menu_;
+    // The shared menu as the layer menu it is, found once: every pass points it at the field.
+    layer_options_target* const target_;
     sampler_engine& engine_;
     const int32_t layer_id_;
 };

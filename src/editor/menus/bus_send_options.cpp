@@ -188,10 +188,11 @@ std::string bus_send_options::get_text() {
     {
         // Each pass: under the edit section, which the block never takes.
         dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer.get_edit_section());
-        const dsp::mixer::channel* c = mixer.find_channel_held(channel_id);
+        const dsp::mixer::channel* c = mixer.find_channel_held(channel_id, channel_lookup_);
         if (!c) return " -- ";
         target = c->get_send(send).target_id;
-        if (const dsp::mixer::channel* t = target ? mixer.find_channel_held(target) : nullptr) return t->get_name();
+        if (const dsp::mixer::channel* t = target ? mixer.find_channel_held(target, target_lookup_) : nullptr)
+            return t->get_name();
     }
     return " -- ";
 }

@@ -10,12 +10,12 @@
 
 #include "controls/vst_control.h"
 #include "editor/menus/typed_menus.h"
+#include "engine/mixer/mixer_channel.h"
 
 class sampler_engine;
 
 namespace dsp::mixer {
 class mixer;
-class channel;
 } // namespace dsp::mixer
 
 namespace VST::quendel {
@@ -59,6 +59,10 @@ public:
 
 private:
     void act(const std::pair<int, int>& value);
+
+    // Every pass names the target: the channel and its target are looked for again only once
+    // the channels change.
+    dsp::mixer::channel_lookup channel_lookup_, target_lookup_;
 };
 
 class custom_output_options : public platform::option_menu::pair_menu {

@@ -295,7 +295,13 @@ channel_insert_fx_presets::channel_insert_fx_presets(const preset_sources& with,
     : insert_fx_presets_base_menu(with, engine, to, folder, owner, filter, extension_list), channel_id(channel) {}
 
 dsp::sampler::dsp_fx_chain* channel_insert_fx_presets::get_chain() {
-    dsp::mixer::channel* c = in_engine_section(engine, [&] { return engine.get_project().get_mixer().find_channel(channel_id); });
+    dsp::mixer::channel* c = in_engine_section(engine, [&] {
+        // Under the mixer's edit section, which the block never takes and without which no
+        // channel leaves the list: each pass names the chain's preset.
+        dsp::mixer::mixer& mixer = engine.get_project().get_mixer();
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer.get_edit_section());
+        return mixer.find_channel_held(channel_id, channel_lookup_);
+    });
     return c ? &c->get_chain() : nullptr;
 }
 

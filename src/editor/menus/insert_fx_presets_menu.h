@@ -10,6 +10,7 @@
 
 #include "controls/vst_control.h"
 #include "editor/menus/presets_url_base_menu.h"
+#include "engine/mixer/mixer_channel.h"
 
 namespace dsp::sampler {
 class dsp_fx_chain;
@@ -96,6 +97,9 @@ public:
     dsp::sampler::dsp_fx_chain* get_chain() override;
 
     const int32_t channel_id;
+
+private:
+    dsp::mixer::channel_lookup channel_lookup_;
 };
 
 } // namespace VST::quendel

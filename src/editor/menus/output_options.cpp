@@ -93,8 +93,9 @@ void output_options::item_selected(platform::option_menu::native_view* view, nod
 std::string output_options::get_text() {
     dsp::mixer::mixer& mixer = engine.get_project().get_mixer();
     dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer.get_edit_section());
-    const channel* c = mixer.find_channel_held(channel_id);
-    const channel* target = c && c->get_target_id() ? mixer.find_channel_held(c->get_target_id()) : nullptr;
+    const channel* c = mixer.find_channel_held(channel_id, channel_lookup_);
+    const channel* target =
+        c && c->get_target_id() ? mixer.find_channel_held(c->get_target_id(), target_lookup_) : nullptr;
     const char* prefix = target ? output_short_prefix(*target) : nullptr;
     if (!prefix) return " -- ";
     return prefix + output_number_text(target->get_output_index());

@@ -7,12 +7,9 @@
 #include <string>
 
 #include "editor/menus/typed_menus.h"
+#include "engine/mixer/mixer_channel.h"
 
 class sampler_engine;
-
-namespace dsp::mixer {
-class channel;
-}
 
 namespace VST::quendel {
 
@@ -31,6 +28,11 @@ public:
 
     sampler_engine& engine;
     const int32_t channel_id;
+
+private:
+    // Every pass names the output: the channel and its target are looked for again only once
+    // the channels change.
+    dsp::mixer::channel_lookup channel_lookup_, target_lookup_;
 };
 
 } // namespace VST::quendel

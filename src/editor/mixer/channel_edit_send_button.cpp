@@ -17,7 +17,7 @@ bool bus_send_ouput_options_button::read_send_off() const {
     // Each pass: under the edit section, which the block never takes; the flags change on this
     // thread only.
     dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer->get_edit_section());
-    const dsp::mixer::channel* c = mixer->find_channel_held(channel_id);
+    const dsp::mixer::channel* c = mixer->find_channel_held(channel_id, channel_lookup_);
     return c && (c->get_send(send).flags & send_button_flags::off) != 0;
 }
 

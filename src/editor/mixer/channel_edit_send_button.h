@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "controls/option_menu_control.h"
+#include "engine/mixer/mixer_channel.h"
 
 namespace dsp::mixer {
 class mixer;
@@ -43,6 +44,10 @@ public:
     const int32_t send;
     bool send_off;
     CColor send_off_colour;
+
+private:
+    // Every pass reads the send: the channel is looked for again only once the channels change.
+    mutable dsp::mixer::channel_lookup channel_lookup_;
 };
 
 } // namespace VST::quendel

@@ -347,6 +347,9 @@ public:
     // times).
     void play_midi_region(midi::midi_region_ex* region);
     bool is_previewing_midi_file(const midi_file_identity& identity) const;
+    // The same without waiting: false, with previewing as it was, while another thread holds
+    // the layer's lock (a block renders the layer, a loader fills it).
+    bool try_is_previewing_midi_file(const midi_file_identity& identity, bool& previewing) const;
     void toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
                                   bool own_tempo, int32_t speed = 0);
     void start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
@@ -1341,6 +1344,8 @@ public:
 
 private:
     void construct();
+    // Whether the file's preview plays; the layer's lock is held.
+    bool previews_held(const midi_file_identity& identity) const;
     void apply_controller_ramp() noexcept;
     modifier::external_mod_source& value_at(std::size_t index) const noexcept { return *values_[index]; }
     // Lists the value (index into values_) as changed in this block and enters the point; off

@@ -7,12 +7,26 @@
 #include <atomic>
 #include <cstdint>
 
+class project;
+
 namespace dsp::sampler {
+
+class layer_audio;
 
 inline std::atomic<uint64_t> layer_change_count{0};
 
 // After the change (a destruction: before it), on any thread.
 inline void note_layer_change() noexcept { layer_change_count.fetch_add(1, std::memory_order_acq_rel); }
 inline uint64_t get_layer_change_count() noexcept { return layer_change_count.load(std::memory_order_acquire); }
+
+// A layer found by id in a project, kept while the count and the project stand where they stood
+// before it was found (sampler_engine::get_layer): a view that shows one layer reads it many
+// times a pass.
+struct layer_lookup {
+    int32_t id = 0;
+    uint64_t count = 0;
+    const project* of = nullptr;
+    layer_audio* found = nullptr;
+};
 
 } // namespace dsp::sampler

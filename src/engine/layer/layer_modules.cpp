@@ -11,6 +11,7 @@
 // plays regions; every track stops before what it reads (a zone's region, a module) can go.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "engine/layer/layer_audio.h"
 #include "modulation/arpeggiator_dsp_module.h"
@@ -139,9 +140,20 @@ void layer_audio::play_midi_region(midi::midi_region_ex* region) {
     preview_track_ = start_preview(*region, true);
 }
 
+bool layer_audio::previews_held(const midi_file_identity& identity) const {
+    return preview_track_ != 0 && identity == preview_identity_ && arranger_ && arranger_->is_track_active(preview_track_);
+}
+
 bool layer_audio::is_previewing_midi_file(const midi_file_identity& identity) const {
     exclusive hold(layer_lock_);
-    return preview_track_ != 0 && identity == preview_identity_ && arranger_ && arranger_->is_track_active(preview_track_);
+    return previews_held(identity);
+}
+
+bool layer_audio::try_is_previewing_midi_file(const midi_file_identity& identity, bool& previewing) const {
+    std::unique_lock<ranked_ticket_lock> hold(layer_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) return false;
+    previewing = previews_held(identity);
+    return true;
 }
 
 void layer_audio::toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,

@@ -134,7 +134,7 @@ void mixer::channels_changed() noexcept {
 
 void mixer::lookups_changed() noexcept {
     static std::atomic<uint64_t> versions{0};
-    channels_version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+    channels_version_.store(versions.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // Sources, buses, outputs, then any other kind, each in list order; the room for them was made
@@ -212,13 +212,14 @@ bool mixer::write_layer_output(layer_output_lookup& lookup, int32_t custom_id, i
                                const float* const* source, const sampler::audio_channel_info& source_configuration,
                                uint64_t n, const sampler::mix_level& level) noexcept {
     hold h(lock_);
-    if (lookup.version != channels_version_ || lookup.custom_id != custom_id || lookup.set_index != set_index ||
+    const uint64_t version = channels_version_.load(std::memory_order_relaxed);
+    if (lookup.version != version || lookup.custom_id != custom_id || lookup.set_index != set_index ||
         lookup.layer_id != layer_id) {
         channel* out = custom_id != 0 ? find_channel_held(custom_id) : nullptr;
         if (out != nullptr && out->kind_ != channel::kind_custom) out = nullptr;
         if (out == nullptr && set_index != layer_output_lookup::no_set)
             out = find_layer_channel_locked(set_index, layer_id, 0);
-        lookup = {custom_id, set_index, layer_id, channels_version_, out};
+        lookup = {custom_id, set_index, layer_id, version, out};
     }
     if (lookup.found == nullptr) return false;
     lookup.found->write_input_held(source, source_configuration, n, level);

@@ -88,9 +88,11 @@ public:
     // The caller holds the mixer lock (the block, parameter and group operations), or the edit
     // section to read what only its own thread changes or what is one word.
     channel* find_channel_held(int32_t id) noexcept;
-    // As find_channel_held, answered from the lookup while the channels have not changed.
+    // As find_channel_held, answered from the lookup while the channels have not changed: the
+    // block's targets, and the strips that the editor's idle pass reads.
     channel* find_channel_held(int32_t id, channel_lookup& lookup) noexcept {
-        if (lookup.id != id || lookup.version != channels_version_) lookup = {id, channels_version_, find_channel_held(id)};
+        const uint64_t version = channels_version_.load(std::memory_order_relaxed);
+        if (lookup.id != id || lookup.version != version) lookup = {id, version, find_channel_held(id)};
         return lookup.found;
     }
     std::size_t get_channel_count();
@@ -298,7 +300,9 @@ private:
     void take_order_room(std::vector<channel*>& room) noexcept;
 
     int32_t id_counter_ = 0;
-    uint64_t channels_version_ = 0;
+    // Changed under the lock; read under the edit section too, which a renaming of a layer
+    // channel does not take (a channel's id, what the editor finds by, stays).
+    std::atomic<uint64_t> channels_version_{0};
     int32_t bus_counter_ = 0;
     int32_t custom_counter_ = 0;
     channel_list channels_;

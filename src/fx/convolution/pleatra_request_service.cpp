@@ -2,26 +2,41 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
+#include "base/memory/never_destroyed.h"
 #include "fx/convolution/pleatra_prepare_state.h"
 
 namespace dsp::sampler {
 
 pleatra_request_service& pleatra_request_service::instance() {
-    static pleatra_request_service service;
-    return service;
+    // Never destroyed: a module that goes after the exit handlers began (one a static holds,
+    // one a host never closed) still leaves it. Its threads stop where its destructor would
+    // have run, before anything made earlier goes.
+    static memory::never_destroyed<pleatra_request_service> service;
+    static const bool stops_at_exit = std::atexit([] { service.get().stop(); }) == 0;
+    (void)stops_at_exit;
+    return service.get();
 }
 
 pleatra_request_service::pleatra_request_service() : thread_([this] { run(); }) {}
 
-pleatra_request_service::~pleatra_request_service() {
+pleatra_request_service::~pleatra_request_service() { stop(); }
+
+void pleatra_request_service::stop() noexcept {
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
-    shared_.reset();
+    if (thread_.joinable()) thread_.join();
+    std::unique_ptr<async_pleatra_task> shared;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        shared = std::move(shared_);
+        // Nothing of the service's is left on the heap once its library is unloaded.
+        if (clients_.empty()) std::vector<pleatra_request_client*>().swap(clients_);
+    }
 }
 
 void pleatra_request_service::add(pleatra_request_client* client) {
@@ -40,6 +55,8 @@ void pleatra_request_service::serve_now() {
 }
 
 void pleatra_request_service::serve_locked() {
+    // Stopped (the process exits): no worker is made again.
+    if (stopping_) return;
     for (auto* client : clients_) {
         if (!client->take_request()) continue;
         try {

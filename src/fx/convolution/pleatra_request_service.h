@@ -4,9 +4,11 @@
 // flag on the audio thread; this service's thread sees it within a few milliseconds and starts
 // the preparation, on the module's own preparation thread or, for a module without one (a
 // layer's reverb), on the shared worker kept here. It also frees the states the audio thread
-// let go of. Made on first use off the audio thread; lives for the process. The shared worker
-// (a thread and the FFT plans of every size) is made at the first request that may need it:
-// every layer joins the service, and most never ask for anything.
+// let go of. Made on first use off the audio thread and never destroyed: at exit (or when the
+// library is unloaded) its threads stop and its worker goes, and modules may still leave it
+// after that. The shared worker (a thread and the FFT plans of every size) is made at the
+// first request that may need it: every layer joins the service, and most never ask for
+// anything.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -50,8 +52,10 @@ public:
     void add(pleatra_request_client* client);
     // Returns once no call into the client runs.
     void remove(pleatra_request_client* client);
-    // Serves now on the calling thread (tests, and owners that want no delay).
+    // Serves now on the calling thread (tests, and owners that want no delay); nothing once stopped.
     void serve_now();
+    // Stops the thread and frees the shared worker; modules may still be added and removed.
+    void stop() noexcept;
 
 private:
     void run();

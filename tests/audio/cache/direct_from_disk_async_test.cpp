@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -119,6 +120,38 @@ TEST_F(DirectFromDiskAsync, PreReadRequestsTheRangeForwardOrBackwardWithoutWaiti
         reader->open_reads();
         settle(source);
     }
+}
+
+// Another thread's page work holds the budget's lock (the lock of every streamed source): a
+// pre-read on the audio thread, a hint, goes on without waiting for it and asks for nothing; the
+// next one, with the lock free, asks for the range.
+TEST_F(DirectFromDiskAsync, OnTheAudioThreadAPreReadGoesOnWhileAnotherThreadHoldsTheBudget) {
+    auto* reader = new controlled_reader(memory_stream_wav(100000));
+    reader->hold_reads();
+    direct_from_disk_async_ex source(task, reader, memory, big_page, 0);
+    const auto pre_read_on_the_audio_thread = [&](std::atomic<bool>& done) {
+        return std::thread([&] {
+            audio::audio_thread_scope audio_thread;
+            source.pre_read(0, 60000, true);
+            done = true;
+        });
+    };
+    std::atomic<bool> first{false};
+    source.get_budget().lock().lock();
+    std::thread audio = pre_read_on_the_audio_thread(first);
+    const bool went_on = eventually([&] { return first.load(); });
+    source.get_budget().lock().unlock();
+    audio.join();
+    EXPECT_TRUE(went_on) << "the audio thread waited for the budget's lock";
+    EXPECT_EQ(states(source), std::vector<state>(5, state::absent));
+    EXPECT_EQ(source.get_waits(), 0u);
+
+    std::atomic<bool> second{false};
+    pre_read_on_the_audio_thread(second).join();
+    EXPECT_EQ(states(source),
+              (std::vector<state>{state::requested, state::requested, state::requested, state::absent, state::absent}));
+    reader->open_reads();
+    settle(source);
 }
 
 TEST_F(DirectFromDiskAsync, APageListPinsThePagesItReceivesThroughClear) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/cache/direct_from_disk_async.h"
@@ -11,6 +12,7 @@
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "audio/packages/package_test_support.h"
 #include "audio/pools/pools_test_support.h"
+#include "base/sync/event.h"
 #include "base/sync/log_capture.h"
 #include "base/test_error_text.h"
 
@@ -162,6 +164,42 @@ TEST_F(AudioPools, PurgeDeletesUnusedSourcesAndTheCountsReturnToZero) {
     const counted_source again = pools.get_source(sample_url("com.files.audio/Drums/Kick.wav"), false);
     expect_stream_frames(*again, 2000);
     EXPECT_EQ(pools.get_source_count(), 1u) << "made again on the next lookup";
+}
+
+// Two lookups of one sample at once (a plain file, a package's item), each making its source
+// while the audio task is busy elsewhere, so that neither's first page is read before they put
+// their sources in place: both get the source that came first, and the other one, still held by
+// the read of its first page, goes only once that read lets go of it, at a later purge, never
+// while held.
+TEST_F(AudioPools, ASourceMadeTwiceAtOnceGoesOnlyOnceItsFirstReadLetsGoOfIt) {
+    qwsi_package("home/image files/p.qwsi", {{"S/long.wav", 44100}});
+    audio_file("S/long.wav", 44100);
+    class busy_job : public synchronization::async_job {
+    public:
+        void execute() override { go.wait(uint32_t(std::chrono::milliseconds(hang_limit).count())); }
+        synchronization::event go;
+    };
+    for (const char* text : {"com.files.audio/S/long.wav", "com.package.root/S/long.wav"}) {
+        SCOPED_TRACE(text);
+        auto& pools = make_pools();
+        memory::intrusive_ptr<busy_job> busy(new busy_job);
+        audio_task.add_job(busy);
+        test_support::log_capture log;
+        const auto waits = [&] { return log.at_level(err::log_level_debug).size(); };
+        const sample_url url(text);
+        counted_source first;
+        // Made whole: the file's bytes, whose first page the source asks the audio task for.
+        std::thread other([&] { first = pools.get_source(url, true); });
+        ASSERT_TRUE(eventually([&] { return waits() >= 1; })) << "the first lookup waits for its first page";
+        const counted_source second = pools.get_source(url, true);
+        other.join();
+        EXPECT_EQ(first.get(), second.get()) << "one sample, one source";
+        busy->go.signal();
+        pools.wait_until_idle();
+        pools.purge_unused();
+        EXPECT_EQ(pools.get_source_count(), 1u) << "the held one stays, the other went";
+        expect_stream_frames(*first, 44100);
+    }
 }
 
 // A plain file rewritten since its source was made (another size, another time) is read anew

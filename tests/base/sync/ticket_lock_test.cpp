@@ -66,6 +66,65 @@ TEST(TicketLock, CountersWrapWithinTheirOwnByte) {
     EXPECT_EQ(lock.get_word(), 0x02010101u) << "still usable after the wrap";
 }
 
+// A try takes the writer's turn only when every drawn ticket is served (no holder, no waiter)
+// and leaves the word as it was otherwise, so no one's place in the order moves; across the
+// counters' wrap as well.
+TEST(TicketLock, ATryTakesTheWriterTurnOnlyWhenNoOneHoldsOrWaits) {
+    const struct {
+        const char* state;
+        void (*make)(ticket_lock&);
+        bool taken;
+    } rows[] = {
+        {"free", [](ticket_lock&) {}, true},
+        {"a read turn held", [](ticket_lock& l) { l.lock_shared(); }, false},
+        {"the write turn held", [](ticket_lock& l) { l.lock(); }, false},
+        {"free again after turns", [](ticket_lock& l) {
+             l.lock_shared();
+             l.unlock_shared();
+             l.lock();
+             l.unlock();
+         }, true},
+        {"free after the counters wrapped", [](ticket_lock& l) {
+             for (int i = 0; i < 300; ++i) {
+                 l.lock();
+                 l.unlock();
+             }
+         }, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.state);
+        ticket_lock lock;
+        r.make(lock);
+        const uint32_t before = lock.get_word();
+        ASSERT_EQ(lock.try_lock(), r.taken);
+        if (!r.taken) {
+            EXPECT_EQ(lock.get_word(), before);
+            continue;
+        }
+        EXPECT_FALSE(lock.try_lock()) << "held now";
+        lock.unlock();
+        EXPECT_TRUE(lock.try_lock()) << "free once more";
+        lock.unlock();
+    }
+
+    // A writer queued behind a reader: the try takes nothing, and the writer is served next.
+    ticket_lock lock;
+    lock.lock_shared();
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        lock.lock();
+        written = true;
+        lock.unlock();
+    });
+    wait_for_users(lock, 2);
+    EXPECT_FALSE(lock.try_lock());
+    lock.unlock_shared();
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
+}
+
 TEST(TicketLock, ServesReadersAndWritersInTicketOrder) {
     ticket_lock lock;
     std::mutex order_mutex;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
+#include "base/test_wait.h"
 #include "browser_kinds_fixture.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/browser/midi_browser_display.h"
@@ -399,6 +402,38 @@ TEST(midi_browser_display, ARightClickPreviewsAndASecondStops) {
     // The preview ends elsewhere (the editor's stop button): the marker goes at the next idle.
     layer->reset_arranger();
     f.render_blocks(20);
+    EXPECT_TRUE(d.previewing);
+    f.driver.idle();
+    EXPECT_FALSE(d.previewing);
+}
+
+// The idle pass's look at whether the preview plays waits for no block that renders the layer:
+// while one holds the layer's lock, the marker stays as it was, and the next pass after the
+// block follows the preview.
+TEST(midi_browser_display, ThePassesLookAtThePreviewWaitsForNoBlock) {
+    midi_fixture f;
+    f.write("Groove.mid");
+    dsp::sampler::layer_audio* layer = f.add_layer("player");
+    auto& d = f.make_display();
+    f.driver.mouse_down(200, 8, platform::gui::kRButton);
+    f.driver.mouse_up(200, 8);
+    f.render_blocks(20);
+    f.driver.idle();
+    ASSERT_TRUE(d.previewing);
+    layer->reset_arranger();
+    f.render_blocks(20);
+    std::atomic<bool> held{false}, done{false}, released_by_limit{false};
+    std::thread block([&] {
+        layer->get_layer_lock().lock_shared();
+        held = true;
+        released_by_limit = !testing_support::wait_until([&] { return done.load(); });
+        layer->get_layer_lock().unlock_shared();
+    });
+    while (!held) std::this_thread::yield();
+    f.driver.idle();
+    done = true;
+    block.join();
+    EXPECT_FALSE(released_by_limit.load()) << "the pass waited for the block";
     EXPECT_TRUE(d.previewing);
     f.driver.idle();
     EXPECT_FALSE(d.previewing);

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "audio/cache/qw_direct_from_disk_async.h"
@@ -14,8 +16,10 @@
 #include "base/test_wait.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor_fixture.h"
+#include "engine/fake_layers.h"
 #include "engine/layer/layer_fixtures.h"
 #include "fx/utility/volume_dsp_fx_module.h"
+#include "controls/automation_access.h"
 #include "controls/option_menu.h"
 #include "controls/skin/engine_keyboard_layout.h"
 #include "engine/selected_layer.h"
@@ -84,6 +88,44 @@ TEST_F(EditorIdle, AClosedEditorOrARunningPassReturnsAtOnceWithoutARegion) {
     EXPECT_EQ(value(-408), value_control::initial);
     idle();
     EXPECT_EQ(value(-408), 1.0f);
+}
+
+// Another thread in the editor's region (a state the host restores, a file loaded, a program
+// change's install) never holds the host's GUI thread: the pass returns at once, and the next
+// one after it does what the pass would have done.
+TEST_F(EditorIdle, APassWhileAnotherThreadHoldsTheEditorsRegionReturnsAtOnceAndTheNextOneRuns) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    current().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+    {
+        region_holder install(editor->get_editor_region());
+        idle();
+        EXPECT_TRUE(install.finish()) << "the pass waited for the region";
+    }
+    EXPECT_EQ(value(-408), value_control::initial) << "nothing of the pass ran";
+    idle();
+    EXPECT_EQ(value(-408), 1.0f);
+}
+
+// The project a restored state replaced waits for the pass that rebinds the views, then goes on
+// the engine's job task: no pass deletes a whole project on the host's GUI thread.
+TEST_F(EditorIdle, TheProjectARestoreReplacedGoesAfterThePassOffTheGuiThread) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    add_layer();
+    idle();
+    void* data = nullptr;
+    const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    std::string state(static_cast<const char*>(data), std::size_t(size));
+    std::atomic<bool> deleted{false};
+    std::atomic<std::thread::id> deleted_on{};
+    engine().add_layer(std::make_unique<test_support::watched_layer>(&deleted, &deleted_on));
+    ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(state.size()), state.data()), 1);
+    EXPECT_FALSE(deleted.load()) << "kept while views may show it";
+    idle();
+    EXPECT_TRUE(testing_support::wait_until([&] { return deleted.load(); }));
+    EXPECT_NE(deleted_on.load(), std::this_thread::get_id());
 }
 
 TEST_F(EditorIdle, PageRequestsFlashTheDiskMeterAndAreTaken) {
@@ -425,6 +467,103 @@ TEST_F(EditorIdle, TheHostIsToldOfEachEditOnceFromTheIdlePassOnTheGuiThread) {
     const std::vector<std::thread::id> threads = gui_test::host_call_threads_of(audioMasterUpdateDisplay);
     EXPECT_EQ(threads.size(), 7u);
     for (const std::thread::id& t : threads) EXPECT_EQ(t, std::this_thread::get_id()) << "only from the GUI thread";
+}
+
+// A control that stands for the selected layer's volume, as the page's volume knob does.
+class layer_volume_control : public value_control, public VST::quendel::automated_control {
+public:
+    layer_volume_control(int32_t tag, const platform::gui::CRect& size) : value_control(tag, size) {
+        target_.target_type = dsp::sampler::automation_item::target_layer_value;
+    }
+    const dsp::sampler::automation_item& get_automation_target() const override { return target_; }
+
+private:
+    dsp::sampler::automation_item target_;
+};
+
+// An edit the editor made (a control's change that moved the value its target reads, as a knob's
+// arrow key or drag does) reaches the host from the pass without the state written to find out.
+// The state the host heard of is written to be noted by the first comparison after it, which
+// tells the host nothing, or in the first pass half a second after the last edit made; a state
+// the host saves is its own at once. Once noted, an edit of another kind is told again.
+TEST_F(EditorIdle, AnEditTheEditorMadeReachesTheHostWithoutAWrite) {
+    put_pass_controls();
+    auto* knob = new layer_volume_control(-2, platform::gui::CRect(0, 0, 10, 10));
+    put(2, knob);
+    ASSERT_TRUE(open());
+    add_layer();
+    // Holds a press until its release, as the knob's own drag does.
+    driver.frame()->addView(new pressable(platform::gui::CRect(880, 0, 898, 18)));
+    const auto nothing_clicked = [&] { driver.click(890, 640); };
+    nothing_clicked();
+    idle();
+    gui_test::clear_host_calls();
+    const auto told = [] { return gui_test::host_call_threads_of(audioMasterUpdateDisplay).size(); };
+    const auto writes = [&] { return plugin->get_state_comparison_count(); };
+    float volume = 0.3f;
+    const auto turn = [&] {
+        volume += 0.05f;
+        knob->setValue(volume);
+        editor->valueChanged(nullptr, knob);
+    };
+    const auto layer_added = [&] {
+        engine().new_layer()->set_selected(false);
+        nothing_clicked();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> input;
+        std::size_t told;
+        uint64_t writes;
+    } rows[] = {
+        {"the knob turned", turn, 1, 0},
+        {"turned again, a pass later", turn, 1, 0},
+        {"a click on nothing a moment later", [&] {
+             driver.advance_ms(100);
+             nothing_clicked();
+         }, 0, 1},
+        {"a layer added, then a click on nothing", layer_added, 1, 1},
+        {"the knob turned and a click on nothing, in one pass", [&] {
+             turn();
+             nothing_clicked();
+         }, 1, 0},
+        {"half a second without an edit made", [&] { driver.advance_ms(500); }, 0, 1},
+        {"a layer added, then a click on nothing, after that", layer_added, 1, 1},
+        {"the knob set to the value it holds", [&] { editor->valueChanged(nullptr, knob); }, 0, 1},
+        {"the knob turned, then the host saves", [&] {
+             turn();
+             idle();
+             void* data = nullptr;
+             ASSERT_GT(dispatch(effGetChunk, 0, 0, &data), 0);
+         }, 1, 0},
+        {"a layer added, then a click on nothing, after the save", layer_added, 1, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::size_t told_before = told();
+        const uint64_t writes_before = writes();
+        r.input();
+        idle();
+        idle();
+        EXPECT_EQ(told(), told_before + r.told);
+        EXPECT_EQ(writes(), writes_before + r.writes);
+    }
+
+    // A drag of the knob: the host hears at the release, without a write.
+    const std::size_t told_before = told();
+    const uint64_t writes_before = writes();
+    driver.mouse_down(889, 9);
+    for (int step = 0; step < 3; ++step) {
+        driver.mouse_move(889, 10 - step, platform::gui::kLButton);
+        turn();
+        idle();
+        EXPECT_EQ(told(), told_before) << "while the press is held";
+    }
+    driver.mouse_up(889, 7);
+    idle();
+    idle();
+    EXPECT_EQ(told(), told_before + 1);
+    EXPECT_EQ(writes(), writes_before);
 }
 
 // Each block sets the host-tempo flag as the host reports a tempo or none, and the state the

@@ -23,14 +23,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "audio/cache/streamed_page_budget.h"
+#include "audio/files/wave_file_writer.h"
 #include "audio/tools/static_buffer_sample_source.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
@@ -41,6 +45,7 @@
 #include "sys/spin_lock.h"
 #include "update_fixture.h"
 #include "voice/zone.h"
+#include "vsthost/oberlune_requests.h"
 
 namespace {
 
@@ -56,26 +61,35 @@ using update_test::update_editor;
 // A wait for a lock is bounded by the copy or swap its holder does under it: the GUI thread works
 // at most longest_wait_ms meanwhile, where a walk that formats or allocates under the block's
 // lock (a state written there) takes milliseconds.
+// The GUI thread's idle pass waits for no load and no block: in the soak on a Release build the
+// longest stays within what the host's GUI may give a plug-in without a stutter, and the
+// sanitizers' slowness only counts there.
 #if defined(__SANITIZE_THREAD__)
 constexpr double worst_block_ms = 1e9;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 1e9;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr double worst_block_ms = 50.0;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 500.0;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 constexpr double worst_block_ms = 1e9;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 1e9;
 #elif __has_feature(address_sanitizer)
 constexpr double worst_block_ms = 50.0;
 constexpr double longest_wait_ms = 2.0;
+constexpr double worst_idle_ms = 500.0;
 #else
 constexpr double worst_block_ms = 2.0;
 constexpr double longest_wait_ms = 0.5;
+constexpr double worst_idle_ms = 50.0;
 #endif
 #else
 constexpr double worst_block_ms = 2.0;
 constexpr double longest_wait_ms = 0.5;
+constexpr double worst_idle_ms = 50.0;
 #endif
 
 double realtime_seconds() {
@@ -179,6 +193,10 @@ bool stacks_wanted() {
 // wait at whose end its stack was not taken was for another thread (a loader on a busy
 // processor), and what the GUI thread did meanwhile (in the kernel: a page fault on a machine
 // short of memory) was no work under the lock.
+//
+// A wait for the streaming budget's lock (the pages of every streamed sample) is marked: its
+// holders are the loaders and the job task on other processors, whose work under it is a bounded
+// copy or swap; what such a wait cost its block shows in the block's time off its processor.
 struct wait_sample {
     double at_s = 0;
     // The block it happened in: how long it took, how much of that the audio thread spent off
@@ -186,6 +204,7 @@ struct wait_sample {
     double block_ms = 0, off_processor_ms = 0, holder_ms = 0;
     double gui_at_wait_ms = 0;
     bool in_region = false;
+    bool for_pages = false;  // the streaming budget's lock
     bool gui_held = false;  // the GUI thread's stack was taken before the block went on
     std::atomic<double> handler_ms{0};
     // Set by the handler once the GUI thread's stack is whole: the audio thread reads it only then.
@@ -235,12 +254,13 @@ void take_gui_stack(int) {
     slot->gui_taken.store(true, std::memory_order_release);
 }
 
-void audio_thread_waits(platform::sys::wait_kind kind) noexcept {
+void audio_thread_waits(platform::sys::wait_kind kind, const void* waited_for) noexcept {
     if (!pthread_equal(pthread_self(), g_waiting_audio.load())) return;
     if (kind == platform::sys::wait_kind::region) g_region_waits.fetch_add(1);
     wait_sample& w = g_wait_ring[std::size_t(g_waits.fetch_add(1)) % wait_ring];
     w.at_s = double(steady_now_ns() - g_run_start_ns.load()) / 1e9;
     w.gui_at_wait_ms = clock_ms(g_gui_clock);
+    w.for_pages = waited_for == &audiofiles::cache::streamed_page_budget::process_wide().lock();
     w.in_region = kind == platform::sys::wait_kind::region;
     w.handler_ms.store(0);
     w.gui_taken.store(false);
@@ -256,20 +276,57 @@ struct kept_waits {
     std::size_t count = 0;
     struct kept {
         double at_s, block_ms, off_processor_ms, holder_ms;
-        bool in_region, gui_held;
+        bool in_region, gui_held, for_pages;
         stack_sample audio, gui;
-        double rank() const noexcept { return in_region ? 1e9 + holder_ms : gui_held ? holder_ms : 0.0; }
+        double rank() const noexcept {
+            return in_region ? 1e9 + holder_ms : for_pages ? 1e6 + off_processor_ms : gui_held ? holder_ms : 0.0;
+        }
     } items[waits_kept];
     void offer(const wait_sample& w) {
         // A handler that has not finished yet leaves no GUI stack.
         const stack_sample gui = w.gui_held ? w.gui : stack_sample{};
-        const kept offered{w.at_s, w.block_ms, w.off_processor_ms, w.holder_ms, w.in_region, w.gui_held, w.audio, gui};
+        const kept offered{w.at_s,     w.block_ms,  w.off_processor_ms, w.holder_ms, w.in_region,
+                           w.gui_held, w.for_pages, w.audio,            gui};
         std::size_t at = count;
         while (at > 0 && items[at - 1].rank() < offered.rank()) --at;
         if (at >= waits_kept) return;
         for (std::size_t i = std::min(count, waits_kept - 1); i > at; --i) items[i] = items[i - 1];
         items[at] = offered;
         count = std::min(count + 1, waits_kept);
+    }
+};
+
+// The idle passes: each one timed, with the GUI thread's own processor time and its waits (the
+// voluntary switches: a lock or a sleep), after what the GUI thread did before it; the longest
+// kept, each with the GUI thread's stack as the watchdog took it 20 ms into the pass (the soak).
+struct idle_pass {
+    double at_s = 0, ms = 0, on_processor_ms = 0;
+    long waits = 0;
+    const char* after = "";
+    stack_sample gui;
+};
+std::atomic<stack_sample*> g_idle_slot{nullptr};
+// Set by the handler once the stack is whole; the GUI thread reads it after the pass.
+std::atomic<bool> g_idle_taken{false};
+
+void take_idle_stack(int) {
+    stack_sample* slot = g_idle_slot.exchange(nullptr);
+    if (slot == nullptr) return;
+    slot->depth = backtrace(slot->frames, 48);
+    g_idle_taken.store(true, std::memory_order_release);
+}
+
+struct kept_idle_passes {
+    static constexpr std::size_t kept = 6;
+    std::size_t count = 0;
+    idle_pass items[kept];
+    void offer(const idle_pass& pass) {
+        std::size_t at = count;
+        while (at > 0 && items[at - 1].ms < pass.ms) --at;
+        if (at >= kept) return;
+        for (std::size_t i = std::min(count, kept - 1); i > at; --i) items[i] = items[i - 1];
+        items[at] = pass;
+        count = std::min(count + 1, kept);
     }
 };
 
@@ -281,11 +338,13 @@ void print_stack(const char* who, const stack_sample& stack) {
 
 // The host's MIDI of one block, as a player at a keyboard with a wheel and a pedal sends it, on
 // the three layers' channels by turns: a note each block (the one before it ends halfway
-// through), a bend each block, the wheel every fourth, the pedal down and up every sixteen, and a
-// program change every 1500 blocks (about four seconds).
+// through), a bend each block, the wheel every fourth, the pedal down and up every sixteen, and
+// program changes as the run asks (every 1500 blocks, about four seconds, in the editor's run).
 class block_midi {
 public:
     static constexpr int capacity = 8;
+    // A program change every `every` blocks from block `at` on, through programs 0 to programs - 1.
+    block_midi(uint64_t every, uint64_t at, uint8_t programs) : every_(every), at_(at), programs_(programs) {}
     VstEvents* next(uint64_t block, int32_t frames) {
         count_ = 0;
         const uint8_t channel = uint8_t(block % 3);
@@ -297,7 +356,7 @@ public:
         if (block % 4 == 0) add(0xB0 | channel, 1, uint8_t(block % 128), frames / 3);
         if (block % 16 == 0) add(0xB0 | channel, 64, 127, 1);
         if (block % 16 == 8) add(0xB0 | channel, 64, 0, 1);
-        if (block % 1500 == 750) add(0xC0 | channel, 0, 0, 0);
+        if (block % every_ == at_) add(0xC0 | channel, uint8_t(block / every_ % programs_), 0, 0);
         last_channel_ = channel;
         last_key_ = key;
         list()->numEvents = count_;
@@ -319,6 +378,8 @@ private:
         VstEventSlots(list())[count_++] = reinterpret_cast<VstEvent*>(&e);
     }
 
+    const uint64_t every_, at_;
+    const uint8_t programs_;
     alignas(VstEvents) unsigned char room_[sizeof(VstEvents) + capacity * sizeof(VstEvent*)] = {};
     VstMidiEvent events_[capacity];
     int32_t count_ = 0;
@@ -372,13 +433,33 @@ protected:
         return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
     }
 
+    // What a run's host does besides the editor's work.
+    struct run_plan {
+        uint64_t program_change_every = 1500;
+        uint64_t program_change_at = 750;
+        uint8_t programs = 1;
+    };
+    void run_host(const run_plan& plan);
+    // A 16-bit stereo WAV of three seconds at 48 kHz.
+    static void write_tone(const std::string& path, float hertz) {
+        std::vector<float> left(std::size_t(3 * rate)), right(left.size());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = 0.2f * std::sin(6.2831853f * hertz * float(i) / rate);
+            right[i] = 0.9f * left[i];
+        }
+        audiofiles::wave_file_writer writer(path, 2, uint32_t(rate));
+        const float* channels[] = {left.data(), right.data()};
+        writer.write(channels, left.size());
+        writer.finish();
+    }
+
     std::vector<float> data_;
     float* channels_[1] = {};
     std::unique_ptr<audio::static_buffer_sample_source> source_;
     int host_window_ = 0;
 };
 
-TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRestore) {
+void RealTimeHost::run_host(const run_plan& plan) {
     const int processor = shared_processor();
     const std::string saved = state();
     ASSERT_FALSE(saved.empty());
@@ -393,6 +474,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     // block that waited spent off its processor.
     double longest_wait = 0, longest_off_processor = 0;
     int waits_for_others = 0;
+    // Waits for the streaming budget's lock, and the most time off its processor of a block with one.
+    int page_lock_waits = 0;
+    double longest_page_wait = 0;
     kept_waits longest_waits;
     std::vector<slow_block> slow;
     slow.reserve(4096);
@@ -418,7 +502,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
         started.store(1);
         std::vector<float> left(block), right(block);
         float* outputs[2] = {left.data(), right.data()};
-        block_midi midi;
+        block_midi midi(plan.program_change_every, plan.program_change_at, plan.programs);
         // 128 frames at 48 kHz: a block every 2.667 ms, on an absolute schedule.
         const long period_ns = 2'666'667;
         timespec next{};
@@ -450,6 +534,10 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
                 w.block_ms = ms;
                 w.off_processor_ms = off_ms;
                 w.holder_ms = std::max(0.0, clock_ms(g_gui_clock) - w.gui_at_wait_ms - w.handler_ms.load());
+                if (w.for_pages) {
+                    ++page_lock_waits;
+                    longest_page_wait = std::max(longest_page_wait, off_ms);
+                }
                 w.gui_held = w.gui_taken.load(std::memory_order_acquire);
                 if (w.gui_held) longest_wait = std::max(longest_wait, w.holder_ms);
                 else ++waits_for_others;
@@ -463,6 +551,13 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
                                 usage_after.ru_minflt - usage_before.ru_minflt + usage_after.ru_majflt -
                                     usage_before.ru_majflt});
             }
+            // A schedule a whole period behind (a sanitizer's slow blocks) starts again from now,
+            // as hosts do: late blocks run one after another no longer than that, and the GUI
+            // thread, which shares the processor, still gets its turns.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const auto ns_of = [](const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+            if (ns_of(now) - ns_of(next) > period_ns) next = now;
             next.tv_nsec += period_ns;
             while (next.tv_nsec >= 1'000'000'000) {
                 next.tv_nsec -= 1'000'000'000;
@@ -491,9 +586,14 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     } observer_removed;
     std::vector<stall_sample> stalls(stacks_wanted() ? 64 : 0);
     std::atomic<std::size_t> stalls_taken{0};
+    // The idle pass in progress: its start (steady clock, ns; 0 between passes) and the room for
+    // the GUI thread's stack in it.
+    std::atomic<int64_t> idle_started{0};
+    stack_sample idle_stack;
     std::thread watchdog;
     if (stacks_wanted()) {
         take_stacks_on(SIGRTMIN + 3, take_stack);
+        take_stacks_on(SIGRTMIN + 5, take_idle_stack);
         const pthread_t gui = pthread_self();
         watchdog = std::thread([&, gui] {
             // Beside the two, and above the GUI thread, so it looks in time.
@@ -501,8 +601,21 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
             sched_param watch{};
             watch.sched_priority = 60;
             (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &watch);
-            int64_t sampled = 0;
-            while (!stop.load(std::memory_order_relaxed) && stalls_taken.load() < stalls.size()) {
+            int64_t sampled = 0, idle_sampled = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                const int64_t idle_start = idle_started.load(std::memory_order_relaxed);
+                if (idle_start != 0 && idle_start != idle_sampled && steady_now_ns() - idle_start > 20'000'000) {
+                    idle_sampled = idle_start;
+                    g_idle_slot.store(&idle_stack);
+                    pthread_kill(gui, SIGRTMIN + 5);
+                    for (int i = 0; i < 500 && g_idle_slot.load() != nullptr; ++i)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    g_idle_slot.store(nullptr);
+                }
+                if (stalls_taken.load() >= stalls.size()) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    continue;
+                }
                 const int64_t start = block_started.load(std::memory_order_relaxed);
                 if (start != 0 && start != sampled && steady_now_ns() - start > 2'000'000) {
                     sampled = start;
@@ -529,6 +642,11 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     ASSERT_TRUE(open_editor());
     std::printf("real-time host: at the start, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
     int restores = 0, saves = 0, clicks = 0, parameter_calls = 0, openings = 1, idles = 0;
+    std::vector<double> idle_ms;
+    idle_ms.reserve(std::size_t(realtime_seconds() * 100.0) + 1024);
+    kept_idle_passes longest_idles;
+    // What the GUI thread did before the next pass.
+    const char* before_pass = "an opening";
     const auto began = std::chrono::steady_clock::now();
     const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
     // A long run (the soak) tells its memory every five minutes.
@@ -553,23 +671,48 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
         ++clicks;
         for (int i = 0; i < 4; ++i, ++idles) {
             driver.advance_ms(30);
+            if (i == 0 && round > 0 && before_pass == std::string_view("sixteen parameter calls"))
+                before_pass = "a page change and a click";
+            idle_pass pass;
+            pass.after = before_pass;
+            rusage usage_before{};
+            getrusage(RUSAGE_THREAD, &usage_before);
+            const double processor_before = thread_processor_ms();
+            const auto pass_start = std::chrono::steady_clock::now();
+            g_idle_taken.store(false, std::memory_order_relaxed);
+            idle_started.store(steady_now_ns(), std::memory_order_relaxed);
             dispatch(effEditIdle);
+            idle_started.store(0, std::memory_order_relaxed);
+            pass.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pass_start).count();
+            pass.on_processor_ms = thread_processor_ms() - processor_before;
+            rusage usage_after{};
+            getrusage(RUSAGE_THREAD, &usage_after);
+            pass.waits = usage_after.ru_nvcsw - usage_before.ru_nvcsw;
+            pass.at_s = std::chrono::duration<double>(pass_start - run_start).count();
+            // The watchdog had the stack taken 20 ms into a long pass, on this thread.
+            if (g_idle_taken.load(std::memory_order_acquire)) pass.gui = idle_stack;
+            if (idle_ms.size() < idle_ms.capacity()) idle_ms.push_back(pass.ms);
+            longest_idles.offer(pass);
+            before_pass = "sixteen parameter calls";
             for (int32_t p = 0; p < 16; ++p, ++parameter_calls)
                 effect->setParameter(effect, (round * 16 + p) % 128, float((round + p) % 100) / 99.0f);
         }
         if (round % 2 == 1) {
             ASSERT_FALSE(state().empty());
             ++saves;
+            before_pass = "a save, a page change and a click";
         }
         if (round % 3 == 0) {
             ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(saved.size()), const_cast<char*>(saved.data())), 1);
             ++restores;
             engine().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+            before_pass = "a restore, a page change and a click";
         }
         if (round % 10 == 9) {
             dispatch(effEditClose);
             ASSERT_TRUE(open_editor());
             ++openings;
+            before_pass = "a reopening, a page change and a click";
         }
     }
     stop.store(true);
@@ -591,6 +734,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     std::printf("real-time host: while a block waited for a lock the GUI thread held, it worked %.3f ms at the most; "
                 "the longest wait kept a block %.3f ms off its processor; %d waits were for other threads\n",
                 longest_wait, longest_off_processor, waits_for_others);
+    std::printf("real-time host: %d waits for the streaming budget's lock; the longest kept its block %.3f ms off its "
+                "processor\n",
+                page_lock_waits, longest_page_wait);
     std::printf("real-time host: %zu blocks of %d frames at %.0f Hz with MIDI in %.0f s (%s), %d restores, %d saves, "
                 "%d clicks, %d parameter calls, %d idle passes, %d openings\n  block ms: median %.3f, 99%% %.3f, "
                 "99.9%% %.3f, worst %.3f; %lld over 2 ms, %lld past the period; %ld blocks slept; %d waits for a lock, "
@@ -609,13 +755,30 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
         print_stack("audio", stalls[i].audio);
         print_stack("gui", stalls[i].gui);
     }
+    std::vector<double> idle_sorted = idle_ms;
+    std::sort(idle_sorted.begin(), idle_sorted.end());
+    const auto idle_at = [&](double q) {
+        return idle_sorted.empty() ? 0.0 : idle_sorted[std::min(idle_sorted.size() - 1, std::size_t(q * double(idle_sorted.size())))];
+    };
+    const double worst_idle = idle_sorted.empty() ? 0.0 : idle_sorted.back();
+    std::printf("real-time host: %zu idle passes: median %.3f ms, 99%% %.3f, 99.9%% %.3f, worst %.3f; %lld over 20 ms, "
+                "%lld over 50 ms\n",
+                idle_sorted.size(), idle_at(0.5), idle_at(0.99), idle_at(0.999), worst_idle,
+                static_cast<long long>(std::count_if(idle_sorted.begin(), idle_sorted.end(), [](double ms) { return ms > 20.0; })),
+                static_cast<long long>(std::count_if(idle_sorted.begin(), idle_sorted.end(), [](double ms) { return ms > 50.0; })));
+    for (std::size_t i = 0; i < longest_idles.count; ++i) {
+        const idle_pass& p = longest_idles.items[i];
+        std::printf("  idle pass at %.1f s after %s: %.3f ms, %.3f ms on the processor, %ld waits\n", p.at_s, p.after,
+                    p.ms, p.on_processor_ms, p.waits);
+        if (p.gui.depth > 0) print_stack("gui 20 ms into it", p.gui);
+    }
     for (std::size_t i = 0; i < longest_waits.count; ++i) {
         const kept_waits::kept& w = longest_waits.items[i];
-        std::printf("  the audio thread waited for a %s at %.3f s while the GUI thread worked %.3f ms%s: its block "
+        std::printf("  the audio thread waited for %s at %.3f s while the GUI thread worked %.3f ms%s: its block "
                     "%.3f ms, %.3f ms off its processor\n",
-                    w.in_region ? "critical region" : "lock", w.at_s, w.holder_ms,
-                    w.gui_held ? "" : " (not holding it: it never reached its own code meanwhile)", w.block_ms,
-                    w.off_processor_ms);
+                    w.in_region ? "a critical region" : w.for_pages ? "the streaming budget's lock" : "a lock", w.at_s,
+                    w.holder_ms, w.gui_held ? "" : " (not holding it: it never reached its own code meanwhile)",
+                    w.block_ms, w.off_processor_ms);
         print_stack("audio", w.audio);
         print_stack("gui", w.gui);
     }
@@ -624,8 +787,41 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRe
     EXPECT_EQ(region_waits, 0) << "the audio thread waited in a critical region (stacks above)";
     EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
     if (is_soak()) {
-        EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+        EXPECT_LE(longest_page_wait, longest_wait_ms)
+            << "a block waited for the streaming budget's lock beyond a copy (stacks above)";
     }
+    if (is_soak()) {
+        EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+        EXPECT_LE(worst_idle, worst_idle_ms) << "an idle pass took that long (the longest above)";
+    }
+}
+
+TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileMidiPlaysAndStatesSaveAndRestore) { run_host(run_plan{}); }
+
+// The same host with a library streamed from disk: the layer's samples stream while a program
+// change every other block loads one of two layers of other samples in its place (each load
+// makes the samples' streaming caches, each layer that goes deletes its pages), beside the
+// editor's work. The waits for the streaming budget's lock are counted and shown with their
+// stacks; in the soak each costs its block no more than a copy.
+TEST_F(RealTimeHost, NoBlockWaitsBehindPageWorkWhileProgramChangesLoadStreamedLayers) {
+    const std::string bank = plugin->get_global_data().get_program_change_folder().get_path() + "/Bank 000";
+    for (int kit = 0; kit < 3; ++kit) {
+        // Twelve stereo samples of three seconds each: every one streams.
+        const std::string folder = tmp.folder("kit " + std::to_string(kit));
+        for (int key = 0; key < 12; ++key)
+            write_tone(folder + "/tone " + std::to_string(36 + 2 * key) + ".wav", 110.0f * float(kit + 1) + 20.0f * float(key));
+        std::string path = folder;
+        ASSERT_EQ(dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data()), 1);
+        if (kit == 2) break; // the layer that plays first
+        std::string bytes;
+        patch_files::create_layer_chunk(bytes, current().get_selected_multi()[0]);
+        patch_files::write_patch_file(bank + "/00" + std::to_string(kit) + " kit " + std::to_string(kit) + ".qwil", bytes);
+    }
+    run_plan plan;
+    plan.program_change_every = 2;
+    plan.program_change_at = 1;
+    plan.programs = 2;
+    run_host(plan);
 }
 
 } // namespace

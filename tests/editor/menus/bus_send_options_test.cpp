@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/mixer/mixer.h"
 #include "engine/mixer/mixer_channel.h"
 #include "routing_menu_fixture.h"
@@ -179,6 +181,45 @@ TEST(BusSendOptions, AGoneStripOrAWrongSendChangesNothing) {
     ASSERT_TRUE(f.choose(*m, "bypass"));
     EXPECT_EQ(f.mixer().get_bus_counter(), 1);
     EXPECT_TRUE(f.listener.messages.empty());
+}
+
+// The shown name follows the mixer after it was read: each pass reads it, and a strip or a
+// target gone since is not read where it was (AddressSanitizer shows a read of a freed one).
+TEST(BusSendOptions, TheShownTargetFollowsTheMixerAfterEachRead) {
+    bus_send_case f;
+    const int32_t drums = f.bus("Drums", 1);
+    const int32_t bass = f.bus("Bass", 1);
+    auto m = f.make();
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        const char* shown;
+    } rows[] = {
+        {"a target", [&] { f.send().target_id = drums; }, "Drums"},
+        {"the target renamed", [&] { f.mixer().find_channel(drums)->set_name("Kit"); }, "Kit"},
+        {"another target", [&] { f.send().target_id = bass; }, "Bass"},
+        {"the first target removed, the send pointed at it again",
+         [&] {
+             f.mixer().remove_unused_buses([&](int32_t id) { return id == bass; });
+             ASSERT_EQ(f.mixer().find_channel(drums), nullptr);
+             f.send().target_id = drums;
+         },
+         " -- "},
+        {"a new bus in its place", [&] { f.send().target_id = f.bus("Keys", 1); }, "Keys"},
+        {"the strip removed",
+         [&] {
+             const int32_t strip_id = f.strip->get_id();
+             f.mixer().remove_unused_custom_channels([&](int32_t id) { return id != strip_id; });
+             ASSERT_EQ(f.mixer().find_channel(strip_id), nullptr);
+         },
+         " -- "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.change);
+        r.make();
+        EXPECT_EQ(m->get_text(), r.shown);
+        EXPECT_EQ(m->get_text(), r.shown) << "read again";
+    }
 }
 
 // ---- custom channels --------------------------------------------------------------------------

@@ -100,6 +100,9 @@ TEST(OutputOptions, AStripDeletedWhileItsMenuWasOpenIsNotFound) {
     output_case f(outputs(2, 0, false));
     auto m = f.make();
     const int32_t id = f.strip->get_id();
+    // Read before, as each pass reads it.
+    f.strip->set_route(dsp::mixer::channel::route_to_channel, f.output_id(dsp::mixer::channel::output_stereo, 1));
+    EXPECT_EQ(m->get_text(), "St. 02");
     f.mixer().remove_unused_custom_channels([&](int32_t c) { return c != id; });
     EXPECT_EQ(m->get_text(), " -- ");
     EXPECT_TRUE(f.choose(*m, "stereo / Stereo Out 02"));

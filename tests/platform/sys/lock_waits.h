@@ -25,7 +25,7 @@ private:
         static std::atomic<int> waits{0};
         return waits;
     }
-    static void note(platform::sys::wait_kind) noexcept { count().fetch_add(1); }
+    static void note(platform::sys::wait_kind, const void*) noexcept { count().fetch_add(1); }
 };
 
 } // namespace testing_support

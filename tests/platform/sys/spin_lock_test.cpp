@@ -49,7 +49,7 @@ TEST(CriticalRegion, IsReentrantForItsOwnerOnly) {
 
 std::atomic<int> g_waits_told{0};
 std::atomic<int> g_region_waits_told{0};
-void count_wait(platform::sys::wait_kind kind) noexcept {
+void count_wait(platform::sys::wait_kind kind, const void*) noexcept {
     g_waits_told.fetch_add(1);
     if (kind == platform::sys::wait_kind::region) g_region_waits_told.fetch_add(1);
 }
