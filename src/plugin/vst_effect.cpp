@@ -510,6 +510,17 @@ int32_t CVSTEffect::processEvents(VstEvents* events) {
     // Offsets beyond the block the host is about to render would play notes late or never.
     const int32_t last_frame = std::max(block_size_ - 1, 0);
     VstEvent** slots = VstEventSlots(events);
+    // Offline a program change goes in at its frame, waiting for no person: a question the
+    // editor's work asks ends first and the work finishes here, so that what it puts in place
+    // (the layer a load asked about) is there before the change reaches its layer. A block
+    // in real time never waits: its changes go in once the question is answered.
+    const bool changes_program = std::any_of(slots, slots + events->numEvents, [](const VstEvent* event) {
+        return event && event->type == kVstMidiType &&
+               (uint8_t(reinterpret_cast<const VstMidiEvent*>(event)->midiData[0]) & 0xF0) == 0xC0;
+    });
+    if (changes_program && getCurrentProcessLevel() == kVstProcessLevelOffline) {
+        const platform::vst::effect_editor::work_hold settled(editor_.get());
+    }
     // The engine never lets this wait for an edit, and finds the project (and its MIDI thru)
     // under its own lock: a project restored meanwhile is never met half-installed.
     for (int32_t i = 0; i < events->numEvents; ++i) {

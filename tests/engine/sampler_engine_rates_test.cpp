@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "base/test_wait.h"
 #include "engine/engine_locks.h"
 #include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
@@ -357,29 +359,60 @@ TEST(SamplerEngineRates, ARateChangeBetweenTwoNotesAppliesToTheNextNote) {
 }
 
 // The host sets its rate on a thread of its own while a loader adds sections, alternates and
-// legato definitions to a layer and takes some away again: the rate change walks the layer's
+// legato definitions to a layer and takes older ones away again: the rate change walks the layer's
 // lists under its lock, and what the loader added last runs at the rate the host set last.
+// Each rate change waits for a further turn of the loader, and the loader turns twice more
+// after the last one: however the two threads are scheduled, they run alongside and the
+// loader adds after the last change too.
 TEST(SamplerEngineRates, ARateChangeWhileALoaderAddsSectionsReachesEverySection) {
     sampler_engine engine(test_support::one_stereo_output(), 44100.0f, {});
     layer_audio* layer = engine.new_layer();
     std::atomic<bool> stop{false};
+    std::atomic<int> turns{0};
     std::thread loader([&] {
-        for (int i = 0; !stop.load(); ++i) {
+        // The last few turns' additions stay; older ones go again, so the lists keep their size.
+        struct added {
+            int32_t section, alternate, legato;
+        };
+        std::deque<added> kept;
+        while (!stop.load()) {
             auto made = std::make_unique<keygroup>(dsp::sampler::keygroup_settings{});
             const int32_t section = layer->add_keygroup(std::move(made));
-            const int32_t alternate = layer->add_alternate(dsp::sampler::alternate("a", 0, section));
-            const int32_t legato = layer->add_legato(dsp::sampler::legato("l", 0));
-            if (i % 2 == 0) continue;
-            layer->remove_legato(legato);
-            layer->remove_alternate(alternate);
-            layer->remove_keygroup(section);
+            kept.push_back({section, layer->add_alternate(dsp::sampler::alternate("a", 0, section)),
+                            layer->add_legato(dsp::sampler::legato("l", 0))});
+            if (kept.size() > 4) {
+                layer->remove_legato(kept.front().legato);
+                layer->remove_alternate(kept.front().alternate);
+                layer->remove_keygroup(kept.front().section);
+                kept.pop_front();
+            }
+            turns.fetch_add(1);
         }
     });
-    for (int round = 0; round < 200; ++round)
-        engine.set_sample_rate(host_rates[std::size_t(round) % std::size(host_rates)]);
+    const auto next_turn = [&] {
+        const int seen = turns.load();
+        EXPECT_TRUE(testing_support::wait_until([&] { return turns.load() > seen; })) << "the loader turns";
+    };
+    // What the layer holds at another rate than this one, counted under its lock.
+    const auto stale = [&](float rate) {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+        int count = 0;
+        for (const keygroup& s : layer->get_sections()) count += s.get_sample_rate() != rate;
+        for (const dsp::sampler::alternate& a : layer->get_alternates()) count += a.repeat_window.get_sample_rate() != rate;
+        for (const auto& l : layer->get_legatos()) count += l->fade_time.get_sample_rate() != rate;
+        return count;
+    };
+    for (int round = 0; round < 200; ++round) {
+        const float rate = host_rates[std::size_t(round) % std::size(host_rates)];
+        engine.set_sample_rate(rate);
+        next_turn();
+        EXPECT_EQ(stale(rate), 0) << "after the change to " << rate << " Hz in round " << round;
+    }
     engine.set_sample_rate(48000.0f);
+    next_turn();
+    next_turn();
     stop = true;
     loader.join();
     ASSERT_GT(layer->get_sections().size(), 1u);
-    for (const keygroup& s : layer->get_sections()) EXPECT_EQ(s.get_sample_rate(), 48000.0f) << s.get_id();
+    EXPECT_EQ(stale(48000.0f), 0);
 }

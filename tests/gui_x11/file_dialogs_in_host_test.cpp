@@ -40,6 +40,7 @@
 #include "hosted_effect.h"
 #include "import_form.h"
 #include "person.h"
+#include "plugin/host_events.h"
 #include "platform/ui/private_bus.h"
 #include "plugin/layer_patch.h"
 #include "ui/file_uri.h"
@@ -55,14 +56,18 @@ using x11_test::person;
 using namespace std::chrono_literals;
 using testing_support::hang_limit;
 
+// What the host answers to audioMasterGetCurrentProcessLevel (0: it does not say).
+std::atomic<intptr_t> g_process_level{kVstProcessLevelUnknown};
+
 intptr_t dialogs_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     if (opcode == audioMasterVersion) return 2400;
+    if (opcode == audioMasterGetCurrentProcessLevel) return g_process_level.load();
     return opcode == audioMasterSizeWindow ? 1 : 0;
 }
 
-// A tenth of a second of a 16-bit mono sine at the frequency.
-void dialogs_write_wav(const std::string& path, double hertz) {
-    const uint32_t rate = 44100, frames = 4410;
+// A 16-bit mono WAV file at 44.1 kHz of the samples.
+void dialogs_write_samples(const std::string& path, const std::vector<int16_t>& samples) {
+    const uint32_t rate = 44100, frames = uint32_t(samples.size());
     std::ofstream out(path, std::ios::binary);
     const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -78,7 +83,15 @@ void dialogs_write_wav(const std::string& path, double hertz) {
     u16(16);
     out.write("data", 4);
     u32(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t(8000.0 * std::sin(i * 2 * M_PI * hertz / rate))));
+    for (int16_t sample : samples) u16(uint16_t(sample));
+}
+
+// A tenth of a second of a sine at the frequency.
+void dialogs_write_wav(const std::string& path, double hertz) {
+    std::vector<int16_t> samples(4410);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(8000.0 * std::sin(double(i) * 2 * M_PI * hertz / 44100.0));
+    dialogs_write_samples(path, samples);
 }
 
 // Turns a host's call that never returns into a failure: armed around the call, it ends the
@@ -136,15 +149,12 @@ protected:
         start_plugin();
         ASSERT_TRUE(person().can_act()) << "the X server has no XTest";
     }
-    // The plug-in as a host starts it: loaded, the sample folder's layer in it, running, its
-    // editor open in a window of the host's.
-    void start_plugin() {
+    // The plug-in as a host starts it: loaded, the sample folder's layer in it (the one given,
+    // or the sine's), running, its editor open in a window of the host's.
+    void start_plugin(const std::string& folder = {}) {
         ASSERT_EQ(plugin_.load(OBERLUNE_PLUGIN_FILE, &dialogs_host), "");
         effect_ = plugin_.effect();
-        std::string path = samples_;
-        ASSERT_EQ(plugin_.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
-                               path.data()),
-                  1);
+        load_folder(folder.empty() ? samples_ : folder);
         plugin_.call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
         plugin_.call(effSetBlockSize, 0, block);
         plugin_.call(effMainsChanged, 0, 1);
@@ -154,6 +164,13 @@ protected:
     }
     void TearDown() override {
         if (plugin_.effect()) plugin_.call(effEditClose);
+    }
+    // A folder of samples as a layer of the project's, as the host's load request adds it.
+    void load_folder(std::string path) {
+        ASSERT_EQ(plugin_.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
+                               path.data()),
+                  1)
+            << path;
     }
 
     // Runs what the person does on a thread of their own while the host's GUI thread idles the
@@ -243,20 +260,25 @@ protected:
         }
     }
 
-    // The first frames of the left output while a note plays from silence.
-    std::vector<float> play(int key = 60, int blocks = 8) {
+    // One block of the host's: its left output.
+    std::vector<float> render_block() {
         std::vector<std::vector<float>> channels(std::size_t(effect_->numOutputs), std::vector<float>(block));
         std::vector<float*> outputs;
         for (auto& c : channels) outputs.push_back(c.data());
+        effect_->processReplacing(effect_, nullptr, outputs.data(), block);
+        return channels[0];
+    }
+    // The first frames of the left output while a note plays from silence.
+    std::vector<float> play(int key = 60, int blocks = 8) {
         send_note(0x90, key, 100);
         std::vector<float> left;
         for (int b = 0; b < blocks; ++b) {
-            effect_->processReplacing(effect_, nullptr, outputs.data(), block);
-            left.insert(left.end(), channels[0].begin(), channels[0].end());
+            const std::vector<float> heard = render_block();
+            left.insert(left.end(), heard.begin(), heard.end());
         }
         send_note(0x80, key, 0);
         // The release dies away before the next note.
-        for (int b = 0; b < 40; ++b) effect_->processReplacing(effect_, nullptr, outputs.data(), block);
+        for (int b = 0; b < 40; ++b) render_block();
         return left;
     }
     void send_note(int status, int key, int velocity) {
@@ -321,6 +343,28 @@ protected:
         EXPECT_EQ(at.top, (765 - gui::drawn_file_dialog::height) / 2);
         EXPECT_EQ(p.owner_of(dialog), parent_);
         return dialog;
+    }
+    // Loads the layer file through the layer menu while its sample is gone: the alert of the
+    // sample not found (the load's question whether to replace a changed layer, should it come
+    // first, answered OK), or 0 when none came.
+    Window alert_of_a_lost_sample(person& p, const std::string& layer_file) {
+        ui::alert changed_question;
+        changed_question.title = platform::alert_title;
+        changed_question.message = "The current Layer has been modified! Are you sure to load the new Layer?";
+        changed_question.buttons = {"OK", "Cancel"};
+        const int changed_height = int(gui::drawn_dialog(changed_question).size().height());
+        choose_in_layer_menu(p, menu_load);
+        const Window files = file_dialog(p);
+        EXPECT_NE(files, 0u);
+        go_to_path(p, layer_file);
+        p.wait_gone(files);
+        Window window = p.wait_window();
+        if (window && int(p.where(window).height()) == changed_height) {
+            p.key(XK_Return);
+            p.wait_gone(window);
+            window = p.wait_window();
+        }
+        return window;
     }
     // Types a path into the dialog's path line (open dialogs) and goes there.
     static void go_to_path(person& p, const std::string& path) {
@@ -964,12 +1008,6 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
     save_layer_as(lost);
     ASSERT_TRUE(std::filesystem::exists(lost + ".qwil"));
     const std::string sample = samples_ + "/tone_C3.wav", moved = tmp_.folder("away") + "/tone_C3.wav";
-    // The load's first question when the shown layer counts as changed; the sample's comes after.
-    ui::alert changed_question;
-    changed_question.title = platform::alert_title;
-    changed_question.message = "The current Layer has been modified! Are you sure to load the new Layer?";
-    changed_question.buttons = {"OK", "Cancel"};
-    const int changed_height = int(gui::drawn_dialog(changed_question).size().height());
     enum kind { drawn, alert, program, portal };
     const struct {
         const char* name;
@@ -1007,17 +1045,7 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
                 Window window = 0;
                 pid_t started = 0;
                 if (k.question == alert) {
-                    choose_in_layer_menu(p, menu_load);
-                    const Window files = file_dialog(p);
-                    EXPECT_NE(files, 0u);
-                    go_to_path(p, lost + ".qwil");
-                    p.wait_gone(files);
-                    window = p.wait_window();
-                    if (window && int(p.where(window).height()) == changed_height) {
-                        p.key(XK_Return);
-                        p.wait_gone(window);
-                        window = p.wait_window();
-                    }
+                    window = alert_of_a_lost_sample(p, lost + ".qwil");
                     EXPECT_NE(window, 0u) << "the sample's alert";
                 } else {
                     choose_in_layer_menu(p, menu_save_as);
@@ -1108,6 +1136,140 @@ TEST_F(FileDialogsInHost, AHostsMainThreadCallsUnderTheLockItsGuiThreadIdlesUnde
                 EXPECT_TRUE(p.wait_gone(dialog));
             });
         }
+    }
+}
+
+// A host that renders offline while a question of the editor waits (the drawn save dialog, the
+// alert of a sample not found), from a render thread of its own while its GUI thread idles the
+// editor, or from its main thread under the lock the GUI thread idles under: the block whose
+// events change the program, loading a layer from a "Bank NNN" folder, returns; the question
+// ends as cancelled (its window gone, nothing saved) and the program's layer plays from the
+// change's frame (the alert's load, finished first, takes nothing from it). A live host's block
+// returns at once too, its note on the layer before, but its question waits for the person,
+// and the program goes in once they answer. The next question waits as usual.
+TEST_F(FileDialogsInHost, AnOfflineBlocksProgramChangeEndsAWaitingQuestionAndIsInPlaceAtItsFrame) {
+    // The alert's layer file: the sine's layer saved here, its sample moved away while it loads.
+    const std::string lost = tmp_.folder("lost") + "/Lost";
+    save_layer_as(lost);
+    ASSERT_TRUE(std::filesystem::exists(lost + ".qwil"));
+    const std::string sample = samples_ + "/tone_C3.wav", moved = tmp_.folder("away") + "/tone_C3.wav";
+    // Program 1 of bank 0: a layer of a constant on every key, saved there as the person would.
+    const auto restart = [&](const std::string& folder) {
+        plugin_.call(effEditClose);
+        plugin_.remove();
+        start_plugin(folder);
+    };
+    const std::string level = tmp_.folder("level");
+    dialogs_write_samples(level + "/level_C3.wav", std::vector<int16_t>(2 * 44100, 16384));
+    restart(level);
+    const std::string program = tmp_.folder("docs/HOLVO/Oberlune/layers/midi programs/Bank 000") + "/001 level";
+    save_layer_as(program);
+    ASSERT_TRUE(std::filesystem::exists(program + ".qwil"));
+    // Whether the frames from the first one on are the program's constant (the sine of the
+    // layer before never is).
+    const auto the_programs = [](const std::vector<float>& heard, std::size_t from) {
+        if (heard.size() <= from || !(heard[from] > 0.01f)) return false;
+        for (std::size_t i = from; i < heard.size(); ++i)
+            if (std::fabs(heard[i] - heard[from]) > 1e-5f) return false;
+        return true;
+    };
+    struct level_reset {
+        ~level_reset() { g_process_level = kVstProcessLevelUnknown; }
+    } reset;
+    enum kind { drawn, alert };
+    const struct {
+        const char* name;
+        kind question;
+        intptr_t level;
+        bool from_main_thread;
+    } rows[] = {
+        {"offline, the drawn file dialog, from a render thread", drawn, kVstProcessLevelOffline, false},
+        {"offline, the alert of a sample not found, from a render thread", alert, kVstProcessLevelOffline, false},
+        {"offline, the drawn file dialog, from the main thread under the host's lock", drawn, kVstProcessLevelOffline,
+         true},
+        {"offline, the alert of a sample not found, from the main thread under the host's lock", alert,
+         kVstProcessLevelOffline, true},
+        {"live, the drawn file dialog", drawn, kVstProcessLevelRealtime, false},
+    };
+    constexpr int32_t change = 200;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        // Each row from the plug-in as the host starts it, the sine's layer alone in it.
+        restart({});
+        const bool offline = r.level == kVstProcessLevelOffline;
+        g_process_level = r.level;
+        if (r.question == alert) std::filesystem::rename(sample, moved);
+        std::mutex host_lock;
+        std::atomic<int> idles{0};
+        std::atomic<bool> asked{false}, rendered{false}, done{false};
+        std::vector<float> heard;
+        std::thread someone([&] {
+            person p;
+            p.note_present();
+            const Window question = r.question == alert ? alert_of_a_lost_sample(p, lost + ".qwil") : [&] {
+                choose_in_layer_menu(p, menu_save_as);
+                return file_dialog(p);
+            }();
+            EXPECT_NE(question, 0u) << "the question came";
+            asked = true;
+            while (!rendered) std::this_thread::sleep_for(5ms);
+            if (question && offline) {
+                EXPECT_TRUE(p.wait_gone(question)) << "the question ended";
+            } else if (question) {
+                // Still there after the host has idled the editor for a while: the person answers.
+                const int from = idles;
+                while (idles < from + 20) std::this_thread::sleep_for(5ms);
+                const std::vector<Window> now = p.children_of_root();
+                EXPECT_NE(std::find(now.begin(), now.end(), question), now.end()) << "the question waits";
+                p.key(XK_Escape);
+                EXPECT_TRUE(p.wait_gone(question));
+            }
+            done = true;
+        });
+        std::thread host([&] {
+            while (!asked) std::this_thread::sleep_for(5ms);
+            test_support::host_events events;
+            events.add(0xC0, 1, 0, change).add(0x90, 60, 100, change);
+            hang_watch watch(std::string("a block while ") + r.name);
+            std::unique_lock<std::mutex> hold(host_lock, std::defer_lock);
+            if (r.from_main_thread) hold.lock();
+            plugin_.call(effProcessEvents, 0, 0, events.list());
+            heard = render_block();
+            rendered = true;
+        });
+        // The host's GUI thread, until the person is done.
+        while (!done) {
+            {
+                std::lock_guard<std::mutex> hold(host_lock);
+                plugin_.call(effEditIdle);
+            }
+            ++idles;
+            std::this_thread::sleep_for(5ms);
+        }
+        host.join();
+        someone.join();
+        send_note(0x80, 60, 0);
+        if (r.question == alert) std::filesystem::rename(moved, sample);
+        // Cancelled, or answered so: nothing was saved.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+            if (entry.path().extension() == ".qwil") {
+                EXPECT_TRUE(entry.path() == program + ".qwil" || entry.path() == lost + ".qwil") << entry.path();
+            }
+        ASSERT_EQ(heard.size(), std::size_t(block));
+        if (offline) {
+            EXPECT_EQ(loudest(std::vector<float>(heard.begin(), heard.begin() + change)), 0.0f) << "silent before";
+            EXPECT_TRUE(the_programs(heard, change)) << "the program's layer plays from the change's frame";
+        } else {
+            EXPECT_GT(loudest(std::vector<float>(heard.begin() + change, heard.end())), 0.01f) << "the note sounds";
+            EXPECT_FALSE(the_programs(heard, change)) << "the layer before plays the block's note";
+            EXPECT_TRUE(testing_support::wait_until([&] { return the_programs(play(), 0); },
+                                                    [&] { plugin_.idle(host_->display(), 1); }))
+                << "the program went in once the question was answered";
+        }
+        // The next question waits for the person and does what they answer.
+        const std::string next = tmp_.folder("next") + "/Next";
+        save_layer_as(next);
+        EXPECT_TRUE(std::filesystem::remove(next + ".qwil")) << "the next dialog saved";
     }
 }
 
