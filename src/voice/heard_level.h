@@ -1,13 +1,15 @@
 #pragma once
-// The level of its layer as one voice hears it, while that differs from the layer's own: a note
-// struck while the layer's volume or pan glides starts at the level in force at its first frame,
-// and follows the controllers from there with glides of its own until the layer's meet them.
-// The layer that renders the voice keeps it (layer_level); the voice only carries it.
+// The levels a voice hears, while they differ from those of its layer and sections: a note
+// struck while a volume or pan glides starts at the level in force at its first frame, and
+// follows the controllers from there with glides of its own until its layer's or section's
+// meet them. The layer that renders the voice keeps them (level_glides); the voice only
+// carries them.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "fx/core/level_change_log.h"
 #include "modulation/smoothed_value.h"
 
 namespace dsp::sampler {
@@ -27,15 +29,21 @@ struct level_glide {
     }
     bool moving() const noexcept { return elapsed < length; }
     void advance(uint64_t frames) noexcept { elapsed = moving() ? std::min(length, elapsed + frames) : elapsed; }
-    // As a ramp's new target restarts it from where it stands; the same target leaves it running.
-    void retarget(float target, uint64_t frames) noexcept {
-        if (target == to) return;
+    // As a ramp's new target restarts it from where it stands; the same target leaves it running
+    // unless the change asks for a new start.
+    void retarget(float target, uint64_t frames, bool anew = false) noexcept {
+        if (target == to && !anew) return;
         from = value();
         to = target;
         length = frames;
         elapsed = 0;
     }
     void stand(float at) noexcept { *this = {at, at, 0, 0}; }
+    // The changes of one frame, in the order they came.
+    void take(const level_change& c, uint64_t frames) noexcept {
+        if (c.stands) stand(c.stand);
+        if (c.glides) retarget(c.to, frames, c.restarts);
+    }
     // The same course from here on.
     bool meets(const level_glide& other) const noexcept {
         if (!moving() && !other.moving()) return to == other.to;
@@ -50,12 +58,19 @@ struct level_glide {
 };
 
 struct heard_level {
-    static constexpr std::size_t glide_count = 4;
-    using glides_type = std::array<level_glide, glide_count>;
+    // The levels a voice may hear apart: its layer's (the layer's and the layer section's
+    // volumes and pans), its alternate's own section's, and its own section's.
+    enum unit : uint8_t { layer_unit, group_unit, section_unit };
+    static constexpr std::size_t unit_count = 3;
+    static constexpr std::size_t glide_count = 8;
 
-    glides_type glides{};
-    // Whether the voice hears its own glides (else the layer's).
-    bool apart = false;
+    std::array<level_glide, glide_count> glides{};
+    // Whether the voice hears its own glides of each (else those of its layer or section).
+    std::array<bool, unit_count> apart{};
+
+    static constexpr std::size_t first_glide(unit u) noexcept { return u == layer_unit ? 0 : u == group_unit ? 4 : 6; }
+    level_glide* of(unit u) noexcept { return glides.data() + first_glide(u); }
+    bool any_apart() const noexcept { return apart[0] || apart[1] || apart[2]; }
 };
 
 } // namespace dsp::sampler

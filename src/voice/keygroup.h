@@ -20,6 +20,7 @@
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_module.h"
 #include "modulation/external_value_modifiers.h"
+#include "voice/level_glides.h"
 #include "voice/smoothed_value.h"
 #include "voice/volume_ahdsr.h"
 #include "voice/zone.h"
@@ -213,6 +214,15 @@ public:
     const gain_ramp& volume() const noexcept { return volume_; }
     smoothed_value<values::straight_float<-100, 100, 1>>& pan() noexcept { return pan_; }
     const smoothed_value<values::straight_float<-100, 100, 1>>& pan() const noexcept { return pan_; }
+    // The volume and pan as the render moves them inside a block: the changes a controller
+    // makes at its frames, glided per frame (the layer section's are its layer's level).
+    level_glides& level() noexcept { return level_; }
+    level_glides::ramps level_ramps() const noexcept { return {volume_.glide(), pan_.glide()}; }
+    level_glides::lengths level_lengths() const noexcept { return {volume_.get_ramp_length(), pan_.get_ramp_length()}; }
+    void set_level_ramps(const level_glides::ramps& r) noexcept {
+        volume_.set_glide(r[0]);
+        pan_.set_glide(r[1]);
+    }
     // Volume in dB: the ramp's target follows the gain; a new gain restarts the ramp.
     void set_volume_db(float db) noexcept;
     void set_pan(float pan) noexcept;
@@ -320,6 +330,7 @@ private:
     shared_field<uint32_t> flags_;
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
+    level_glides level_{1, 1};
     audio::delay_line delay_line_;
     dsp_modifier_list modifiers_;
     int32_t filter_type_ = 0;

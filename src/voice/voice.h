@@ -196,11 +196,15 @@ public:
     // gain factor and pan offset at the block's start and end. The outputs and the scratch hold
     // frames rounded up to 4 (memory::buffers does), as the four-at-a-time stages use that
     // room. Returns 0.
+    // A volume and pan that move within the block come as a gain and a pan for each of its
+    // frames (volume_at and pan_at, both or neither), on top of the ramps.
     int32_t render(float* const* outputs, uint32_t frames, const audio_channel_info& output, value_ramp::segment volume,
-                   value_ramp::segment pan, render_buffers& ctx);
+                   value_ramp::segment pan, render_buffers& ctx, const float* volume_at = nullptr,
+                   const float* pan_at = nullptr);
     // The same after clearing the output's channels (frames rounded up to 4).
     int32_t render_replacing(float* const* outputs, uint32_t frames, const audio_channel_info& output,
-                             value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx);
+                             value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx,
+                             const float* volume_at = nullptr, const float* pan_at = nullptr);
     int32_t hook() noexcept { return 0; }
     // Asks for the voice's own memory ahead of its render: with hundreds of voices it no longer
     // stays cached from one block to the next, and a voice is read all over.
@@ -272,8 +276,8 @@ private:
 
     // The render's stages (voice_render.cpp).
     void prepare_pitch(block& b, render_buffers& ctx);
-    void prepare_volume(block& b, value_ramp::segment volume, render_buffers& ctx);
-    void prepare_pan(block& b, value_ramp::segment pan, render_buffers& ctx);
+    void prepare_volume(block& b, value_ramp::segment volume, const float* volume_at, render_buffers& ctx);
+    void prepare_pan(block& b, value_ramp::segment pan, const float* pan_at, render_buffers& ctx);
     void read_sample(block& b);
     bool read_synthesis(block& b);
     void fade_backward_leg(block& b, double block_start_position);

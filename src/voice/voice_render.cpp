@@ -99,15 +99,17 @@ struct voice::block {
 };
 
 int32_t voice::render_replacing(float* const* outputs, uint32_t frames, const audio_channel_info& output,
-                                value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx) {
+                                value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx,
+                                const float* volume_at, const float* pan_at) {
     const uint32_t channels = uint32_t(std::clamp<int32_t>(output.get_channel_count(), 0, int32_t(max_channels)));
     for (uint32_t c = 0; c < channels; ++c)
         if (outputs[c] != nullptr) tools::fill_simd(outputs[c], frames, 0.0f);
-    return render(outputs, frames, output, volume, pan, ctx);
+    return render(outputs, frames, output, volume, pan, ctx, volume_at, pan_at);
 }
 
 int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channel_info& output,
-                      value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx) {
+                      value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx, const float* volume_at,
+                      const float* pan_at) {
     note_on_offset_ -= int64_t(frames);
     if (!alive_ || frames == 0) return 0;
     CORVATH_ASSERT(frames <= ctx.get_frames());
@@ -158,8 +160,8 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
     float tempo = tempo_factor_;
     b.tempo.curve = modifier::modulate_multiply(tempo_list_, b.tempo_buffer, tempo, b.n, ctx) ? b.tempo_buffer : nullptr;
     b.tempo.constant = tempo;
-    prepare_volume(b, volume, ctx);
-    prepare_pan(b, pan, ctx);
+    prepare_volume(b, volume, volume_at, ctx);
+    prepare_pan(b, pan, pan_at, ctx);
 
     if (synthesis_) {
         if (!read_synthesis(b)) return 0;
@@ -204,7 +206,7 @@ void voice::prepare_pitch(block& b, render_buffers& ctx) {
     b.pitch = {curve ? b.pitch_buffer : nullptr, pitch};
 }
 
-void voice::prepare_volume(block& b, value_ramp::segment volume, render_buffers& ctx) {
+void voice::prepare_volume(block& b, value_ramp::segment volume, const float* volume_at, render_buffers& ctx) {
     const float w0 = volume_follower_.get_current();
     const float w1 = volume_follower_.advance(b.frames);
     const float a = w0 * volume.start;
@@ -216,6 +218,16 @@ void voice::prepare_volume(block& b, value_ramp::segment volume, render_buffers&
         const float reached = a + (e - a) * float(b.n) / float(b.frames);
         if (curve) tools::scale_ramp_simd(buf, b.n, a, reached);
         else tools::fill_ramp_simd(buf, b.n, gain * a, gain * reached);
+        curve = true;
+    }
+    if (volume_at != nullptr) {
+        // The caller's gain of each frame, counted from the block's first.
+        const float* at = volume_at + b.start;
+        if (curve) {
+            for (uint32_t k = 0; k < b.n; ++k) buf[k] *= at[k];
+        } else {
+            for (uint32_t k = 0; k < b.n; ++k) buf[k] = gain * at[k];
+        }
         curve = true;
     }
     // A gain that is not a number (from a modulator, a script or the caller) is silence.
@@ -264,7 +276,7 @@ void voice::fade_out_at_end(block& b, float* buffer, float& gain, bool& curve) n
     for (; k < b.n; ++k) buffer[k] = 0.0f;
 }
 
-void voice::prepare_pan(block& b, value_ramp::segment pan, render_buffers& ctx) {
+void voice::prepare_pan(block& b, value_ramp::segment pan, const float* pan_at, render_buffers& ctx) {
     const float q0 = pan_follower_.get_current();
     const float q1 = pan_follower_.advance(b.frames);
     const float ps = q0 + pan.start;
@@ -280,6 +292,15 @@ void voice::prepare_pan(block& b, value_ramp::segment pan, render_buffers& ctx) 
             const float reached = ps + (pe - ps) * float(b.n) / float(b.frames);
             if (curve) tools::add_ramp_simd(buf, b.n, ps, reached);
             else tools::fill_ramp_simd(buf, b.n, p + ps, p + reached);
+            curve = true;
+        }
+        if (pan_at != nullptr) {
+            const float* at = pan_at + b.start;
+            if (curve) {
+                for (uint32_t k = 0; k < b.n; ++k) buf[k] += at[k];
+            } else {
+                for (uint32_t k = 0; k < b.n; ++k) buf[k] = p + at[k];
+            }
             curve = true;
         }
         // A pan that is not a number stands in the middle.

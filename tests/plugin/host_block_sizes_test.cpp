@@ -137,6 +137,10 @@ public:
         return host.heard().at(0);
     }
 
+    // The messages played through every plan render as one frame a block does, up to rounding.
+    void renders_alike(const std::function<void(dsp::sampler::layer_audio&)>& set_up,
+                       const std::vector<timed_message>& messages, int64_t length);
+
     testing_support::temp_folder tmp;
     testing_support::scoped_environment env;
     recording_host host;
@@ -305,8 +309,46 @@ TEST_F(HostBlockSizes, AVoiceALimitPushesOutSoundsUpToThePushingNotesFrameAndFad
     }
 }
 
+void HostBlockSizes::renders_alike(const std::function<void(dsp::sampler::layer_audio&)>& set_up,
+                                   const std::vector<timed_message>& messages, int64_t length) {
+    std::vector<std::vector<float>> reference;
+    for (const block_plan& plan : plans) {
+        SCOPED_TRACE(std::string("blocks of ") + plan.name);
+        open(set_up);
+        play(plan, messages, length);
+        if (reference.empty()) reference = host.heard();
+        else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
+    }
+}
+
+// A section of its own for the layer's zones, its volume on CC 20 and its pan on CC 21.
+void section_on_controllers(dsp::sampler::layer_audio& layer) {
+    dsp::sampler::keygroup_settings settings;
+    settings.name = "own";
+    const int32_t own = layer.add_keygroup(std::make_unique<dsp::sampler::keygroup>(settings));
+    layer.select_unassigned_zones();
+    layer.assign_selected_zones_to_section(own);
+    ASSERT_EQ(layer.get_first_audio_zone()->get_section_id(), own);
+    dsp::sampler::automation_container items = layer.get_automation();
+    for (const auto& [cc, parameter] : {std::pair{20, 14}, std::pair{21, 16}}) {
+        dsp::sampler::automation_item item;
+        item.kind = dsp::sampler::automation_item::kind_midi;
+        item.source_number = cc;
+        item.target_type = dsp::sampler::automation_item::target_section_parameter;
+        item.section_id = own;
+        item.parameter = parameter;
+        items.add(item);
+    }
+    layer.set_automation(items);
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+    layer.rebuild_structure();
+}
+
+void mono(dsp::sampler::layer_audio& layer) { layer.set_output_configuration(dsp::sampler::audio_channel_info(0)); }
+
 // Key 48 held, then CC 7 = 20, CC 11 = 40 and CC 10 = 0 with note 60, at one frame in either
-// order, or the controllers a frame before the note. The new note's first 5 ms, both sides, are
+// order, or the controllers a frame before the note (the same on a mono layer, and a section's
+// own volume and pan on controllers of their own). The new note's first 5 ms, both sides, are
 // those of note 60 struck long after the same controllers (the render less the same render
 // without note 60): it starts at the level and pan in force at its frame, while the held note
 // glides. The held note's glide starts at the controllers' frame: without note 60 the render is
@@ -323,102 +365,134 @@ TEST_F(HostBlockSizes, ANoteThatComesWithControllersUnderAHeldNoteStartsAtTheirL
         {"the note, then the controllers at one frame", 0, 0, false},
         {"the controllers a frame before the note", 0, 1, true},
     };
-    const timed_message set[] = {{0, 0xB0, 7, 20}, {0, 0xB0, 11, 40}, {0, 0xB0, 10, 0}};
-    const timed_message back[] = {{0, 0xB0, 7, 100}, {0, 0xB0, 11, 127}, {0, 0xB0, 10, 64}};
-    constexpr int64_t slot = 14400, five_ms = 240, glide = 1764, first = 1001;
-    // Slots: the reference note (the controllers set long before); then per row the held note
-    // with the controllers and note 60, and the same without note 60; last the held note alone.
-    constexpr int64_t at_in_slot = 4801; // the controllers' frame in a slot
-    std::vector<timed_message> messages;
-    const auto put = [&](timed_message m, int64_t frame) {
-        m.frame = frame;
-        messages.push_back(m);
+    struct controls {
+        const char* name;
+        std::function<void(dsp::sampler::layer_audio&)> set_up;
+        std::vector<timed_message> set, back; // back: where the row's levels stand at first
     };
-    const int64_t reference = first;
-    for (const timed_message& m : set) put(m, reference);
-    put({0, 0x90, 60, 100}, reference + at_in_slot);
-    put({0, 0x80, 60, 0}, reference + at_in_slot + 2400);
-    for (const timed_message& m : back) put(m, reference + at_in_slot + 4800);
-    const auto slot_of = [&](std::size_t row, bool with_note) {
-        return first + slot * int64_t(1 + 2 * row + (with_note ? 0 : 1));
+    const controls layer_level = {"the layer's volume, expression and pan", {},
+                                  {{0, 0xB0, 7, 20}, {0, 0xB0, 11, 40}, {0, 0xB0, 10, 0}},
+                                  {{0, 0xB0, 7, 100}, {0, 0xB0, 11, 127}, {0, 0xB0, 10, 64}}};
+    const controls levels[] = {
+        layer_level,
+        {"a mono layer's volume, expression and pan", mono, layer_level.set, layer_level.back},
+        {"a section's volume and pan", section_on_controllers, {{0, 0xB0, 20, 96}, {0, 0xB0, 21, 0}},
+         {{0, 0xB0, 20, 116}, {0, 0xB0, 21, 64}}},
     };
-    const auto held_slot = [&](int64_t base, const row* r, bool with_note) {
-        put({0, 0x90, 48, 100}, base + 1000);
-        const int64_t at = base + at_in_slot;
-        const auto controllers = [&] {
-            for (const timed_message& m : set) put(m, at + r->controllers);
+    for (const controls& c : levels) {
+        SCOPED_TRACE(c.name);
+        const std::vector<timed_message>& set = c.set;
+        const std::vector<timed_message>& back = c.back;
+        constexpr int64_t slot = 14400, five_ms = 240, glide = 1764, first = 1001;
+        // Slots: the reference note (the controllers set long before); then per row the held note
+        // with the controllers and note 60, and the same without note 60; last the held note alone.
+        constexpr int64_t at_in_slot = 4801; // the controllers' frame in a slot
+        std::vector<timed_message> messages;
+        const auto put = [&](timed_message m, int64_t frame) {
+            m.frame = frame;
+            messages.push_back(m);
         };
-        if (r != nullptr && r->controllers_first) controllers();
-        if (with_note) put({0, 0x90, 60, 100}, at + r->note);
-        if (r != nullptr && !r->controllers_first) controllers();
-        if (with_note) put({0, 0x80, 60, 0}, at + r->note + 2400);
-        put({0, 0x80, 48, 0}, at + 4800);
-        if (r != nullptr)
-            for (const timed_message& m : back) put(m, at + 7200);
-    };
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        held_slot(slot_of(i, true), &rows[i], true);
-        held_slot(slot_of(i, false), &rows[i], false);
-    }
-    const int64_t alone = first + slot * int64_t(1 + 2 * std::size(rows));
-    held_slot(alone, nullptr, false);
-    std::stable_sort(messages.begin(), messages.end(),
-                     [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
-    const int64_t length = alone + slot;
-
-    std::vector<std::vector<float>> one_frame_blocks;
-    for (const block_plan& plan : plans) {
-        SCOPED_TRACE(std::string("blocks of ") + plan.name);
-        open({});
-        play(plan, messages, length);
-        const std::vector<std::vector<float>> heard = host.heard();
-        ASSERT_EQ(heard.size(), 2u);
-        if (one_frame_blocks.empty()) one_frame_blocks = heard;
-        else EXPECT_LT(difference_db(one_frame_blocks, heard, 0, length), -120.0);
-        const auto at = [&](std::size_t side, int64_t frame) { return double(heard[side][std::size_t(frame)]); };
-        double note_peak = 0.0;
-        for (int64_t f = 0; f < five_ms; ++f) note_peak = std::max(note_peak, std::fabs(at(0, reference + at_in_slot + f)));
-        ASSERT_GT(note_peak, 0.002) << "the reference note sounds";
+        for (const timed_message& m : back)
+            put(m, 1);
+        const int64_t reference = first;
+        for (const timed_message& m : set)
+            put(m, reference);
+        put({0, 0x90, 60, 100}, reference + at_in_slot);
+        put({0, 0x80, 60, 0}, reference + at_in_slot + 2400);
+        for (const timed_message& m : back)
+            put(m, reference + at_in_slot + 4800);
+        const auto slot_of = [&](std::size_t row, bool with_note) {
+            return first + slot * int64_t(1 + 2 * row + (with_note ? 0 : 1));
+        };
+        const auto held_slot = [&](int64_t base, const row* r, bool with_note) {
+            put({0, 0x90, 48, 100}, base + 1000);
+            const int64_t at = base + at_in_slot;
+            const auto controllers = [&] {
+                for (const timed_message& m : set)
+                    put(m, at + r->controllers);
+            };
+            if (r != nullptr && r->controllers_first) controllers();
+            if (with_note) put({0, 0x90, 60, 100}, at + r->note);
+            if (r != nullptr && !r->controllers_first) controllers();
+            if (with_note) put({0, 0x80, 60, 0}, at + r->note + 2400);
+            put({0, 0x80, 48, 0}, at + 4800);
+            if (r != nullptr)
+                for (const timed_message& m : back)
+                    put(m, at + 7200);
+        };
         for (std::size_t i = 0; i < std::size(rows); ++i) {
-            SCOPED_TRACE(rows[i].name);
-            const int64_t with = slot_of(i, true) + at_in_slot, without = slot_of(i, false) + at_in_slot;
-            double most = 0.0, right = 0.0;
-            for (std::size_t side = 0; side < 2; ++side)
-                for (int64_t f = 0; f < five_ms; ++f) {
-                    const int64_t k = rows[i].note + f;
-                    const double note = at(side, with + k) - at(side, without + k);
-                    most = std::max(most, std::fabs(note - at(side, reference + at_in_slot + f)));
-                    if (side == 1) right = std::max(right, std::fabs(note));
-                }
-            EXPECT_LT(most, 1e-3 * note_peak) << "the new note's first 5 ms differ by up to " << most
-                                                      << ", its peak " << note_peak;
-            EXPECT_LT(right, 1e-6) << "the new note is panned hard left from its first frame";
+            held_slot(slot_of(i, true), &rows[i], true);
+            held_slot(slot_of(i, false), &rows[i], false);
+        }
+        const int64_t alone = first + slot * int64_t(1 + 2 * std::size(rows));
+        held_slot(alone, nullptr, false);
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
+        const int64_t length = alone + slot;
 
-            // The held note without note 60, against the held note alone, on the left (the pan
-            // moves towards it, so its gain there is the volumes' alone).
-            const int64_t controllers = without + rows[i].controllers;
-            const int64_t plain = alone + at_in_slot + rows[i].controllers;
-            double before = 0.0, just_after = 0.0;
-            for (int64_t f = -2000; f <= 0; ++f)
-                before = std::max(before, std::fabs(at(0, controllers + f) - at(0, plain + f)));
-            for (int64_t f = 1; f <= 100; ++f)
-                just_after = std::max(just_after, std::fabs(at(0, controllers + f) - at(0, plain + f)));
-            EXPECT_LT(before, 1e-6) << "the held note moved before the controllers' frame";
-            EXPECT_GT(just_after, 1e-4) << "the held note's glide had not begun a frame after the controllers";
-            // Its new level from 40 ms on: one ratio to the held note alone, found where that
-            // is loudest.
-            int64_t loudest = controllers + glide;
-            for (int64_t f = controllers + glide; f < controllers + glide + 400; ++f)
-                if (std::fabs(at(0, f - controllers + plain)) > std::fabs(at(0, loudest - controllers + plain))) loudest = f;
-            const double ratio = at(0, loudest) / at(0, loudest - controllers + plain);
-            EXPECT_LT(ratio, 0.5) << "the held note stands lower after the glide";
-            double off = 0.0, still_gliding = 0.0;
-            for (int64_t f = glide; f < glide + 600; ++f)
-                off = std::max(off, std::fabs(at(0, controllers + f) - ratio * at(0, plain + f)));
-            for (int64_t f = glide - 400; f < glide - 300; ++f)
-                still_gliding = std::max(still_gliding, std::fabs(at(0, controllers + f) - ratio * at(0, plain + f)));
-            EXPECT_LT(off, 1e-5) << "the held note is at its new level 40 ms after the controllers";
-            EXPECT_GT(still_gliding, 1e-4) << "the held note's glide ended early";
+        std::vector<std::vector<float>> one_frame_blocks;
+        for (const block_plan& plan : plans) {
+            SCOPED_TRACE(std::string("blocks of ") + plan.name);
+            open(c.set_up);
+            play(plan, messages, length);
+            const std::vector<std::vector<float>> heard = host.heard();
+            ASSERT_EQ(heard.size(), 2u);
+            if (one_frame_blocks.empty())
+                one_frame_blocks = heard;
+            else
+                EXPECT_LT(difference_db(one_frame_blocks, heard, 0, length), -120.0);
+            const auto at = [&](std::size_t side, int64_t frame) {
+                return double(heard[side][std::size_t(frame)]);
+            };
+            double note_peak = 0.0;
+            for (int64_t f = 0; f < five_ms; ++f)
+                note_peak = std::max(note_peak, std::fabs(at(0, reference + at_in_slot + f)));
+            ASSERT_GT(note_peak, 0.002) << "the reference note sounds";
+            for (std::size_t i = 0; i < std::size(rows); ++i) {
+                SCOPED_TRACE(rows[i].name);
+                const int64_t with = slot_of(i, true) + at_in_slot, without = slot_of(i, false) + at_in_slot;
+                double most = 0.0, right = 0.0;
+                for (std::size_t side = 0; side < 2; ++side)
+                    for (int64_t f = 0; f < five_ms; ++f) {
+                        const int64_t k = rows[i].note + f;
+                        const double note = at(side, with + k) - at(side, without + k);
+                        most = std::max(most, std::fabs(note - at(side, reference + at_in_slot + f)));
+                        if (side == 1) right = std::max(right, std::fabs(note));
+                    }
+                EXPECT_LT(most, 1e-3 * note_peak)
+                    << "the new note's first 5 ms differ by up to " << most << ", its peak " << note_peak;
+                EXPECT_LT(right, 1e-6) << "the new note is panned hard left from its first frame";
+
+                // The held note without note 60, against the held note alone, on the left (the pan
+                // moves towards it, so its gain there is the volumes' alone).
+                const int64_t controllers = without + rows[i].controllers;
+                const int64_t plain = alone + at_in_slot + rows[i].controllers;
+                double before = 0.0, just_after = 0.0;
+                for (int64_t f = -2000; f <= 0; ++f)
+                    before = std::max(before, std::fabs(at(0, controllers + f) - at(0, plain + f)));
+                for (int64_t f = 1; f <= 100; ++f)
+                    just_after = std::max(just_after, std::fabs(at(0, controllers + f) - at(0, plain + f)));
+                EXPECT_LT(before, 1e-6) << "the held note moved before the controllers' frame";
+                EXPECT_GT(just_after, 1e-4)
+                    << "the held note's glide had not begun a frame after the controllers";
+                // Its new level from 40 ms on: one ratio to the held note alone, found where that
+                // is loudest.
+                int64_t loudest = controllers + glide;
+                for (int64_t f = controllers + glide; f < controllers + glide + 400; ++f)
+                    if (std::fabs(at(0, f - controllers + plain)) >
+                        std::fabs(at(0, loudest - controllers + plain)))
+                        loudest = f;
+                const double ratio = at(0, loudest) / at(0, loudest - controllers + plain);
+                EXPECT_LT(ratio, 0.5) << "the held note stands lower after the glide";
+                double off = 0.0, still_gliding = 0.0;
+                for (int64_t f = glide; f < glide + 600; ++f)
+                    off = std::max(off, std::fabs(at(0, controllers + f) - ratio * at(0, plain + f)));
+                for (int64_t f = glide - 400; f < glide - 300; ++f)
+                    still_gliding =
+                        std::max(still_gliding, std::fabs(at(0, controllers + f) - ratio * at(0, plain + f)));
+                EXPECT_LT(off, 1e-5) << "the held note is at its new level 40 ms after the controllers";
+                EXPECT_GT(still_gliding, 1e-4) << "the held note's glide ended early";
+            }
         }
     }
 }
@@ -450,14 +524,41 @@ TEST_F(HostBlockSizes, AnExpressionStreamUnderAChordRendersAlikeAtEveryBlockPlan
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        std::vector<std::vector<float>> reference;
-        for (const block_plan& plan : plans) {
-            SCOPED_TRACE(std::string("blocks of ") + plan.name);
-            open(r.set_up);
-            play(plan, messages, length);
-            if (reference.empty()) reference = host.heard();
-            else EXPECT_LT(difference_db(reference, host.heard(), 0, length), -120.0);
+        renders_alike(r.set_up, messages, length);
+    }
+}
+
+// A dense stream of one controller under a chord, on the layer's expression and on a section's
+// volume: a change every 5 ms, then 100 changes at one frame, then 100 changes 10 frames apart,
+// with notes struck into the glides. Every change acts at its frame whatever the block size:
+// each plan up to 8192 frames renders as one frame a block does.
+TEST_F(HostBlockSizes, ADenseControllerStreamRendersAlikeAtEveryBlockPlan) {
+    struct row {
+        const char* name;
+        std::function<void(dsp::sampler::layer_audio&)> set_up;
+        uint8_t controller;
+    };
+    const row rows[] = {
+        {"the layer's expression", {}, 11},
+        {"a section's volume", section_on_controllers, 20},
+    };
+    constexpr int64_t length = 48000;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<timed_message> messages;
+        for (uint8_t key : {48, 55, 60, 64}) messages.push_back({1001, 0x90, key, 90});
+        const auto value = [](int64_t i) { return uint8_t(40 + (i * 53) % 87); };
+        for (int64_t i = 0; i < 100; ++i) messages.push_back({2001 + 240 * i, 0xB0, r.controller, value(i)});
+        for (int64_t i = 0; i < 100; ++i) messages.push_back({30001, 0xB0, r.controller, value(i + 7)});
+        for (int64_t i = 0; i < 100; ++i) messages.push_back({36001 + 10 * i, 0xB0, r.controller, value(i + 11)});
+        for (const int64_t at : {9001, 30001, 36503}) {
+            messages.push_back({at, 0x90, 67, 100});
+            messages.push_back({at + 2000, 0x80, 67, 0});
         }
+        for (uint8_t key : {48, 55, 60, 64}) messages.push_back({44001, 0x80, key, 0});
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const timed_message& a, const timed_message& b) { return a.frame < b.frame; });
+        renders_alike(r.set_up, messages, length);
     }
 }
 

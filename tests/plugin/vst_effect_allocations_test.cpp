@@ -20,6 +20,7 @@
 #include "audio/cache/stream_test_support.h"
 #include "audio_thread_allocations.h"
 #include "base/test_environment.h"
+#include "engine/automation/automation_item.h"
 #include "base/test_temp_folder.h"
 #include "engine/layer/layer_audio.h"
 #include "modulation/dsp_modifier.h"
@@ -325,6 +326,79 @@ TEST_F(VstEffectAllocations, APedalHoldingThousandsOfNotesAndLetGoTakesNothingFr
         dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
     }
+}
+
+// Controllers moving the layer's volume and pan, its layer section's volume and another
+// section's volume and pan, densely (a change every 16 frames of each, and 50 at one frame),
+// with notes struck into their glides: the changes' log and the curves were sized with the
+// block size, and the audio thread takes nothing from the heap.
+TEST_F(VstEffectAllocations, ADenseStreamOfLevelControllersAllocatesNothingOnTheAudioThread) {
+    App::CVSTEffect* plugin = open_plugin();
+    streamed.pre_read(0, int64_t(sample_frames), true);
+    while (streamed.get_resident_pages() < streamed.get_page_count()) std::this_thread::yield();
+    audiofiles::cache::direct_from_disk_async_ex::reserve_pools(256);
+    std::unique_ptr<dsp::sampler::layer_audio> made = make_layer();
+    dsp::sampler::keygroup_settings settings;
+    settings.name = "own";
+    const int32_t own = made->add_keygroup(std::make_unique<dsp::sampler::keygroup>(settings));
+    made->select_unassigned_zones();
+    made->assign_selected_zones_to_section(own);
+    dsp::sampler::automation_container items;
+    struct target {
+        int32_t cc, type, section, parameter;
+    };
+    for (const target& t : {target{20, dsp::sampler::automation_item::target_section_parameter, own, 14},
+                            target{21, dsp::sampler::automation_item::target_section_parameter, own, 16},
+                            target{22, dsp::sampler::automation_item::target_layer_value, 0, 0},
+                            target{23, dsp::sampler::automation_item::target_layer_value, 0, 1},
+                            target{24, dsp::sampler::automation_item::target_section_parameter,
+                                   dsp::sampler::keygroup::layer_section_id, 14}}) {
+        dsp::sampler::automation_item item;
+        item.kind = dsp::sampler::automation_item::kind_midi;
+        item.source_number = t.cc;
+        item.target_type = t.type;
+        item.section_id = t.section;
+        item.parameter = t.parameter;
+        items.add(item);
+    }
+    made->set_automation(items);
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(made->get_layer_lock());
+        made->rebuild_structure();
+    }
+    plugin->get_engine().add_layer(std::move(made));
+
+    std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(block));
+    std::vector<float*> outputs;
+    for (auto& c : out) outputs.push_back(c.data());
+    std::size_t allocations = 0, frees = 0;
+    float peak = 0.0f;
+    {
+        testing_support::audio_thread_allocations counter;
+        for (int b = 0; b < 400; ++b) {
+            std::vector<VstMidiEvent> events;
+            for (int32_t at = 0; at < block; at += 16)
+                for (uint8_t cc = 20; cc <= 24; ++cc)
+                    events.push_back(note(0xB0, cc, uint8_t(40 + (b * 7 + at + cc * 13) % 88), at + cc - 20));
+            if (b % 10 == 5)
+                for (int i = 0; i < 50; ++i) events.push_back(note(0xB0, 20, uint8_t(40 + i), 100));
+            if (b % 4 == 0) events.push_back(note(0x90, uint8_t(20 + (b * 5) % 100), 100, 101));
+            if (b % 4 == 2) events.push_back(note(0x80, uint8_t(20 + ((b - 2) * 5) % 100), 64, 33));
+            std::stable_sort(events.begin(), events.end(),
+                             [](const VstMidiEvent& x, const VstMidiEvent& y) { return x.deltaFrames < y.deltaFrames; });
+            send(events);
+            render(outputs.data());
+            for (const auto& c : out)
+                for (float v : c) peak = std::max(peak, std::fabs(v));
+        }
+        allocations = counter.allocations();
+        frees = counter.frees();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_GT(peak, 0.001f) << "the notes sounded";
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
 }
 
 // In Ardour the editor's edits and the values fed back wait for the audio thread, which sends

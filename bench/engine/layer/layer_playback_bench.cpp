@@ -9,6 +9,10 @@
 // same count of voice-samples (ns_per_voice_sample of both).
 // Targets: 1024 voices with mean <= 20 % and worst <= 50 % of the budget, 0 allocations.
 //
+// gliding_voices: the same voices while controllers move the layer's and its section's volume
+// four times a block each, so that the levels glide per frame (the common case, nothing
+// moving, is sustained_voices).
+//
 // streamed_voices: the same voices over eight zones of six keys each whose samples (the same
 // tone as 16-bit WAVs of 1M frames) stream from disk through the asynchronous cache, the page
 // cache warm (each file is read once first), the layer's remember list pinning their starts.
@@ -24,9 +28,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../../../tests/platform/pitchtime/allocation_probe.h"
@@ -34,6 +40,7 @@
 #include "audio/cache/paged_memory.h"
 #include "audio/files/wave.h"
 #include "base/files/hdd_file.h"
+#include "engine/automation/automation_item.h"
 #include "engine/layer/layer_bench_rig.h"
 #include "voice/memory_sample.h"
 
@@ -183,16 +190,22 @@ struct streamed_setup {
     std::unique_ptr<engine_setup> engine;
 };
 
-// The timed blocks after the warm-up ones, on a thread marked as the host's audio thread.
-void play(benchmark::State& state, engine_setup& e) {
+// The timed blocks after the warm-up ones, on a thread marked as the host's audio thread;
+// before_block(n) sends what block n hears.
+void play(benchmark::State& state, engine_setup& e, const std::function<void(int)>& before_block = {}) {
     const audio::audio_thread_scope audio_thread;
-    for (int i = 0; i < warm_up_blocks; ++i) e.process();
+    int n = 0;
+    for (; n < warm_up_blocks; ++n) {
+        if (before_block) before_block(n);
+        e.process();
+    }
     const int32_t sounding = e.sounding();
     layer_bench::block_clock clock;
     clock.reserve(std::size_t(state.max_iterations));
     std::size_t allocations = 0;
     for (auto _ : state) {
         pitchtime_fixture::allocation_probe probe;
+        if (before_block) before_block(n++);
         clock.time([&] { e.process(); });
         clock.count_voices(double(sounding));
         allocations += probe.count() + probe.frees();
@@ -207,6 +220,30 @@ void play(benchmark::State& state, engine_setup& e) {
 void sustained_voices(benchmark::State& state) {
     engine_setup e(int32_t(state.range(0)), {&tone()});
     play(state, e);
+}
+
+// The same voices while controllers move the layer's volume and its section's, four times a
+// block each at frames of their own: the levels glide per frame, the common case above none.
+void gliding_voices(benchmark::State& state) {
+    engine_setup e(int32_t(state.range(0)), {&tone()});
+    dsp::sampler::automation_container items;
+    for (const auto& [cc, type, parameter] :
+         {std::tuple{7, dsp::sampler::automation_item::target_layer_value, 0},
+          std::tuple{20, dsp::sampler::automation_item::target_section_parameter, 14}}) {
+        dsp::sampler::automation_item item;
+        item.kind = dsp::sampler::automation_item::kind_midi;
+        item.source_number = cc;
+        item.target_type = type;
+        item.section_id = dsp::sampler::keygroup::layer_section_id;
+        item.parameter = parameter;
+        items.add(item);
+    }
+    e.layer->set_automation(items);
+    play(state, e, [&e](int n) {
+        for (int32_t k = 0; k < 4; ++k)
+            for (const uint8_t cc : {uint8_t(7), uint8_t(20)})
+                e.p->receive_midi(0, midi::midi_message(0xB0, cc, uint8_t(90 + (n * 4 + k) % 30), 0, 13 + 64 * k + cc));
+    });
 }
 
 void streamed_voices(benchmark::State& state) {
@@ -235,4 +272,5 @@ void plain_kernel_loop(benchmark::State& state) {
 
 BENCHMARK(plain_kernel_loop)->Arg(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sustained_voices)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(gliding_voices)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(streamed_voices)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Iterations(400)->Unit(benchmark::kMicrosecond);

@@ -264,13 +264,6 @@ float add_limited_ramp(float* dst, const float* src, uint64_t n, float a, float 
     return write_limited_ramp<true>(dst, src, n, a, b, limit, peak);
 }
 
-channel_gains balance_gains(float p, float g) noexcept {
-    if (p < -1.0f) return {g, 0.0f};
-    if (p <= 0.0f) return {g, (p + 1.0f) * g};
-    if (p < 1.0f) return {(1.0f - p) * g, g};
-    return {0.0f, g};
-}
-
 float amplitude_to_db(float x) noexcept { return 6.0f * std::log2(x); }
 
 void clear_channels(float* const* bufs, uint64_t n, uint32_t channels) noexcept {

@@ -68,8 +68,14 @@ float store_limited_ramp(float* dst, const float* src, uint64_t n, float a, floa
 float add_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit,
                        float peak = 0.0f) noexcept;
 
-// Balance p from -1 (left only) to 1 (right only) at gain g; the near side keeps g.
-channel_gains balance_gains(float p, float g) noexcept;
+// Balance p from -1 (left only) to 1 (right only) at gain g; the near side keeps g. Inline:
+// the mixes that move frame by frame take it for every frame.
+inline channel_gains balance_gains(float p, float g) noexcept {
+    if (p < -1.0f) return {g, 0.0f};
+    if (p <= 0.0f) return {g, (p + 1.0f) * g};
+    if (p < 1.0f) return {(1.0f - p) * g, g};
+    return {0.0f, g};
+}
 // 6 log2 x: the system's dB scale (6 dB per doubling).
 float amplitude_to_db(float x) noexcept;
 

@@ -71,6 +71,7 @@ namespace quendel::filez {
 class audio_load_context;
 }
 namespace dsp::mixer {
+class channel;
 class mixer;
 }
 namespace midi {
@@ -85,8 +86,12 @@ class file_access;
 
 namespace dsp::sampler {
 
-// The layer's level over the block being rendered (layer_render.cpp).
+// The levels over the block being rendered (layer_render.cpp, level_pass.h).
 struct level_pass;
+struct level_line;
+struct section_units;
+struct voice_path;
+class level_change_log;
 
 class deferred_release_queue;
 class lua_performance;
@@ -199,6 +204,20 @@ public:
 
     private:
         const layer_audio* previous_;
+    };
+    // Inside a block: where its level changes go (the rendering thread's log; none in a block
+    // that renders nothing, where they are kept for hold_level_changes). Whatever an earlier
+    // block that failed left goes first.
+    class level_log_scope {
+    public:
+        level_log_scope(layer_audio& layer, level_change_log* log) noexcept;
+        ~level_log_scope();
+        level_log_scope(const level_log_scope&) = delete;
+        level_log_scope& operator=(const level_log_scope&) = delete;
+
+    private:
+        layer_audio& layer_;
+        level_change_log* previous_;
     };
     // Ends the block of every controller value that received points (before the render reads
     // them); keeps listed only those still ramping, whose next block begin_controller_block
@@ -1432,6 +1451,11 @@ private:
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
     // The block's changes of the layer's level, each at its frame.
     layer_level layer_level_;
+    // The log the block's level changes go to (the rendering thread's); none in a block that
+    // renders nothing, where they act at once.
+    level_change_log* level_log_ = nullptr;
+    // A section other than the layer section took a level change in this block.
+    bool sections_level_changed_ = false;
     // The volume gain and pan target asked for from outside the block (NaN: none), taken by the
     // next block before it advances the ramps: only the audio thread writes the two ramps.
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
@@ -1619,28 +1643,35 @@ private:
     struct mix_target;
     // The layer's level over the block being rendered.
     level_pass* level_pass_ = nullptr;
+    // A voice heard a level apart in the last block rendered: the next looks at every voice's.
+    bool voices_apart_ = false;
     // The level's four ramps: the layer's and the layer section's volume and pan, and back.
     layer_level::ramps level_ramps(const keygroup& layer_section) const noexcept;
     void set_level_ramps(const layer_level::ramps& g, keygroup& layer_section) noexcept;
     layer_level::lengths level_lengths(const keygroup& layer_section) const noexcept;
-    // Nothing but the level between the voices and the layer's output: no layer effect, no
-    // insert or send of the layer section.
+    // Nothing with memory between the layer's mix and its level: no layer effect, no insert of
+    // the layer section.
     bool level_acts_on_voices_only(keygroup& layer_section);
-    // A block that renders nothing: the level's changes are set at once.
+    // Inside the block: a section's volume (or pan) target takes effect at that frame, from
+    // where its glide stands then (the layer section's is the layer's level).
+    void record_section_level(keygroup& s, bool volume, float target, int32_t frame, bool jump) noexcept;
+    // A block that renders nothing: the levels' changes are set at once.
     void hold_level_changes() noexcept;
-    void render_section(keygroup& s, mix_target& target, value_ramp::segment target_gain,
-                        value_ramp::segment target_pan, value_ramp::segment full_gain, value_ramp::segment full_pan,
-                        int32_t frames, render_buffers& scratch);
-    void write_section_output(keygroup& s, memory::buffers<float>& own, mix_target& target,
-                              value_ramp::segment target_gain, value_ramp::segment target_pan,
-                              value_ramp::segment full_gain, value_ramp::segment full_pan, int32_t frames);
+    // The custom mixer channel a section writes into, or null.
+    mixer::channel* custom_output(const keygroup& s) const noexcept;
+    bool render_voices(int32_t section_id, memory::buffers<float>& buffers, bool adding, uint32_t frames,
+                       const level_line& level, const voice_path* path, render_buffers& scratch);
+    void render_section(keygroup& s, mix_target& target, const section_units& units, int32_t frames,
+                        render_buffers& scratch);
+    void write_section_output(memory::buffers<float>& own, mix_target& target, const level_line& level,
+                              const level_line& full, mixer::channel* out, int32_t frames);
     uint32_t channel_count() const noexcept;
     void process_section(keygroup& s, memory::buffers<float>& buffers, int32_t frames, render_buffers& scratch);
     void run_sends(keygroup& s, bool pre_effects, const memory::buffers<float>& buffers, int32_t frames);
     void reset_section(keygroup& s);
     bool is_simple(keygroup& s);
     bool is_direct(keygroup& s);
-    void measure_and_write(int32_t frames, render_buffers& scratch, value_ramp::segment gain, value_ramp::segment pan);
+    void measure_and_write(int32_t frames, render_buffers& scratch);
     bool passes_gates(const keygroup& s, const midi::held_note& note, bool test_velocity) const noexcept;
     void modify_velocity(const keygroup& s, midi::held_note& note) const;
     bool note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack,

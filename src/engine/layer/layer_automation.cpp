@@ -85,19 +85,15 @@ void layer_audio::set_target_value(const automation_item& item, float v) {
         if (keygroup* s = sections_.find_by_id(item.section_id)) {
             const bool level = item.parameter == 14 || item.parameter == 16;
             const int32_t frame = block_frame();
-            if (level && s == default_section_ && frame >= 0) {
-                // The layer section's volume and pan are the layer's level: they glide from the
-                // message's frame, not from the block's first.
-                const modifier::smoothed_value volume = s->volume().glide();
-                const modifier::smoothed_value pan = s->pan().glide();
+            if (level && frame >= 0) {
+                // A section's volume and pan glide from the message's frame, not from the block's
+                // first: the ramps stay where they stand, the change goes to the block's level.
+                const level_glides::ramps before = s->level_ramps();
                 sections_.set_automation_value(item.section_id, item.parameter, v);
-                const bool jump = silent_before_receiving();
-                if (item.parameter == 14)
-                    layer_level_.change(uint32_t(frame), layer_level::section_volume, s->volume().get_target(), jump);
-                else
-                    layer_level_.change(uint32_t(frame), layer_level::section_pan, s->pan().get_target(), jump);
-                s->volume().set_glide(volume);
-                s->pan().set_glide(pan);
+                const bool volume = item.parameter == 14;
+                const float target = volume ? s->volume().get_target() : s->pan().get_target();
+                s->set_level_ramps(before);
+                record_section_level(*s, volume, target, frame, silent_before_receiving());
             } else {
                 sections_.set_automation_value(item.section_id, item.parameter, v);
                 if (level && silent_before_receiving()) {
@@ -252,7 +248,8 @@ void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
         // sets the level its notes start with.
         if (const float gain = volume_.get_value().get_gain(); gain != before) {
             if (const int32_t frame = block_frame(); frame >= 0)
-                layer_level_.change(uint32_t(frame), layer_level::layer_volume, gain, silent_before_receiving());
+                layer_level_.change(level_log_, uint32_t(frame), layer_level::layer_volume, gain,
+                                    silent_before_receiving());
             else
                 volume_request_.store(gain, std::memory_order_relaxed);
         }
@@ -261,7 +258,7 @@ void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
     case 1: {
         const float pan = pan_.set_value_normalized(v);
         if (const int32_t frame = block_frame(); frame >= 0)
-            layer_level_.change(uint32_t(frame), layer_level::layer_pan, pan, silent_before_receiving());
+            layer_level_.change(level_log_, uint32_t(frame), layer_level::layer_pan, pan, silent_before_receiving());
         else
             pan_request_.store(pan, std::memory_order_relaxed);
         break;

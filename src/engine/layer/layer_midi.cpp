@@ -39,6 +39,19 @@ layer_audio::block_scope::block_scope(const layer_audio& layer) noexcept : previ
 
 layer_audio::block_scope::~block_scope() { t_block_layer = previous_; }
 
+layer_audio::level_log_scope::level_log_scope(layer_audio& layer, level_change_log* log) noexcept
+    : layer_(layer), previous_(layer.level_log_) {
+    if (log != nullptr) log->clear();
+    layer.layer_level_.forget_changes();
+    if (layer.sections_level_changed_) {
+        for (keygroup& s : layer.sections_) s.level().forget_changes();
+        layer.sections_level_changed_ = false;
+    }
+    layer.level_log_ = log;
+}
+
+layer_audio::level_log_scope::~level_log_scope() { layer_.level_log_ = previous_; }
+
 // The changed list belongs to the thread that renders the layer. Inside the block a value is
 // listed at once; from any other thread (the editor's controls, automation) the value takes
 // its point under its own lock and a bit asks the next block to list it.
@@ -336,6 +349,8 @@ void layer_audio::idle_block(int32_t frames) {
     if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
+    // Nothing renders: the level changes are kept as they come and act at the block's end.
+    const level_log_scope logging(*this, nullptr);
     drive_deferred_controllers();
     meter_levels_[0].store(0.0f, std::memory_order_relaxed);
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 // becomes its target by trading buffer memory instead of copying.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "base/err/exception.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/layer/layer_holders.h"
+#include "engine/layer/level_pass.h"
 #include "engine/mixer/mixer.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
@@ -36,12 +38,6 @@ constexpr uint32_t max_channels = 9;
 constexpr float meter_elapsed = 33.0f;
 
 segment times(segment a, segment b) noexcept { return {a.start * b.start, a.end * b.end}; }
-segment plus(segment a, segment b) noexcept { return {a.start + b.start, a.end + b.end}; }
-
-segment advance(gain_ramp& ramp, uint64_t n) noexcept {
-    const float start = ramp.get_current();
-    return {start, ramp.advance(n)};
-}
 
 template <class Value>
 segment advance(smoothed_value<Value>& ramp, uint64_t n) noexcept {
@@ -51,65 +47,51 @@ segment advance(smoothed_value<Value>& ramp, uint64_t n) noexcept {
 
 } // namespace
 
-// The layer's level over the block: constant (moves clear), or a gain and a pan per frame. Where
-// nothing but the level lies between the voices and the layer's output (on_voices), a voice
-// that hears a level of its own renders in `voice`, takes its level there, and gathers in `mix`,
-// which joins the layer's mix after the layer's level.
+// The levels of the block being rendered: the layer's own, what lies outside it (the project's
+// and the layer set's volumes), the room for the curves of those that move, and the write of
+// the layer's mix. on_voices: nothing with memory lies between the layer's mix and its level.
 struct level_pass {
-    layer_level* level = nullptr;
-    bool moves = false;
+    explicit level_pass(render_buffers& scratch) noexcept : room(scratch) {}
+    curve_room room;
+    level_change_log* log = nullptr;
+    uint32_t frames = 0;
+    level_unit layer;
+    segment outer{1.0f, 1.0f};
+    // The outer volumes with the layer's level: the layer's mix is written with it.
+    level_line layer_line;
     bool on_voices = false;
-    const float* gain = nullptr;
-    const float* pan = nullptr;
-    float* own_gain = nullptr;
-    float* own_pan = nullptr;
-    float* combined_gain = nullptr;
-    float* combined_pan = nullptr;
-    // The pan where the block leaves it.
-    float pan_end = 0.0f;
-    memory::buffers<float>* voice = nullptr;
-    memory::buffers<float>* mix = nullptr;
-    bool mixed = false;
+    // Whether a voice heard a level apart in the last block, and one does in this one.
+    bool look_apart = false;
+    bool any_apart = false;
+    layer_output_target output;
+    level_write layer_write;
 };
 
-namespace {
+// A buffer set the render writes into, whether it holds this block's audio yet, and the writes
+// that what goes into it meets after it, up to the first thing with memory.
+struct layer_audio::mix_target {
+    memory::buffers<float>& buffers;
+    bool written = false;
+    std::array<const level_write*, 2> after{};
+    uint8_t after_count = 0;
 
-// Whether a voice hears a level of its own in this block: the changes it is to take (those after
-// the frame given, -1 for every one); none (-2) when it hears the layer's.
-constexpr int64_t hears_the_layer = -2;
-int64_t own_level_from(voice& v, uint32_t frames, const layer_level& level) noexcept {
-    heard_level& heard = v.get_heard_level();
-    if (heard.apart) return -1;
-    if (!v.is_alive() || v.has_sounded() || v.get_play_mode() == voice::mode_note_off) return hears_the_layer;
-    const uint64_t first = v.get_frames_until_start();
-    if (first >= frames) return hears_the_layer;
-    return level.start_apart(heard, uint32_t(first)) ? int64_t(first) : hears_the_layer;
-}
+    void then(const level_write* w) noexcept { after[after_count++] = w; }
+};
 
-// A voice at its own level: rendered alone, scaled by its gain and pan per frame, and gathered.
-void render_apart(voice& v, int64_t after, uint32_t frames, const audio_channel_info& layout, segment gain,
-                  segment pan, render_buffers& scratch, level_pass& apart) {
-    memory::buffers<float>& own = *apart.voice;
-    v.render_replacing(own.channels(), frames, layout, gain, pan, scratch);
-    apart.level->render_apart(v.get_heard_level(), after, apart.own_gain, apart.own_pan);
-    apply_gain_curve(own.channels(), layout, frames, apart.own_gain, apart.own_pan);
-    const uint32_t k = uint32_t(std::clamp<int32_t>(layout.get_channel_count(), 0, int32_t(max_channels)));
-    if (apart.mixed) {
-        for (uint32_t c = 0; c < k; ++c) tools::add_simd(apart.mix->get(c), own.get(c), frames);
-    } else {
-        tools::copy_channels_simd(apart.mix->channels(), own.channels(), frames, k);
-        apart.mixed = true;
-    }
-}
-
-// The voices of one section into the buffer set with the gain and pan pairs: the first replaces
-// unless the set holds audio already. True when the section had a voice there. With `apart`,
-// the set is the layer's mix, and a voice that hears a level of its own goes there instead.
-bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers<float>& buffers, bool adding,
-                   uint32_t frames, const audio_channel_info& layout, segment gain, segment pan,
-                   render_buffers& scratch, level_pass* apart = nullptr) {
+// The voices of one section into the buffer set at the level given (the first replaces unless
+// the set holds audio already). True when the section had a voice there. With a path, a voice
+// struck while a level on it glides hears that level apart; without one, something with memory
+// lies between the voices and every level after them, and each voice hears them as they are.
+bool layer_audio::render_voices(int32_t section_id, memory::buffers<float>& buffers, bool adding, uint32_t frames,
+                                const level_line& level, const voice_path* path, render_buffers& scratch) {
+    const audio_channel_info& layout = output_configuration_;
+    const bool watch = path != nullptr && path->moves();
+    // Nothing moves and no voice heard a level apart in the last block: none does in this one.
+    const bool look = watch || level_pass_->look_apart;
+    const segment gain = level.per_frame() ? segment{1.0f, 1.0f} : level.gain;
+    const segment pan = level.per_frame() ? segment{0.0f, 0.0f} : level.pan;
     bool any = false;
-    auto& list = voices.get_list();
+    auto& list = voices_.get_list();
     for (auto it = list.begin(); it != list.end(); ++it) {
         // While this voice renders, the next one's sample frames are fetched (its own memory came
         // the round before), and the one after it (its node came the round before that).
@@ -122,30 +104,24 @@ bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers
         }
         voice& v = *it;
         if (v.get_group_number() != section_id) continue;
-        if (apart != nullptr) {
-            if (const int64_t after = own_level_from(v, frames, *apart->level); after != hears_the_layer) {
-                render_apart(v, after, frames, layout, gain, pan, scratch, *apart);
+        if (look) {
+            heard_level& heard = v.get_heard_level();
+            if (path == nullptr) {
+                heard.apart = {};
+            } else if ((watch || heard.any_apart()) &&
+                       render_voice_apart(v, *path, buffers.channels(), adding || any, frames, layout, level, scratch,
+                                          level_pass_->room)) {
+                any = true;
+                level_pass_->any_apart = true;
                 continue;
             }
         }
-        // Wherever the voice renders otherwise, it hears the layer's level.
-        v.get_heard_level().apart = false;
-        if (adding || any) v.render(buffers.channels(), frames, layout, gain, pan, scratch);
-        else v.render_replacing(buffers.channels(), frames, layout, gain, pan, scratch);
+        if (adding || any) v.render(buffers.channels(), frames, layout, gain, pan, scratch, level.gain_at, level.pan_at);
+        else v.render_replacing(buffers.channels(), frames, layout, gain, pan, scratch, level.gain_at, level.pan_at);
         any = true;
     }
     return any;
 }
-
-} // namespace
-
-// A buffer set the render writes into, and whether it holds this block's audio yet; for the
-// layer's mix, where the voices that hear a level of their own go.
-struct layer_audio::mix_target {
-    memory::buffers<float>& buffers;
-    bool written = false;
-    level_pass* apart = nullptr;
-};
 
 // ---- the block ---------------------------------------------------------------------------------
 
@@ -156,8 +132,9 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     if (!entry.admitted()) return;
     shared_hold hold(layer_lock_);
     const block_scope in_block(*this);
-    // What a failed block's dispatch left.
-    layer_level_.forget_changes();
+    // The block's level changes go to this thread's log, emptied of the layer before; what a
+    // failed block's dispatch left goes.
+    const level_log_scope logging(*this, &scratch.level_changes());
     begin_controller_block();
     drive_deferred_controllers();
     if (solo_recompute_ != 0) {
@@ -236,64 +213,82 @@ void layer_audio::run_sends(keygroup& s, bool pre_effects, const memory::buffers
     }
 }
 
+mixer::channel* layer_audio::custom_output(const keygroup& s) const noexcept {
+    mixer::channel* out = s.output_channel != 0 && mixer_ != nullptr ? mixer_->find_channel(s.output_channel) : nullptr;
+    return out != nullptr && out->get_kind() == mixer::channel::kind_custom ? out : nullptr;
+}
+
 // One section's voices into the target, through the section's own processing unless it is
-// simple and direct.
-void layer_audio::render_section(keygroup& s, mix_target& target, segment target_gain, segment target_pan,
-                                 segment full_gain, segment full_pan, int32_t frames, render_buffers& scratch) {
+// simple and direct. `units` are the levels the section's part takes into the target (its
+// own, and its alternate's before it when that renders straight into the layer), `level`
+// what they make; `outer_group` the alternate whose own processing the target goes through.
+void layer_audio::render_section(keygroup& s, mix_target& target, const section_units& units, int32_t frames,
+                                 render_buffers& scratch) {
+    level_pass& pass = *level_pass_;
     const uint32_t n = uint32_t(frames);
+    voice_path path;
     if (is_simple(s)) {
         if (s.reset_mark == 0) reset_section(s);
         if (is_direct(s)) {
-            target.written |= render_voices(voices_, s.get_id(), target.buffers, target.written, n,
-                                            output_configuration_, target_gain, target_pan, scratch, target.apart);
+            for (uint8_t i = 0; i < units.count; ++i) path.add_inside(units.unit[i]);
+            for (uint8_t i = 0; i < target.after_count; ++i) path.add_write(target.after[i]);
+            target.written |= render_voices(s.get_id(), target.buffers, target.written, n, units.level, &path, scratch);
             return;
         }
     }
+    const uint64_t mark = pass.room.mark();
+    mixer::channel* out = custom_output(s);
+    // A custom channel takes the section's part at the whole level: the layer's, the
+    // alternate's when it has its own processing, and the section's.
+    level_line full;
+    level_write own_write;
+    if (out != nullptr) {
+        full = pass.layer_line;
+        if (units.outer_group != nullptr) full = combine(full, units.outer_group->line, n, pass.room);
+        full = combine(full, units.level, n, pass.room);
+        own_write = level_write::into_custom(out, pass.outer, &pass.layer, full);
+        if (units.outer_group != nullptr) own_write.add(units.outer_group);
+    } else {
+        own_write = level_write::into_buffers(target.buffers, target.written, units.level);
+    }
+    for (uint8_t i = 0; i < units.count; ++i) own_write.add(units.unit[i]);
+    const bool linear = is_simple(s);
+    if (linear) {
+        path.add_write(&own_write);
+        if (out == nullptr)
+            for (uint8_t i = 0; i < target.after_count; ++i) path.add_write(target.after[i]);
+    }
     memory::buffers<float>& own = scratch[render_buffers::scratch_0];
     const uint32_t k = channel_count();
-    if (!render_voices(voices_, s.get_id(), own, false, n, output_configuration_, {1.0f, 1.0f}, {0.0f, 0.0f}, scratch))
+    if (!render_voices(s.get_id(), own, false, n, level_line{}, linear ? &path : nullptr, scratch))
         tools::clear_channels_simd(own.channels(), n, k);
     run_sends(s, true, own, frames);
     process_section(s, own, frames, scratch);
     run_sends(s, false, own, frames);
-    write_section_output(s, own, target, target_gain, target_pan, full_gain, full_pan, frames);
+    write_section_output(own, target, units.level, full, out, frames);
+    pass.room.back_to(mark);
 }
 
 // A section's result: into its own mixer channel when it names a custom one, else into the
 // target (by trading memory when the target is still empty).
-void layer_audio::write_section_output(keygroup& s, memory::buffers<float>& own, mix_target& target, segment target_gain,
-                                       segment target_pan, segment full_gain, segment full_pan, int32_t frames) {
+void layer_audio::write_section_output(memory::buffers<float>& own, mix_target& target, const level_line& level,
+                                       const level_line& full, mixer::channel* out, int32_t frames) {
     const uint32_t n = uint32_t(frames);
     const uint32_t k = channel_count();
-    mixer::channel* out = s.output_channel != 0 && mixer_ != nullptr ? mixer_->find_channel(s.output_channel) : nullptr;
-    if (out != nullptr && out->get_kind() == mixer::channel::kind_custom) {
-        if (level_pass_ != nullptr && level_pass_->moves) {
-            // The layer's level per frame with the section's own pairs, then the write as it is.
-            const level_pass& level = *level_pass_;
-            for (uint32_t i = 0; i < n; ++i) {
-                const float x = float(i) / float(n);
-                level.combined_gain[i] = level.gain[i] * (full_gain.start + (full_gain.end - full_gain.start) * x);
-                level.combined_pan[i] = level.pan[i] + full_pan.start + (full_pan.end - full_pan.start) * x;
-            }
-            apply_gain_curve(own.channels(), output_configuration_, n, level.combined_gain, level.combined_pan);
-            full_gain = {1.0f, 1.0f};
-            // A mono layer pans as it is written: its pan moves from the block's start to its end.
-            full_pan = output_configuration_.get_layout_id() == 0
-                           ? segment{level.pan[0] + full_pan.start, level.pan_end + full_pan.end}
-                           : segment{0.0f, 0.0f};
-        }
-        out->write_input(own.channels(), output_configuration_, n, full_gain, full_pan);
+    if (out != nullptr) {
+        out->write_input(own.channels(), output_configuration_, n, full.as_mix());
         const float left = Audio::tools::largest_magnitude(own.get(0), n);
         const float right = k == 2 ? Audio::tools::largest_magnitude(own.get(1), n) : left;
         raise_meters(left, right);
         return;
     }
     if (target.written) {
-        mix_add_ramp(target.buffers.channels(), output_configuration_, own.channels(), output_configuration_, n,
-                     target_gain, target_pan);
+        mix_add_level(target.buffers.channels(), output_configuration_, own.channels(), output_configuration_, n,
+                      level.as_mix());
         return;
     }
-    apply_gain_ramp(own.channels(), output_configuration_, n, target_gain, target_pan);
+    if (level.per_frame()) apply_gain_curve(own.channels(), output_configuration_, n, level.gain_at, level.pan_at);
+    else apply_gain_ramp(own.channels(), output_configuration_, n, level.gain, level.pan);
     std::swap(own, target.buffers);
     target.written = true;
 }
@@ -328,18 +323,29 @@ void layer_audio::set_level_ramps(const layer_level::ramps& g, keygroup& layer_s
 }
 
 bool layer_audio::level_acts_on_voices_only(keygroup& layer_section) {
-    if (plugin_slot_->has_plugin() || !filter_->is_bypassed() || !convolution_->is_bypassed() ||
-        (get_flags() & layer_flag_eq_on) != 0 || !is_simple(layer_section))
-        return false;
-    for (const section_send& send : layer_section.sends)
-        if (send.channel_id != 0 && (send.flags & section_send::flag_off) == 0) return false;
-    return true;
+    return !plugin_slot_->has_plugin() && filter_->is_bypassed() && convolution_->is_bypassed() &&
+           (get_flags() & layer_flag_eq_on) == 0 && is_simple(layer_section);
+}
+
+void layer_audio::record_section_level(keygroup& s, bool volume, float target, int32_t frame, bool jump) noexcept {
+    if (&s == default_section_) {
+        layer_level_.change(level_log_, uint32_t(frame), volume ? layer_level::section_volume : layer_level::section_pan,
+                            target, jump);
+        return;
+    }
+    s.level().change(level_log_, uint32_t(frame), volume ? 0 : 1, target, jump);
+    sections_level_changed_ = true;
 }
 
 void layer_audio::hold_level_changes() noexcept {
     keygroup* layer_section = default_section_;
-    if (layer_section == nullptr) return layer_level_.forget_changes();
-    set_level_ramps(layer_level_.hold(level_ramps(*layer_section), level_lengths(*layer_section)), *layer_section);
+    if (layer_section == nullptr) layer_level_.forget_changes();
+    else set_level_ramps(layer_level_.hold(level_log_, level_ramps(*layer_section), level_lengths(*layer_section)),
+                         *layer_section);
+    if (!sections_level_changed_) return;
+    sections_level_changed_ = false;
+    for (keygroup& s : sections_)
+        if (&s != layer_section) s.set_level_ramps(s.level().hold(level_log_, s.level_ramps(), s.level_lengths()));
 }
 
 void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
@@ -361,80 +367,59 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
 
     constexpr float none_asked = std::numeric_limits<float>::quiet_NaN();
     if (const float gain = volume_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(gain))
-        layer_level_.change(0, layer_level::layer_volume, gain, false);
+        layer_level_.change(level_log_, 0, layer_level::layer_volume, gain, false);
     if (const float pan = pan_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(pan))
-        layer_level_.change(0, layer_level::layer_pan, pan, false);
+        layer_level_.change(level_log_, 0, layer_level::layer_pan, pan, false);
+    sections_level_changed_ = false;
 
-    // The layer's level: constant over the block, or a gain and a pan for every frame, its
-    // changes at their own frames.
-    level_pass level;
-    level.level = &layer_level_;
-    layer_level_.begin_block(level_ramps(*layer_section), level_lengths(*layer_section), uint32_t(n));
-    level.moves = layer_level_.moves();
-    const layer_level::ramps at_start = level_ramps(*layer_section);
-    if (level.moves) {
-        memory::buffers<float>& curves = scratch[render_buffers::level_curves];
-        float* gain = curves.get(0);
-        float* pan = curves.get(1);
-        const layer_level::ramps at_end = layer_level_.render(gain, pan);
-        set_level_ramps(at_end, *layer_section);
-        level.gain = gain;
-        level.pan = pan;
-        level.own_gain = curves.get(2);
-        level.own_pan = curves.get(3);
-        level.combined_gain = curves.get(4);
-        level.combined_pan = curves.get(5);
-        level.pan_end = layer_level_.pan_at_end();
-        level.on_voices = level_acts_on_voices_only(*layer_section);
-        level.voice = &scratch[render_buffers::level_voice];
-        level.mix = &scratch[render_buffers::level_mix];
-    }
+    // The levels: constant over the block, or a gain and a pan for every frame, their changes
+    // at their own frames.
+    level_pass level(scratch);
+    level.log = level_log_;
+    level.frames = uint32_t(n);
     struct pass_scope {
         layer_audio& layer;
         ~pass_scope() {
+            // A block cut short may have left voices apart: the next looks at every one.
+            layer.voices_apart_ = layer.level_pass_->any_apart || std::uncaught_exceptions() != 0;
             layer.level_pass_ = nullptr;
             layer.layer_level_.end_block();
         }
     } closing{*this};
     level_pass_ = &level;
-
-    // The project's and the layer set's volume over the block; then, unless it moves, the level.
-    segment outer{1.0f, 1.0f};
-    if (project_ != nullptr) outer = times(outer, {block_start_gain(*project_), block_end_gain(*project_)});
-    if (layer_set_ != nullptr) outer = times(outer, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
-    segment layer_gain = outer;
-    segment layer_pan{0.0f, 0.0f};
-    if (!level.moves) {
-        const float volume = at_start[layer_level::layer_volume].current;
-        segment chain{volume, volume};
-        if (project_ != nullptr) chain = times(chain, {block_start_gain(*project_), block_end_gain(*project_)});
-        if (layer_set_ != nullptr) chain = times(chain, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
-        const float section_volume = at_start[layer_level::section_volume].current;
-        layer_gain = times(chain, {section_volume, section_volume});
-        const float pan = at_start[layer_level::layer_pan].current, section_pan = at_start[layer_level::section_pan].current;
-        layer_pan = plus({pan, pan}, {section_pan, section_pan});
-    }
+    level.look_apart = voices_apart_;
+    set_level_ramps(open_unit(level.layer, layer_level_, heard_level::layer_unit, level_log_,
+                              level_ramps(*layer_section), level_lengths(*layer_section), uint32_t(n), level.room),
+                    *layer_section);
+    if (project_ != nullptr) level.outer = times(level.outer, {block_start_gain(*project_), block_end_gain(*project_)});
+    if (layer_set_ != nullptr) level.outer = times(level.outer, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
+    level.layer_line = combine(level_line{level.outer}, level.layer.line, uint32_t(n), level.room);
+    level.on_voices = level_acts_on_voices_only(*layer_section);
+    level.output = {mixer_, &output_lookup_, layer_section->output_channel,
+                    layer_set_ != nullptr ? index_of(*layer_set_) : mixer::layer_output_lookup::no_set, id_};
+    level.layer_write.kind = level_write::into_layer;
+    level.layer_write.layer = &level.output;
+    level.layer_write.outer = level.outer;
+    level.layer_write.add(&level.layer);
+    level.layer_write.line = level.layer_line;
 
     if (plugin_slot_->holds_instrument()) {
         // The hosted instrument is the layer's only sound: no sections, no layer effects.
         memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
         tools::clear_channels_simd(mix.channels(), n, k);
         plugin_slot_->process_replacing(mix.channels(), uint32_t(n), scratch);
-        if (level.moves)
-            for (uint32_t c = 0; c < k; ++c)
-                for (uint64_t i = 0; i < n; ++i) mix.get(c)[i] *= level.gain[i];
-        if (layer_gain.start != 1.0f || layer_gain.end != 1.0f)
-            for (uint32_t c = 0; c < k; ++c) tools::scale_ramp_simd(mix.get(c), n, layer_gain.start, layer_gain.end);
-        measure_and_write(frames, scratch, layer_gain, layer_pan);
+        measure_and_write(frames, scratch);
         return;
     }
 
     mix_target layer{scratch[render_buffers::scratch_2]};
-    if (level.moves && level.on_voices) layer.apart = &level;
+    if (level.on_voices) layer.then(&level.layer_write);
     for (const alternate_record& group : alternate_sections_) {
         keygroup& g = *group.own_section;
-        const segment g_gain = advance(g.volume(), n);
-        const segment g_pan = advance(g.pan(), n);
+        const uint64_t group_mark = level.room.mark();
+        level_unit own;
+        g.set_level_ramps(open_unit(own, g.level(), heard_level::group_unit, level_log_, g.level_ramps(),
+                                    g.level_lengths(), uint32_t(n), level.room));
         bool direct = false;
         if (is_simple(g)) {
             if (g.reset_mark == 0) reset_section(g);
@@ -442,37 +427,69 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
         }
         if (direct) {
             for (keygroup* m : group.members) {
-                const segment m_gain = advance(m->volume(), n);
-                const segment m_pan = advance(m->pan(), n);
-                render_section(*m, layer, times(g_gain, m_gain), plus(g_pan, m_pan), times(layer_gain, times(g_gain, m_gain)),
-                               plus(layer_pan, plus(g_pan, m_pan)), frames, scratch);
+                const uint64_t mark = level.room.mark();
+                level_unit member;
+                m->set_level_ramps(open_unit(member, m->level(), heard_level::section_unit, level_log_, m->level_ramps(),
+                                             m->level_lengths(), uint32_t(n), level.room));
+                const section_units units{{&own, &member}, 2, combine(own.line, member.line, uint32_t(n), level.room), nullptr};
+                render_section(*m, layer, units, frames, scratch);
+                m->level().end_block();
+                level.room.back_to(mark);
             }
+            g.level().end_block();
+            level.room.back_to(group_mark);
             continue;
         }
+        // The alternate's mix goes through its own processing; where it has none, its level
+        // (into the layer's mix, or with the layer's into a custom channel) is the next write.
+        mixer::channel* out = custom_output(g);
+        level_line full;
+        level_write group_write;
+        if (out != nullptr) {
+            full = combine(level.layer_line, own.line, uint32_t(n), level.room);
+            group_write = level_write::into_custom(out, level.outer, &level.layer, full);
+        } else {
+            group_write = level_write::into_buffers(layer.buffers, layer.written, own.line);
+        }
+        group_write.add(&own);
         mix_target mix{scratch[render_buffers::scratch_1]};
+        if (is_simple(g)) {
+            mix.then(&group_write);
+            if (out == nullptr && level.on_voices) mix.then(&level.layer_write);
+        }
         for (keygroup* m : group.members) {
-            const segment m_gain = advance(m->volume(), n);
-            const segment m_pan = advance(m->pan(), n);
-            render_section(*m, mix, m_gain, m_pan, times(layer_gain, times(g_gain, m_gain)),
-                           plus(layer_pan, plus(g_pan, m_pan)), frames, scratch);
+            const uint64_t mark = level.room.mark();
+            level_unit member;
+            m->set_level_ramps(open_unit(member, m->level(), heard_level::section_unit, level_log_, m->level_ramps(),
+                                         m->level_lengths(), uint32_t(n), level.room));
+            render_section(*m, mix, section_units{{&member}, 1, member.line, &own}, frames, scratch);
+            m->level().end_block();
+            level.room.back_to(mark);
         }
         if (!mix.written) tools::clear_channels_simd(mix.buffers.channels(), n, k);
         run_sends(g, true, mix.buffers, frames);
         process_section(g, mix.buffers, frames, scratch);
         run_sends(g, false, mix.buffers, frames);
-        write_section_output(g, mix.buffers, layer, g_gain, g_pan, times(layer_gain, g_gain), plus(layer_pan, g_pan),
-                             frames);
+        write_section_output(mix.buffers, layer, own.line, full, out, frames);
+        g.level().end_block();
+        level.room.back_to(group_mark);
     }
     for (keygroup* s : free_sections_) {
         if (s == layer_section) continue;
-        const segment s_gain = advance(s->volume(), n);
-        const segment s_pan = advance(s->pan(), n);
-        render_section(*s, layer, s_gain, s_pan, times(layer_gain, s_gain), plus(layer_pan, s_pan), frames, scratch);
+        const uint64_t mark = level.room.mark();
+        level_unit own;
+        s->set_level_ramps(open_unit(own, s->level(), heard_level::section_unit, level_log_, s->level_ramps(),
+                                     s->level_lengths(), uint32_t(n), level.room));
+        render_section(*s, layer, section_units{{&own}, 1, own.line, nullptr}, frames, scratch);
+        s->level().end_block();
+        level.room.back_to(mark);
     }
 
     memory::buffers<float>& mix = layer.buffers;
-    layer.written |= render_voices(voices_, layer_section->get_id(), mix, layer.written, uint32_t(n),
-                                   output_configuration_, {1.0f, 1.0f}, {0.0f, 0.0f}, scratch, layer.apart);
+    voice_path path;
+    for (uint8_t i = 0; i < layer.after_count; ++i) path.add_write(layer.after[i]);
+    layer.written |= render_voices(layer_section->get_id(), mix, layer.written, uint32_t(n), level_line{},
+                                   level.on_voices ? &path : nullptr, scratch);
     if (!layer.written) tools::clear_channels_simd(mix.channels(), n, k);
     run_sends(*layer_section, true, mix, frames);
     process_section(*layer_section, mix, frames, scratch);
@@ -486,21 +503,23 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     if (plugin_slot_->has_plugin()) plugin_slot_->process_replacing(mix.channels(), uint32_t(n), scratch);
     voices_.remove_finished();
 
-    measure_and_write(frames, scratch, layer_gain, layer_pan);
+    measure_and_write(frames, scratch);
 }
 
-void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, segment gain, segment pan) {
+void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch) {
     const uint64_t n = uint64_t(frames);
     const uint32_t k = channel_count();
     memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
-    if (level_pass_ != nullptr && level_pass_->moves) {
-        // The level per frame in place, then the voices at levels of their own; gain and pan
-        // hold the rest (a mono layer pans as it is written, from the block's start to its end).
-        const level_pass& level = *level_pass_;
-        apply_gain_curve(mix.channels(), output_configuration_, n, level.gain, level.pan);
-        if (level.mixed)
-            for (uint32_t c = 0; c < k; ++c) tools::add_simd(mix.get(c), level.mix->get(c), n);
-        if (output_configuration_.get_layout_id() == 0) pan = plus(pan, {level.pan[0], level.pan_end});
+    const level_pass& level = *level_pass_;
+    // The layer's level: with the outer volumes as one ramp while it stands; once it moves, its
+    // gain per frame in place (its pan too, on a stereo layer) and the outer volumes as the
+    // write's ramp, a mono layer panned frame by frame as it is written.
+    mix_level write{level.layer_line.gain, level.layer_line.pan};
+    const bool mono = output_configuration_.get_layout_id() == 0;
+    if (level.layer.moves) {
+        const level_line& own = level.layer.line;
+        apply_gain_curve(mix.channels(), output_configuration_, n, own.gain_at, own.pan_at);
+        write = mix_level{level.outer, {0.0f, 0.0f}, nullptr, mono ? own.pan_at : nullptr};
     }
     float all = 0.0f;
     for (uint32_t c = 0; c < k; ++c) {
@@ -516,17 +535,18 @@ void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, seg
     if ((left != 0.0f || right != 0.0f) && mixer_ != nullptr)
         mixer_->write_layer_output(output_lookup_, default_section_->output_channel,
                                    layer_set_ != nullptr ? index_of(*layer_set_) : mixer::layer_output_lookup::no_set,
-                                   id_, mix.channels(), output_configuration_, n, gain, pan);
+                                   id_, mix.channels(), output_configuration_, n, write);
 
     raise_meters(left, right);
-    const tools::channel_gains factors = tools::balance_gains(pan.start, gain.start);
+    const float pan_start = write.balance_at != nullptr ? write.balance_at[0] : write.balances.start;
+    const tools::channel_gains factors = tools::balance_gains(pan_start, write.gains.start);
     for (int side = 0; side < 2; ++side) {
         float p = meter_levels_[side].load(std::memory_order_relaxed) * (side == 0 ? factors.left : factors.right);
         if (p < 1.0f) p = 1.0f - std::pow(1.0f - p, 4.0f);
         meter_levels_[side].store(p, std::memory_order_relaxed);
     }
     for (uint32_t c = 0; c < k; ++c) {
-        const float g = k == 2 ? (c == 0 ? factors.left : factors.right) : gain.start;
+        const float g = k == 2 ? (c == 0 ? factors.left : factors.right) : write.gains.start;
         channel_meters_[c].decay(meter_elapsed);
         channel_meters_[c].set_level(g * channel_peaks_[c]);
         channel_peaks_[c] = 0.0f;

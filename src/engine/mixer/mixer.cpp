@@ -204,6 +204,13 @@ bool mixer::write_layer_output(layer_output_lookup& lookup, int32_t custom_id, i
                                const float* const* source, const sampler::audio_channel_info& source_configuration,
                                uint64_t n, sampler::value_ramp::segment gains,
                                sampler::value_ramp::segment balances) noexcept {
+    return write_layer_output(lookup, custom_id, set_index, layer_id, source, source_configuration, n,
+                              sampler::mix_level{gains, balances});
+}
+
+bool mixer::write_layer_output(layer_output_lookup& lookup, int32_t custom_id, int32_t set_index, int32_t layer_id,
+                               const float* const* source, const sampler::audio_channel_info& source_configuration,
+                               uint64_t n, const sampler::mix_level& level) noexcept {
     hold h(lock_);
     const uint64_t version = channels_version_.load(std::memory_order_relaxed);
     if (lookup.version != version || lookup.custom_id != custom_id || lookup.set_index != set_index ||
@@ -215,7 +222,7 @@ bool mixer::write_layer_output(layer_output_lookup& lookup, int32_t custom_id, i
         lookup = {custom_id, set_index, layer_id, version, out};
     }
     if (lookup.found == nullptr) return false;
-    lookup.found->write_input_held(source, source_configuration, n, gains, balances);
+    lookup.found->write_input_held(source, source_configuration, n, level);
     return true;
 }
 

@@ -107,6 +107,10 @@ public:
                             const float* const* source, const sampler::audio_channel_info& source_configuration,
                             uint64_t n, sampler::value_ramp::segment gains,
                             sampler::value_ramp::segment balances) noexcept;
+    // The same with a level that may move frame by frame.
+    bool write_layer_output(layer_output_lookup& lookup, int32_t custom_id, int32_t set_index, int32_t layer_id,
+                            const float* const* source, const sampler::audio_channel_info& source_configuration,
+                            uint64_t n, const sampler::mix_level& level) noexcept;
 
     // ---- layer renumbering ----------------------------------------------------------------
     struct id_change {

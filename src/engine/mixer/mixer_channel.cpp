@@ -384,6 +384,26 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     write_input_held(source, source_configuration, n, gains, balances);
 }
 
+void channel::write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                               uint64_t n, const sampler::mix_level& level) noexcept {
+    if (!level.per_frame()) {
+        write_input_held(source, source_configuration, n, level.gains, level.balances);
+        return;
+    }
+    float* const* destination = get_destination();
+    if (destination == nullptr || source == nullptr || n == 0) return;
+    if (own_frames_ != 0 && n > own_frames_) n = own_frames_;
+    if (input_ == 0) sampler::mix_copy_level(destination, configuration_, source, source_configuration, n, level);
+    else sampler::mix_add_level(destination, configuration_, source, source_configuration, n, level);
+    input_ = 1;
+}
+
+void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, const sampler::mix_level& level) noexcept {
+    owner_hold h(owner_);
+    write_input_held(source, source_configuration, n, level);
+}
+
 float channel::get_peak() const noexcept {
     float peak = 0.0f;
     const int32_t count = std::min(get_channel_count(), meter_count);

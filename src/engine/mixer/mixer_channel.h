@@ -210,6 +210,11 @@ public:
     // The same for a caller that holds the mixer lock.
     void write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
                           uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
+    // With a level that may move frame by frame.
+    void write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                     uint64_t n, const sampler::mix_level& level) noexcept;
+    void write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, const sampler::mix_level& level) noexcept;
     bool has_input() const noexcept { return input_ != 0; }
     // The buffers this channel's result lies in: its own (null when it has none).
     float* const* get_destination() const noexcept { return own_; }

@@ -102,7 +102,108 @@ void mix(mode m, float* const* dst, const audio_channel_info& dst_info, const fl
 
 bool is_unity(ramp_pair g) noexcept { return g.start == 1.0f && g.end == 1.0f; }
 
+// The gains of one frame of a level with values per frame.
+struct frame_gains {
+    const mix_level& level;
+    uint64_t n;
+    float gain(uint64_t i) const noexcept {
+        return level.gain_at != nullptr ? level.gain_at[i] : level.gains.at(uint32_t(i), uint32_t(n));
+    }
+    float balance(uint64_t i) const noexcept {
+        return level.balance_at != nullptr ? level.balance_at[i] : level.balances.at(uint32_t(i), uint32_t(n));
+    }
+    tools::channel_gains sides(uint64_t i) const noexcept { return tools::balance_gains(balance(i), gain(i)); }
+};
+
+// The gains of a side from a gain and a balance per frame, as balance_gains gives them, in a
+// loop without calls or branches.
+template <int Pick, bool Add>
+void write_frames_per_frame(float* dst, const float* src, uint64_t n, const float* gain, const float* balance) noexcept {
+    for (uint64_t i = 0; i < n; ++i) {
+        const float g = gain[i];
+        float k = g;
+        if constexpr (Pick != 2) {
+            const float p = balance[i];
+            k = Pick == 0 ? (p <= 0.0f ? g : p < 1.0f ? (1.0f - p) * g : 0.0f)
+                          : (p < -1.0f ? 0.0f : p <= 0.0f ? (p + 1.0f) * g : g);
+        }
+        dst[i] = Add ? dst[i] + src[i] * k : src[i] * k;
+    }
+}
+
+template <int Pick>
+void write_frames_per_frame(mode m, float* dst, const float* src, uint64_t n, const mix_level& level) noexcept {
+    if (m == mode::add) write_frames_per_frame<Pick, true>(dst, src, n, level.gain_at, level.balance_at);
+    else write_frames_per_frame<Pick, false>(dst, src, n, level.gain_at, level.balance_at);
+}
+
+// mix with a gain (pick: 0 left, 1 right, 2 plain) for each frame.
+void write_frames(mode m, float* dst, const float* src, uint64_t n, const frame_gains& g, int pick) noexcept {
+    if (g.level.gain_at != nullptr && (pick == 2 || g.level.balance_at != nullptr)) {
+        if (pick == 0) write_frames_per_frame<0>(m, dst, src, n, g.level);
+        else if (pick == 1) write_frames_per_frame<1>(m, dst, src, n, g.level);
+        else write_frames_per_frame<2>(m, dst, src, n, g.level);
+        return;
+    }
+    for (uint64_t i = 0; i < n; ++i) {
+        const float k = pick == 2 ? g.gain(i) : pick == 0 ? g.sides(i).left : g.sides(i).right;
+        dst[i] = m == mode::add ? dst[i] + src[i] * k : src[i] * k;
+    }
+}
+
+void mix_frames(mode m, float* const* dst, const audio_channel_info& dst_info, const float* const* src,
+                const audio_channel_info& src_info, uint64_t n, const mix_level& level) noexcept {
+    const int32_t dst_layout = dst_info.get_layout_id();
+    const int32_t src_layout = src_info.get_layout_id();
+    if (dst_layout < 0 || src_layout < 0) return;
+    const frame_gains g{level, n};
+    if (dst_layout <= 1 && src_layout <= 1) {
+        const bool src_stereo = src_layout == 1;
+        if (dst_layout == 1) {
+            if (dst[0] != nullptr) write_frames(m, dst[0], src[0], n, g, 0);
+            if (dst[1] != nullptr) write_frames(m, dst[1], src[src_stereo ? 1 : 0], n, g, 1);
+        } else if (dst[0] != nullptr) {
+            if (src_stereo) {
+                write_frames(m, dst[0], src[0], n, g, 0);
+                write_frames(mode::add, dst[0], src[1], n, g, 1);
+            } else {
+                write_frames(m, dst[0], src[0], n, g, 2);
+            }
+        }
+        return;
+    }
+    const int32_t src_channels = src_info.get_channel_count();
+    for (int32_t i = 0; i < dst_info.get_channel_count(); ++i) {
+        if (dst[i] == nullptr) continue;
+        const int32_t j = audio_channel_info::routed_channel(src_layout, dst_layout, i);
+        if (j >= 0 && j < src_channels && src[j] != nullptr) write_frames(m, dst[i], src[j], n, g, 2);
+        else if (m == mode::copy) tools::fill(dst[i], n, 0.0f);
+    }
+}
+
 } // namespace
+
+void mix_add_level(float* const* destination, const audio_channel_info& destination_configuration,
+                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                   const mix_level& level) noexcept {
+    if (!level.per_frame()) {
+        mix_add_ramp(destination, destination_configuration, source, source_configuration, n, level.gains,
+                     level.balances);
+        return;
+    }
+    mix_frames(mode::add, destination, destination_configuration, source, source_configuration, n, level);
+}
+
+void mix_copy_level(float* const* destination, const audio_channel_info& destination_configuration,
+                    const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                    const mix_level& level) noexcept {
+    if (!level.per_frame()) {
+        mix_copy_ramp(destination, destination_configuration, source, source_configuration, n, level.gains,
+                      level.balances);
+        return;
+    }
+    mix_frames(mode::copy, destination, destination_configuration, source, source_configuration, n, level);
+}
 
 void mix_add(float* const* destination, const audio_channel_info& destination_configuration,
              const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,

@@ -44,6 +44,23 @@ void mix_copy_ramp(float* const* destination, const audio_channel_info& destinat
                    const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
                    ramp_pair gains, ramp_pair balances) noexcept;
 
+// A gain and a balance over a block: ramps, or one value for each of its frames (gain_at,
+// balance_at) where they move within it.
+struct mix_level {
+    ramp_pair gains{1.0f, 1.0f};
+    ramp_pair balances{0.0f, 0.0f};
+    const float* gain_at = nullptr;
+    const float* balance_at = nullptr;
+    bool per_frame() const noexcept { return gain_at != nullptr || balance_at != nullptr; }
+};
+// As the ramp variants, frame by frame where the level has values per frame (exactly n frames).
+void mix_add_level(float* const* destination, const audio_channel_info& destination_configuration,
+                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                   const mix_level& level) noexcept;
+void mix_copy_level(float* const* destination, const audio_channel_info& destination_configuration,
+                    const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                    const mix_level& level) noexcept;
+
 // Left and right gains ramped apart; layouts beyond stereo take the left ramp.
 void mix_add_lr_ramp(float* const* destination, const audio_channel_info& destination_configuration,
                      const float* const* source, const audio_channel_info& source_configuration, uint64_t n,

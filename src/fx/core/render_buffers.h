@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/memory/buffers.h"
+#include "fx/core/level_change_log.h"
 
 namespace dsp::sampler {
 
@@ -24,13 +25,15 @@ public:
         effect_curves = 7,   // modulation and coefficient curves of the effect being processed
         pan_gains = 8,       // a voice's pan curve split into left and right gain curves
         first_single = 9,
-        // After the single-channel sets: the layer's level when it moves in a block (gain and
-        // pan per frame, a voice's own, and two more to combine them: six channels), a voice
-        // that hears a level of its own rendered before it, and such voices gathered after it.
+        // After the single-channel sets: the levels that move in a block, a gain and a pan per
+        // frame each (the layer's, a section's and its alternate's, those they make together,
+        // and a voice's own: level_curve_count channels), a voice that hears a level of its own
+        // rendered apart, and its part as the next write finds it.
         level_curves = first_single + 38,
         level_voice,
         level_mix,
     };
+    static constexpr uint32_t level_curve_count = 24;
     static constexpr uint32_t single_count = 38;
     static constexpr uint32_t set_count = level_mix + 1;
     static_assert(level_curves == first_single + single_count);
@@ -51,8 +54,12 @@ public:
 
     static uint64_t channels_of(uint32_t index) noexcept;
 
+    // The level changes of the layer whose block runs on this thread.
+    level_change_log& level_changes() noexcept { return level_changes_; }
+
 private:
     std::array<std::unique_ptr<memory::buffers<float>>, set_count> sets_;
+    level_change_log level_changes_;
 };
 
 } // namespace dsp::sampler
