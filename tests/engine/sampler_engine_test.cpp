@@ -741,7 +741,9 @@ TEST(SamplerEngine, ALayerFoundByIdIsTheOneTheSetsHoldAfterEveryChange) {
             EXPECT_EQ(engine.get_layer(id), held) << "id " << id;
             layer_audio* found = engine.get_layer(id, kept[id]);
             EXPECT_EQ(found, held) << "id " << id << ", kept";
-            if (found != nullptr) EXPECT_EQ(found->get_id(), id);
+            if (found != nullptr) {
+                EXPECT_EQ(found->get_id(), id);
+            }
         }
     }
 }

@@ -790,8 +790,9 @@ void RealTimeHost::run_host(const run_plan& plan) {
     // on a busy machine, and the GUI thread's work meanwhile says nothing of who held the lock.
     // There the suite prints the waits and the soak, on a machine left to it, holds the bound.
     const bool installs_beside = plan.program_change_every < 100;
-    if (!installs_beside || is_soak())
+    if (!installs_beside || is_soak()) {
         EXPECT_LE(longest_wait, longest_wait_ms) << "a block waited for a lock held for more than a copy (stacks above)";
+    }
     if (is_soak()) {
         EXPECT_LE(longest_page_wait, longest_wait_ms)
             << "a block waited for the streaming budget's lock beyond a copy (stacks above)";
