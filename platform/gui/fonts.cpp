@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <cairo-ft.h>
@@ -138,18 +139,41 @@ cairo_font_face_t* font_face_for(const std::string& name, int32_t style) {
     return face;
 }
 
+namespace {
+
+// The setup's thread, kept by the process rather than by an editor: an editor a host never
+// closes is never destroyed, and the thread is joined at the exit, or before an unload takes
+// the code it runs away.
+struct setup_thread {
+    std::mutex lock;
+    std::thread thread;
+    ~setup_thread() { join(); }
+    void join() {
+        std::lock_guard<std::mutex> hold(lock);
+        if (thread.joinable()) thread.join();
+    }
+};
+
+setup_thread& the_setup_thread() {
+    static setup_thread kept;
+    return kept;
+}
+
+} // namespace
+
 font_setup::font_setup() {
     if (matching_ready.load(std::memory_order_acquire)) return;
+    setup_thread& kept = the_setup_thread();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.thread.joinable()) return;
     try {
-        thread_ = std::thread(ready_font_matching);
+        kept.thread = std::thread(ready_font_matching);
     } catch (const std::system_error&) {
         // No thread to be had: the first font looked up reads them.
     }
 }
 
-font_setup::~font_setup() {
-    if (thread_.joinable()) thread_.join();
-}
+font_setup::~font_setup() { the_setup_thread().join(); }
 
 const cairo_font_options_t* text_font_options() {
     static cairo_font_options_t* const options = [] {
