@@ -143,13 +143,11 @@ namespace {
 
 // The setup's thread, kept by the process rather than by an editor: an editor a host never
 // closes is never destroyed, and the thread is joined at the exit, or before an unload takes
-// the code it runs away.
+// the code it runs away. An editor only waits for the setup, so none touches this after it.
 struct setup_thread {
     std::mutex lock;
     std::thread thread;
-    ~setup_thread() { join(); }
-    void join() {
-        std::lock_guard<std::mutex> hold(lock);
+    ~setup_thread() {
         if (thread.joinable()) thread.join();
     }
 };
@@ -173,7 +171,8 @@ font_setup::font_setup() {
     }
 }
 
-font_setup::~font_setup() { the_setup_thread().join(); }
+// The setup done, by the thread (waited for) or here.
+font_setup::~font_setup() { ready_font_matching(); }
 
 const cairo_font_options_t* text_font_options() {
     static cairo_font_options_t* const options = [] {

@@ -30,9 +30,8 @@ const cairo_font_options_t* text_font_options();
 // fontconfig reads its configuration and its fonts' caches once a process, which takes
 // milliseconds: while a font_setup lives, a thread of its own does that (the first one only),
 // so that an editor builds its views meanwhile; a font looked up before it is done waits for
-// it rather than reading them again. Any thread; when it goes the setup is done and its thread
-// joined. A host that exits or unloads the plug-in with an editor still open has the thread
-// joined then.
+// it rather than reading them again. Any thread; when it goes the setup is done. The thread is
+// joined at the exit or the plug-in's unload, whether or not an editor was closed.
 class font_setup {
 public:
     font_setup();
